@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/TColor.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// One slot of the colour table: a picture colour and the tone that sounds for it, either a
+// note of the equal-tempered scale (note mode) or a free frequency (frequency mode).
+class TColorTone {
+public:
+    // Note mode, enabled, with the next note of the process-wide note sequence.
+    TColorTone();
+
+    void SetColor(TColor color);
+    // Note = nameIndex + 12 * octave, unchecked; Freq follows.
+    void SetNote(int nameIndex, int octave);
+    // Frequency mode; Note becomes the lowest note at or above the frequency, or -1.
+    void SetFreq(double frequencyHz);
+
+    TColor GetColor() const { return Color; }
+    double GetFreq() const { return Freq; }
+    int GetSemitone() const { return Note % 12; }
+    int GetOctave() const { return Note / 12; }
+
+    static double NoteToFreq(int note);
+    static int FreqToNote(double frequencyHz);
+
+    TColor Color = 0;
+    double Freq = 0.0;            // Hz, current in both modes
+    std::int32_t Note = 0;        // semitones above C of octave 0
+    std::uint8_t IsNote = 1;
+    std::uint8_t Enabled = 1;
+};
+
+// The process-wide note sequence that default construction and AssignNotes share.
+struct NoteSequence {
+    static int NextNote; // starts at 0
+    static int NoteStep; // starts at 6
+};
+
+extern const std::array<const char*, 12> NoteNames;
+
+// Gives record i the note i * step, in note mode; resets the note sequence to step.
+void AssignNotes(int step, TColorTone* first, int count);
+
+// "-disabled-", "Note A4" or "Freq. 440.00 Hz" (with the given decimal separator).
+std::string LabelText(const TColorTone& tone, char decimalSeparator);
+// "255, 128, 0": red, green, blue.
+std::string RgbText(const TColorTone& tone);
+// A frequency with exactly two decimals, as the label and the frequency box show it.
+std::string FrequencyText(double frequencyHz, char decimalSeparator);
+// Reads a typed number: the whole text in the locale's form, else the leading number with a
+// point, else 0. Never fails.
+double TextToNumber(const std::string& text, char decimalSeparator);
