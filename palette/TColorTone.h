@@ -21,6 +21,7 @@ public:
 
     TColor GetColor() const { return Color; }
     double GetFreq() const { return Freq; }
+    // Truncating, as the note and octave lists read them: negative for a negative note.
     int GetSemitone() const { return Note % 12; }
     int GetOctave() const { return Note / 12; }
 
@@ -41,6 +42,10 @@ struct NoteSequence {
 };
 
 extern const std::array<const char*, 12> NoteNames;
+
+// The note's name and octave, "A4" for 57; a negative note counts down from C0, so -1 is
+// "B-1" and -6 is "F#-1".
+std::string NoteText(int note);
 
 // Gives record i the note i * step, in note mode; resets the note sequence to step.
 void AssignNotes(int step, TColorTone* first, int count);
