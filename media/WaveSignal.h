@@ -1,0 +1,64 @@
+#pragma once
+
+#include "TSignalBase.h"
+#include "WaveFormat.h"
+#include "platform/TRect.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+// A sound: signed 16-bit mono samples with the wave format that describes them, shown as a
+// waveform on its canvas, saved to and loaded from WAV files.
+class WaveSignal : public TSignalBase {
+public:
+    explicit WaveSignal(TCanvas* canvas) : TSignalBase(canvas) {}
+    ~WaveSignal() override;
+
+    void Draw(TCanvas* canvas) override;
+    // Replaces format, samples and count from a WAV file, or shows a message and changes nothing.
+    void Load(const char* fileName) override;
+    // Writes a 16-bit PCM WAV file; false (after a message) when the file was not written completely.
+    bool Save(const char* fileName) override;
+    void UpdateHint(TControl* control) override;
+    // A buffer of count silent samples; the format stays. False for a negative count (nothing
+    // changes), while the device plays the buffer (nothing changes), or when the buffer cannot
+    // be allocated (the object is left empty).
+    virtual bool SetLength(int count);
+
+    // Takes SampleCount() values from data, scaled so that the largest magnitude becomes 32767,
+    // and sets the format to 16-bit PCM at rate. False when every value is 0: the samples stay.
+    bool FillFromFloats(const float* data, int rate, short channels);
+
+    const short* Samples() const { return m_pSamples.get(); }
+    int SampleCount() const { return m_nSamples; }
+    const TWaveFormat& Format() const { return m_Format; }
+    // A new object has no format until the first fill or load.
+    bool HasFormat() const { return m_Format.FormatTag != 0; }
+    bool IsPlaying() const { return m_bPlaying; }
+
+protected:
+    struct TSampleFree {
+        void operator()(short* p) const { std::free(p); }
+    };
+    using TSampleBuffer = std::unique_ptr<short[], TSampleFree>;
+
+    // count zeroed samples, or null when they cannot be allocated.
+    static TSampleBuffer AllocateSamples(int count);
+    void ReplaceSamples(TSampleBuffer samples, int count);
+
+    // Receives a scanned file whose name ends in ".MP3"; decodes nothing, so the sound stays.
+    virtual void LoadMp3(const std::string& fileName, std::int32_t dataOffset, const TWaveFormat& format,
+                         std::uint32_t dataSize);
+
+    TSampleBuffer m_pSamples; // null until the first SetLength or Load
+    int m_nSamples = 0;
+    // True while the output device plays m_pSamples: the buffer must then stay as it is.
+    bool m_bPlaying = false;
+    TWaveFormat m_Format;     // all zero until the first fill or load
+
+private:
+    void DrawColumns(TCanvas& canvas, const TRect& r, double spp) const;
+    void DrawPolyline(TCanvas& canvas, const TRect& r, double spp) const;
+};
