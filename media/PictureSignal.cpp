@@ -1,0 +1,119 @@
+#include "PictureSignal.h"
+
+#include "TFotodec.h"
+#include "platform/BitmapHandle.h"
+#include "platform/DebugOutput.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+#include "platform/TControl.h"
+
+#include <cassert>
+#include <cctype>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace {
+
+constexpr const char* kBitmapExtension = ".BMP";
+constexpr std::size_t kBitmapExtensionLength = 4;
+
+} // namespace
+
+PictureSignal::PictureSignal(TCanvas* canvas) : TSignalBase(canvas) {}
+
+PictureSignal::~PictureSignal() = default;
+
+void PictureSignal::Draw(TCanvas* canvas)
+{
+    TCanvas* target = canvas ? canvas : GetCanvas();
+    if (!GetBitmap()) {
+        TSignalBase::Draw(target);
+        return;
+    }
+    if (target)
+        target->StretchDraw(target->ClipRect(), *GetBitmap());
+}
+
+void PictureSignal::Load(const char* fileName)
+{
+    assert(fileName);
+    if (!m_pBitmap)
+        SetBitmap(new TBitmap);
+    if (IsBitmapFileName(fileName))
+        m_pBitmap->LoadFromFile(fileName);
+    else
+        LoadFromLibrary(fileName);
+    ObtainCanvas();
+}
+
+void PictureSignal::LoadFromLibrary(const char* fileName)
+{
+    SetBitmapHandle(*m_pBitmap, Fotodec.LoadBitmap(fileName));
+}
+
+void PictureSignal::ObtainCanvas()
+{
+    // The canvas is made here, not on the census's first pixel, so that a failure to make it
+    // is noticed by a developer and not by the user.
+    try {
+        m_pBitmap->Canvas();
+    } catch (const std::exception&) {
+        OutputDebugStringA("Failed to obtain canvas\n");
+    }
+}
+
+bool PictureSignal::Save(const char* fileName)
+{
+    if (!m_pBitmap)
+        return false;
+    m_pBitmap->SaveToFile(fileName);
+    return true;
+}
+
+void PictureSignal::UpdateHint(TControl* control)
+{
+    if (!control)
+        return;
+    if (!m_pBitmap) {
+        control->SetShowHint(false);
+        return;
+    }
+    control->SetShowHint(true);
+    control->SetHint(std::to_string(GetWidth()) + " X " + std::to_string(GetHeight()));
+}
+
+TBitmap* PictureSignal::SetBitmap(TBitmap* bitmap)
+{
+    m_pBitmap.reset(bitmap);
+    return bitmap;
+}
+
+TBitmap* PictureSignal::GetBitmap()
+{
+    return m_pBitmap.get();
+}
+
+int PictureSignal::GetWidth()
+{
+    return m_pBitmap ? m_pBitmap->Width() : 0;
+}
+
+int PictureSignal::GetHeight()
+{
+    return m_pBitmap ? m_pBitmap->Height() : 0;
+}
+
+bool PictureSignal::IsBitmapFileName(const char* fileName)
+{
+    const std::size_t length = std::strlen(fileName);
+    if (length < kBitmapExtensionLength)
+        return false;
+    const char* extension = fileName + length - kBitmapExtensionLength;
+    for (std::size_t i = 0; i < kBitmapExtensionLength; ++i) {
+        // toupper follows the user's locale, as the name's letters do.
+        if (std::toupper(static_cast<unsigned char>(extension[i])) != kBitmapExtension[i])
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/FotodecBitmap.h"
+#include "platform/ModuleLoader.h"
+
+// The picture-decoding library, found by this bare name through the dynamic loader's search.
+inline constexpr const char* kFotodecModuleName = "libfotodec.so";
+// The library's one export.
+inline constexpr const char* kFotodecLoadName = "_LoadJpegBitmapHandle";
+
+// The picture-decoding library for every picture file that is no Windows bitmap. Loaded once
+// when the object is made and released when it is destroyed; without the library, or without
+// its export, nothing is decoded and no message is shown.
+class TFotodec {
+public:
+    explicit TFotodec(const char* moduleName = kFotodecModuleName);
+    ~TFotodec();
+    TFotodec(const TFotodec&) = delete;
+    TFotodec& operator=(const TFotodec&) = delete;
+
+    // The decoded picture of the file at path, owned by the caller; null when the library
+    // produced none or is not there.
+    HBITMAP LoadBitmap(const char* path) const;
+
+private:
+    HMODULE m_hModule = nullptr;
+    FotodecLoadFunction m_pLoad = nullptr;
+};
+
+// The program's one decoding library, loaded before main() runs and released after it returns.
+extern TFotodec Fotodec;
