@@ -131,22 +131,17 @@ constexpr int kFrequencyPrecision = 9;
 
 std::string ToChars(double value, std::chars_format format, int precision)
 {
-    char buffer[64];
+    // Room for the largest double in fixed form: 309 digits, sign, point and decimals.
+    char buffer[400];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
     assert(ec == std::errc());
     return std::string(buffer, end);
 }
 
-// The decimal exponent of the value rounded to the precision's significant digits, so that
-// 999999999.999 counts as the ten-digit 1000000000.
-int RoundedDecimalExponent(double value)
+int DigitsBeforePoint(const std::string& fixed)
 {
-    std::string scientific = ToChars(value, std::chars_format::scientific, kFrequencyPrecision - 1);
-    std::size_t e = scientific.find('e');
-    int exponent = 0;
-    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(),
-                    exponent);
-    return exponent;
+    std::size_t start = fixed.starts_with('-') ? 1 : 0;
+    return static_cast<int>(fixed.find('.') - start);
 }
 
 void ReplacePoint(std::string& text, char decimalSeparator)
@@ -161,11 +156,9 @@ void ReplacePoint(std::string& text, char decimalSeparator)
 
 std::string FrequencyText(double frequencyHz, char decimalSeparator)
 {
-    std::string text;
-    if (std::isfinite(frequencyHz) && RoundedDecimalExponent(frequencyHz) >= kFrequencyPrecision)
+    std::string text = ToChars(frequencyHz, std::chars_format::fixed, kFrequencyDecimals);
+    if (std::isfinite(frequencyHz) && DigitsBeforePoint(text) > kFrequencyPrecision)
         text = ToChars(frequencyHz, std::chars_format::general, kFrequencyPrecision);
-    else
-        text = ToChars(frequencyHz, std::chars_format::fixed, kFrequencyDecimals);
     ReplacePoint(text, decimalSeparator);
     return text;
 }
