@@ -19,10 +19,19 @@ struct ConversionResult {
     std::string Error;          // what to change, when !Ok
     std::vector<float> Samples; // total samples; columns not reached after a stop are 0
     int SamplesPerColumn = 0;
-    bool Stopped = false;
+    bool Stopped = false;       // stopped with columns left over
 };
 
 // Reads the picture as a score and mixes one sine tone per enabled table colour.
 // duration and range are used as given (the callers round typed values to single precision).
+// A refused conversion (see PlanConversion) has no samples and calls no callback; so has an
+// empty sound (a duration too short for one sample per column), which is Ok.
 ConversionResult ConvertPicture(const TCanvas& canvas, int width, int height, const ColorTable& table,
                                 double durationS, double rangeDb, const ConversionCallbacks& callbacks = {});
+
+// The gain of a row, 1 at the top (row 0) and falling by rangeDb on a power scale over the
+// height: 10^(-0.1 * rangeDb * row / height).
+double RowGain(int row, int height, double rangeDb);
+
+// The oscillator's phase step for a frequency, in radians per sample at kSampleRate.
+double PhaseStep(double frequencyHz);
