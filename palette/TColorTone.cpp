@@ -4,8 +4,6 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -71,8 +69,9 @@ void TColorTone::SetFreq(double frequencyHz)
 
 double TColorTone::NoteToFreq(int note)
 {
-    // The exponent and the power are taken in extended precision so that every note of the
-    // table lands on the same double, whatever the compiler keeps in registers.
+    // The exponent and the power are taken in extended precision: with doubles throughout, half
+    // the notes would land a unit or two in the last place away, and the sound of a picture is
+    // meant to be the same to the bit.
     constexpr long double kOneTwelfth = 1.0L / 12.0L;
     long double exponent = static_cast<long double>(static_cast<long long>(note) - kA4Note) * kOneTwelfth;
     return static_cast<double>(kA4FrequencyHz * std::pow(2.0L, exponent));

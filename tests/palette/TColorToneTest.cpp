@@ -40,6 +40,20 @@ TEST(NoteToFreq, MatchesTheReferenceFrequencies)
     }
 }
 
+TEST(NoteToFreq, TakesThePowerInExtendedPrecision)
+{
+    // Doubles throughout would land one or two units in the last place away from these.
+    struct Case {
+        int note;
+        double frequencyHz;
+    };
+    const Case cases[] = {{2, 18.354047994837973}, {4, 20.60172230705437}, {11, 30.867706328507758}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(TColorTone::NoteToFreq(c.note), c.frequencyHz);
+    }
+}
+
 TEST(NoteToFreq, PutsEveryAOnAnExactPowerOfTwoTimes440)
 {
     for (int octave = 0; octave <= 20; ++octave) {
