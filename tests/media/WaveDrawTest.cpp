@@ -1,0 +1,162 @@
+#include "MediaTestSupport.h"
+
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 319;
+constexpr int kHeight = 220;
+
+// A sound drawn on the 319 x 220 picture of the window's waveform area.
+class WaveDraw : public testing::Test {
+protected:
+    void Fill(const std::vector<short>& samples) { m_Sound.SetSamples(samples); }
+
+    int BlueInColumn(int x) const
+    {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            n += m_Bitmap.Pixel(x, y) == kBlue;
+        return n;
+    }
+
+    int BlueOffRow(int row) const
+    {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                n += y != row && m_Bitmap.Pixel(x, y) == kBlue;
+        return n;
+    }
+
+    TBitmap m_Bitmap{kWidth, kHeight, kBlack};
+    TSettableWaveSignal m_Sound{&m_Bitmap.Canvas()};
+};
+
+TEST_F(WaveDraw, FiveSecondsDrawOneStrokePerColumn)
+{
+    // spp = 220500 / 319 = 691.22: column 0 holds samples 0 to 690, column 1 starts at 691.
+    std::vector<short> samples(220500, 0);
+    samples[690] = 32767;
+    samples[691] = -32768;
+    samples[220499] = 32767;
+    Fill(samples);
+    m_Sound.Draw(nullptr);
+
+    for (int x = 0; x < kWidth; ++x) {
+        SCOPED_TRACE(x);
+        ASSERT_GE(BlueInColumn(x), 1);
+    }
+    // Column 0 runs from the top down to the zero row, which the stroke leaves out.
+    EXPECT_EQ(m_Bitmap.Pixel(0, 0), kBlue);
+    EXPECT_EQ(m_Bitmap.Pixel(0, 109), kBlue);
+    EXPECT_EQ(m_Bitmap.Pixel(0, 150), kWhite);
+    // Column 1 runs from the zero row to the bottom.
+    EXPECT_EQ(m_Bitmap.Pixel(1, 50), kWhite);
+    EXPECT_EQ(m_Bitmap.Pixel(1, 110), kBlue);
+    EXPECT_EQ(m_Bitmap.Pixel(1, 219), kBlue);
+    // The last sample lands in the last column.
+    EXPECT_EQ(m_Bitmap.Pixel(318, 0), kBlue);
+    // A silent column is one pixel on the middle row.
+    EXPECT_EQ(BlueInColumn(2), 1);
+    EXPECT_EQ(m_Bitmap.Pixel(2, 110), kBlue);
+}
+
+TEST_F(WaveDraw, AColumnOfEqualSamplesIsOnePixelOnItsRow)
+{
+    struct Case {
+        short value;
+        int row; // -1: just below the bottom edge, so nothing shows
+    };
+    const Case cases[] = {{0, 110}, {32767, 0}, {16384, 54}, {-16384, 165}, {-32768, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Fill(std::vector<short>(220500, c.value));
+        m_Sound.Draw(nullptr);
+        EXPECT_EQ(BlueInColumn(100), c.row < 0 ? 0 : 1);
+        if (c.row >= 0) {
+            EXPECT_EQ(m_Bitmap.Pixel(100, c.row), kBlue);
+        }
+    }
+}
+
+TEST_F(WaveDraw, FewSamplesAreJoinedAndMarkedBelowAThirdOfAColumn)
+{
+    struct Case {
+        int count;
+        bool marked;
+    };
+    // 105 / 319 = 0.329 is below a third; 106 / 319 = 0.332 is not.
+    const Case cases[] = {{319, false}, {106, false}, {105, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::vector<short> samples(c.count, 0);
+        Fill(samples);
+        m_Sound.Draw(nullptr);
+        EXPECT_EQ(BlueOffRow(110) > 0, c.marked);
+        // The white inside of the circles covers the line; without them it runs unbroken.
+        if (!c.marked) {
+            for (int x = 0; x < 300; ++x)
+                ASSERT_EQ(m_Bitmap.Pixel(x, 110), kBlue) << "x = " << x;
+        }
+    }
+}
+
+TEST_F(WaveDraw, NoSamplesShowThePlaceholder)
+{
+    const auto expectPlaceholder = [this] {
+        EXPECT_EQ(m_Bitmap.Pixel(200, 20), kGray);
+        EXPECT_EQ(m_Bitmap.Pixel(0, 0), kBlack);
+    };
+    {
+        SCOPED_TRACE("no buffer");
+        m_Sound.Draw(nullptr);
+        expectPlaceholder();
+    }
+    {
+        SCOPED_TRACE("after SetLength(0)");
+        Fill({32767, 0});
+        m_Sound.SetLength(0);
+        m_Sound.Draw(nullptr);
+        expectPlaceholder();
+    }
+}
+
+TEST_F(WaveDraw, SamplesWithoutAFormatDrawAsOneChannel)
+{
+    m_Sound.SetLength(1000);
+    m_Sound.Draw(nullptr);
+    EXPECT_EQ(BlueInColumn(0), 1);
+    EXPECT_EQ(BlueInColumn(318), 1);
+}
+
+TEST_F(WaveDraw, AClipRectangleAwayFromTheOriginStartsWithTheFirstSample)
+{
+    std::vector<short> samples(4380, 0);
+    samples[0] = 32767;
+    samples[4379] = -32768;
+    Fill(samples);
+    m_Bitmap.Canvas().SetClipRect({100, 0, kWidth, kHeight});
+    m_Sound.Draw(nullptr);
+
+    EXPECT_EQ(m_Bitmap.Pixel(100, 0), kBlue);
+    EXPECT_EQ(m_Bitmap.Pixel(318, 219), kBlue);
+    EXPECT_EQ(BlueInColumn(99), 0);
+    EXPECT_EQ(m_Bitmap.Pixel(99, 110), kBlack);
+}
+
+TEST_F(WaveDraw, AnotherCanvasLeavesTheBoundOneAlone)
+{
+    TBitmap other(kWidth, kHeight, kBlack);
+    Fill({32767, 0, -32768});
+    m_Sound.Draw(&other.Canvas());
+    EXPECT_EQ(other.Pixel(10, 100), kWhite);
+    EXPECT_EQ(m_Bitmap.Pixel(10, 10), kBlack);
+}
+
+} // namespace
