@@ -1,0 +1,177 @@
+#include "cli/CommandLine.h"
+
+#include "cli/OptionLimits.h"
+#include "cli/OptionValues.h"
+
+#include <array>
+#include <optional>
+
+namespace {
+
+// Each option's reader stores its value and returns an error text, or nothing when the value is good.
+using OptionReader = std::optional<std::string> (*)(ConvertOptions& options, std::string_view value);
+
+struct OptionSpec {
+    std::string_view Name;
+    bool TakesValue = false;
+    OptionReader Read = nullptr;
+};
+
+std::string Quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+std::optional<std::string> ReadOutput(ConvertOptions& options, std::string_view value)
+{
+    if (value.empty())
+        return "-o needs a file name";
+    options.OutputPath = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadDuration(ConvertOptions& options, std::string_view value)
+{
+    std::optional<double> seconds = ParseTypedSetting(value);
+    if (!seconds || *seconds <= 0.0)
+        return "--duration " + Quoted(value) + " is not a number of seconds greater than 0";
+    options.DurationS = *seconds;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadRange(ConvertOptions& options, std::string_view value)
+{
+    std::optional<double> decibels = ParseTypedSetting(value);
+    if (!decibels || *decibels < 0.0 || *decibels > kHighestRangeDb)
+        return "--range " + Quoted(value) + " is not a number of decibels from 0 to 1000";
+    options.RangeDb = *decibels;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadNoteStep(ConvertOptions& options, std::string_view value)
+{
+    std::optional<int> step = ParseInteger(value);
+    if (!step || *step < kLowestNoteStep || *step > kHighestNoteStep)
+        return "--note-step " + Quoted(value) + " is not a whole number of semitones from -12 to 12";
+    options.NoteStep = *step;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadNoDowngrade(ConvertOptions& options, std::string_view)
+{
+    options.Downgrade = false;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadTone(ConvertOptions& options, std::string_view value)
+{
+    std::optional<ToneSetting> tone = ParseToneSetting(value);
+    if (!tone)
+        return "--tone " + Quoted(value) +
+               " is not SLOT=NOTE or SLOT=HZ (slot 0 to 31; note C, C#, D, ... B with octave 0 to 9, "
+               "such as A4; frequency above 0 up to 22050 Hz)";
+    options.Tones.push_back(*tone);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadDisable(ConvertOptions& options, std::string_view value)
+{
+    std::optional<int> slot = ParseSlot(value);
+    if (!slot)
+        return "--disable " + Quoted(value) + " is not a slot from 0 to 31";
+    options.DisabledSlots.push_back(*slot);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadPalette(ConvertOptions& options, std::string_view)
+{
+    options.PaletteOnly = true;
+    return std::nullopt;
+}
+
+constexpr std::array kOptions = {
+    OptionSpec{"-o", true, ReadOutput},
+    OptionSpec{"--output", true, ReadOutput},
+    OptionSpec{"--duration", true, ReadDuration},
+    OptionSpec{"--range", true, ReadRange},
+    OptionSpec{"--note-step", true, ReadNoteStep},
+    OptionSpec{"--no-downgrade", false, ReadNoDowngrade},
+    OptionSpec{"--tone", true, ReadTone},
+    OptionSpec{"--disable", true, ReadDisable},
+    OptionSpec{"--palette", false, ReadPalette},
+};
+
+const OptionSpec* FindOption(std::string_view name)
+{
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.Name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+CommandLine Failure(std::string error)
+{
+    CommandLine line;
+    line.Action = CommandAction::Fail;
+    line.Error = std::move(error);
+    return line;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
+{
+    CommandLine line;
+    std::vector<std::string_view> pictures;
+    bool optionsEnded = false;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+            pictures.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") {
+            line.Action = CommandAction::ShowHelp;
+            return line;
+        }
+
+        std::string_view name = argument;
+        std::optional<std::string_view> attachedValue;
+        if (std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
+            name = argument.substr(0, equals);
+            attachedValue = argument.substr(equals + 1);
+        }
+        const OptionSpec* spec = FindOption(name);
+        if (!spec)
+            return Failure("unknown option " + Quoted(name));
+        if (!spec->TakesValue && attachedValue)
+            return Failure(std::string(name) + " takes no value");
+
+        std::string_view value;
+        if (attachedValue) {
+            value = *attachedValue;
+        } else if (spec->TakesValue) {
+            if (i + 1 >= arguments.size())
+                return Failure(std::string(name) + " needs a value");
+            value = arguments[++i];
+        }
+        if (std::optional<std::string> error = spec->Read(line.Options, value))
+            return Failure(*error);
+    }
+
+    if (pictures.empty())
+        return Failure("no picture given");
+    if (pictures.size() > 1)
+        return Failure("one picture at a time, not " + std::to_string(pictures.size()));
+    line.Options.PicturePath = pictures.front();
+    if (line.Options.OutputPath.empty())
+        line.Options.OutputPath = DefaultOutputPath(line.Options.PicturePath);
+    line.Action = line.Options.PaletteOnly ? CommandAction::ShowPalette : CommandAction::Convert;
+    return line;
+}

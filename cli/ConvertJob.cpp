@@ -1,0 +1,120 @@
+#include "cli/ConvertJob.h"
+
+#include "cli/PendingOutputFile.h"
+#include "cli/PictureOpening.h"
+#include "cli/SignalDeferral.h"
+#include "cli/TableSettings.h"
+#include "media/PictureSignal.h"
+#include "media/WaveSignal.h"
+#include "palette/ColorCensus.h"
+#include "platform/MessageBox.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Collects the texts of the message boxes shown while it lives, instead of printing them.
+class MessageCapture {
+public:
+    MessageCapture()
+    {
+        m_Previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            m_Texts += (m_Texts.empty() ? "" : "; ") + request.Text;
+            return IDOK;
+        });
+    }
+    ~MessageCapture() { SetMessageBoxHandler(m_Previous); }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    const std::string& Texts() const { return m_Texts; }
+
+private:
+    MessageBoxHandler m_Previous;
+    std::string m_Texts;
+};
+
+// The sound's own messages name the temporary file; the user knows the final one.
+std::string NamingFinalPath(std::string text, const std::string& temporaryPath, const std::string& finalPath)
+{
+    for (std::size_t at = text.find(temporaryPath); at != std::string::npos; at = text.find(temporaryPath, at))
+        text.replace(at, temporaryPath.size(), finalPath);
+    return text;
+}
+
+} // namespace
+
+ConvertJob::ConvertJob(ConvertOptions options) : m_Options(std::move(options)) {}
+
+ConvertJob::~ConvertJob() = default;
+
+std::optional<std::string> ConvertJob::PreparePicture()
+{
+    m_pPicture = std::make_unique<PictureSignal>(nullptr);
+    if (std::optional<std::string> error = OpenPicture(m_Options.PicturePath, *m_pPicture))
+        return error;
+    m_Caption = CountColors(m_Options.PicturePath, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
+                            m_pPicture->GetHeight(), m_Options.Downgrade, m_Table);
+    ApplyTableSettings(m_Options, m_Table);
+    return std::nullopt;
+}
+
+int ConvertJob::ColumnCount() const
+{
+    return m_pPicture ? m_pPicture->GetWidth() : 0;
+}
+
+std::optional<std::string> ConvertJob::CheckOutput() const
+{
+    const std::string& path = m_Options.OutputPath;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return path + ": is a directory; give a file name with -o";
+    if (std::filesystem::equivalent(path, m_Options.PicturePath, error))
+        return path + ": is the picture itself; give another name with -o";
+    PendingOutputFile probe(path);
+    if (!probe.IsOpen())
+        return probe.Error();
+    return std::nullopt;
+}
+
+ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
+{
+    ConversionReport report;
+    ConversionResult result = ConvertPicture(m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
+                                             m_pPicture->GetHeight(), m_Table, m_Options.DurationS,
+                                             m_Options.RangeDb, callbacks);
+    if (!result.Ok) {
+        report.Error = result.Error;
+        return report;
+    }
+    m_pSound = std::make_unique<WaveSignal>(nullptr);
+    const int count = static_cast<int>(result.Samples.size());
+    if (!m_pSound->SetLength(count)) {
+        report.Error = "not enough memory for a sound of " + std::to_string(count) + " samples";
+        return report;
+    }
+    // A silent sound (all colours disabled, say) keeps its zero samples; it is still a sound.
+    m_pSound->FillFromFloats(result.Samples.data(), static_cast<int>(kSampleRate), 1);
+    report.Ok = true;
+    report.SampleCount = count;
+    report.Stopped = result.Stopped;
+    return report;
+}
+
+std::optional<std::string> ConvertJob::Save()
+{
+    const std::string& path = m_Options.OutputPath;
+    SignalDeferral deferral;
+    PendingOutputFile output(path);
+    if (!output.IsOpen())
+        return output.Error();
+    MessageCapture messages;
+    if (!m_pSound || !m_pSound->Save(output.TemporaryPath().c_str()))
+        return messages.Texts().empty() ? "cannot write " + path
+                                        : NamingFinalPath(messages.Texts(), output.TemporaryPath(), path);
+    return output.Commit();
+}

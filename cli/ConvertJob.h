@@ -1,0 +1,49 @@
+#pragma once
+
+#include "cli/ConvertOptions.h"
+#include "palette/ColorTable.h"
+#include "synth/ImageToSound.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class PictureSignal;
+class WaveSignal;
+
+struct ConversionReport {
+    bool Ok = false;
+    std::string Error;   // why there is no sound, when !Ok
+    int SampleCount = 0;
+    bool Stopped = false; // stopped early: the rest of the sound is silent
+};
+
+// One run of the command line, step by step as the window goes: open the picture and take its
+// census, give the table its tones, convert, save. Each step reports its failure as a value.
+class ConvertJob {
+public:
+    explicit ConvertJob(ConvertOptions options);
+    ~ConvertJob();
+    ConvertJob(const ConvertJob&) = delete;
+    ConvertJob& operator=(const ConvertJob&) = delete;
+
+    // Loads the picture, takes its census and gives the table the options' tones.
+    std::optional<std::string> PreparePicture();
+    const std::string& Caption() const { return m_Caption; }
+    const ColorTable& Table() const { return m_Table; }
+    int ColumnCount() const;
+
+    // Refuses an output path that cannot be written or that names the picture itself, before
+    // a long conversion is spent on it.
+    std::optional<std::string> CheckOutput() const;
+    ConversionReport Convert(const ConversionCallbacks& callbacks);
+    // Writes the converted sound; an earlier file of that name stays until the new one is complete.
+    std::optional<std::string> Save();
+
+private:
+    ConvertOptions m_Options;
+    std::unique_ptr<PictureSignal> m_pPicture;
+    std::unique_ptr<WaveSignal> m_pSound;
+    ColorTable m_Table;
+    std::string m_Caption;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <csignal>
+
+// While it lives, the first Ctrl-C only asks the conversion to stop after the current column,
+// as Esc does in the window; a second one ends the program as usual.
+class InterruptGuard {
+public:
+    InterruptGuard();
+    // Restores what Ctrl-C did before.
+    ~InterruptGuard();
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+    bool StopRequested() const;
+
+private:
+    struct sigaction m_Previous {};
+};

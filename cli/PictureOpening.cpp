@@ -1,0 +1,44 @@
+#include "cli/PictureOpening.h"
+
+#include "media/PictureSignal.h"
+#include "platform/LibraryError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The loaders report only "not decoded"; saying why the file could not be read is clearer.
+std::optional<std::string> CheckReadable(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return path + ": " + std::strerror(errno);
+    if (S_ISDIR(status.st_mode))
+        return path + ": is a directory, not a picture";
+    int descriptor = open(path.c_str(), O_RDONLY);
+    if (descriptor < 0)
+        return path + ": " + std::strerror(errno);
+    close(descriptor);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> OpenPicture(const std::string& path, PictureSignal& picture)
+{
+    if (std::optional<std::string> error = CheckReadable(path))
+        return error;
+    try {
+        picture.Load(path.c_str());
+    } catch (const ELibraryError& error) {
+        return path + ": " + error.what();
+    }
+    if (!picture.GetBitmap() || picture.GetWidth() == 0 || picture.GetHeight() == 0)
+        return path + ": the picture library could not decode this file (it reads Windows bitmaps by their "
+                      ".bmp name, and JPEG and PNG files)";
+    return std::nullopt;
+}

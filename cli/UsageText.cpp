@@ -1,0 +1,45 @@
+#include "cli/UsageText.h"
+
+std::string UsageText()
+{
+    return R"(Usage: sonopix-convert PICTURE [options]
+
+Turns a picture into sound and writes it as a 16-bit mono WAV file at 44100 Hz.
+The picture is read as a score: columns are time from left to right, rows are
+loudness from the loudest top row to the quietest bottom row, and each colour is
+one sine tone. Black is silent. The picture's colours (at most 32, coarsened
+unless --no-downgrade) fill the 32 slots of the colour table in ascending colour
+order, and each slot has a tone: a note or a frequency.
+
+PICTURE is a Windows bitmap (a name ending in .bmp) or a file that the picture
+library decodes (JPEG, PNG).
+
+Options:
+  -o, --output OUT.wav  where to write the sound (default: PICTURE with .wav
+                        in place of its extension)
+  --duration S          length of the sound in seconds, above 0 (default 5)
+  --range DB            loudness from the top row to the bottom one, 0 to 1000
+                        decibels (default 60)
+  --note-step N         semitones between the notes of neighbouring slots,
+                        -12 to 12 (default 6): slot i gets the note i*N above C0
+  --no-downgrade        keep the picture's colours; only the 32 lowest sound
+  --tone SLOT=NOTE      give a slot a note: C C# D D# E F F# G G# A A# B (sharps
+                        only) with an octave 0 to 9, such as 3=A4 (440 Hz)
+  --tone SLOT=HZ        give a slot a frequency in hertz, above 0 up to 22050,
+                        such as 3=441.5
+  --disable SLOT        silence a slot
+  --palette             print the colours and their tones; convert nothing
+  -h, --help            show this text
+
+Slots are numbered 0 to 31. Whatever their order on the line, the note step is
+applied first, then each --tone, then each --disable. Numbers are written with a
+point as the decimal separator; a duration and a range are used in single
+precision, as the window uses them.
+
+While it converts, Ctrl-C stops after the current column; the file is still
+written at full length, silent from there on. A second Ctrl-C ends at once.
+
+Exit status: 0 written; 1 the picture could not be read or converted, or the
+file not written; 2 a bad command line; 130 stopped by Ctrl-C, file written.
+)";
+}

@@ -1,0 +1,490 @@
+"""End-to-end tests of sonopix-convert: the program is run on pictures made here (and on the
+bundled example), and the sounds it writes are read back with soxi, ffprobe and Python's wave
+module.
+
+Run as: sonopix_convert_test.py PROGRAM EXAMPLE_BMP [unittest arguments]
+"""
+
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+import zlib
+
+PROGRAM = None
+EXAMPLE = None
+
+SAMPLE_RATE = 44100
+
+
+def expected_samples(width, duration_s):
+    """The sound's length: whole samples per column, the first column giving none."""
+    per_column = int(duration_s * SAMPLE_RATE) // (width - 1)
+    return (width - 1) * per_column
+
+
+def write_bmp24(path, width, height, color_at):
+    """A bottom-up 24-bit Windows bitmap; color_at(x, y) gives (red, green, blue), y = 0 at the top."""
+    stride = (width * 3 + 3) // 4 * 4
+    pixels = bytearray()
+    for y in reversed(range(height)):
+        row = bytearray()
+        for x in range(width):
+            red, green, blue = color_at(x, y)
+            row += bytes((blue, green, red))
+        pixels += row + bytes(stride - len(row))
+    write_bmp(path, width, height, 24, b"", pixels)
+
+
+def write_bmp8(path, width, height, palette, index_at):
+    """A bottom-up 8-bit Windows bitmap with the given palette of (red, green, blue)."""
+    stride = (width + 3) // 4 * 4
+    pixels = bytearray()
+    for y in reversed(range(height)):
+        row = bytes(index_at(x, y) for x in range(width))
+        pixels += row + bytes(stride - len(row))
+    table = b"".join(bytes((blue, green, red, 0)) for red, green, blue in palette)
+    write_bmp(path, width, height, 8, table, pixels, len(palette))
+
+
+def write_bmp(path, width, height, bits, palette, pixels, colors_used=0):
+    offset = 14 + 40 + len(palette)
+    file_header = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
+    info_header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixels), 2835, 2835,
+                              colors_used, 0)
+    with open(path, "wb") as out:
+        out.write(file_header + info_header + palette + pixels)
+
+
+def write_png(path, width, height, color_at):
+    """An 8-bit RGB PNG with the same colours as write_bmp24 would write."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            raw += bytes(color_at(x, y))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw)))
+                  + chunk(b"IEND", b""))
+
+
+def stripes(x, y):
+    """Three colours in bands that rise across the picture; the rest black."""
+    band = (x // 16 + y // 8) % 4
+    return [(0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)][band]
+
+
+def many_colors(count):
+    """A picture function with count distinct colours, one per column band."""
+    def color_at(x, y):
+        k = (x + y) % count + 1
+        return (k * 5 % 256, k * 7 % 256, k * 3 % 256)
+    return color_at
+
+
+def run(*arguments, cwd=None):
+    return subprocess.run([PROGRAM, *arguments], capture_output=True, text=True, cwd=cwd, timeout=300)
+
+
+class Folder(unittest.TestCase):
+    """Each test works in a fresh folder of its own."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="sonopix-cli-")
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def files(self):
+        return sorted(os.listdir(self.folder))
+
+
+class WrittenSounds(Folder):
+    """The sounds are 16-bit mono PCM at 44100 Hz of the length the picture and duration give."""
+
+    def check_sound(self, wav_path, sample_count):
+        with wave.open(wav_path, "rb") as sound:
+            self.assertEqual(sound.getnchannels(), 1)
+            self.assertEqual(sound.getsampwidth(), 2)
+            self.assertEqual(sound.getframerate(), SAMPLE_RATE)
+            self.assertEqual(sound.getnframes(), sample_count)
+            samples = struct.unpack("<%dh" % sample_count, sound.readframes(sample_count))
+        self.assertEqual(os.path.getsize(wav_path), 44 + 2 * sample_count)
+        # Normalised to full scale; the float scaling may fall short of 32767 by one step.
+        self.assertIn(max(abs(s) for s in samples), (32766, 32767))
+
+        def soxi(flag):
+            return subprocess.run(["soxi", flag, wav_path], capture_output=True, text=True,
+                                  check=True).stdout.strip()
+        self.assertEqual(soxi("-t"), "wav")
+        self.assertEqual(soxi("-r"), str(SAMPLE_RATE))
+        self.assertEqual(soxi("-c"), "1")
+        self.assertEqual(soxi("-b"), "16")
+        self.assertEqual(soxi("-e"), "Signed Integer PCM")
+        self.assertEqual(soxi("-s"), str(sample_count))
+
+        probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", wav_path],
+                               capture_output=True, text=True, check=True)
+        stream, = json.loads(probe.stdout)["streams"]
+        self.assertEqual(stream["codec_name"], "pcm_s16le")
+        self.assertEqual(int(stream["sample_rate"]), SAMPLE_RATE)
+        self.assertEqual(stream["channels"], 1)
+        self.assertEqual(int(stream["duration_ts"]), sample_count)
+
+    def convert(self, picture, *options):
+        result = run(picture, *options)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "", "nothing but errors goes to stderr, and no bar off a terminal")
+        return result
+
+    def test_the_bundled_example_of_320_pixels_at_5_s_gives_220429_samples(self):
+        out = self.path("example.wav")
+        result = self.convert(EXAMPLE, "-o", out)
+        self.assertEqual(result.stdout, "Wrote %s (220429 samples, 4.998 s)\n" % out)
+        self.check_sound(out, 220429)
+
+    def test_a_24_bit_bitmap_converts_with_the_length_its_width_and_duration_give(self):
+        cases = [(320, 40, 5.0, 220429), (2, 10, 5.0, 220500), (100, 30, 2.5, expected_samples(100, 2.5))]
+        for width, height, duration, samples in cases:
+            with self.subTest(width=width, duration=duration):
+                picture = self.path("wide%d.bmp" % width)
+                write_bmp24(picture, width, height, stripes)
+                self.convert(picture, "--duration", str(duration))
+                self.check_sound(self.path("wide%d.wav" % width), samples)
+
+    def test_an_8_bit_bitmap_converts_to_the_default_name_beside_it(self):
+        picture = self.path("Indexed.BMP")
+        palette = [(0, 0, 0), (200, 10, 10), (10, 200, 10), (10, 10, 200), (255, 255, 255)]
+        write_bmp8(picture, 64, 48, palette, lambda x, y: (x // 8 + y // 12) % len(palette))
+        self.convert(picture, "--duration", "1.5", "--range", "30", "--note-step", "7")
+        self.assertEqual(self.files(), ["Indexed.BMP", "Indexed.wav"])
+        self.check_sound(self.path("Indexed.wav"), expected_samples(64, 1.5))
+
+    def test_a_typed_duration_is_used_in_single_precision(self):
+        # 5.1 s is used as 5.099999904632568 s: 224909 samples, not 224910, which 270 columns
+        # share as 832 each (224910 would give 833).
+        picture = self.path("p.bmp")
+        write_bmp24(picture, 271, 20, stripes)
+        self.convert(picture, "--duration", "5.1")
+        self.check_sound(self.path("p.wav"), 270 * 832)
+
+    def test_an_existing_sound_is_replaced_and_no_temporary_file_is_left(self):
+        picture = self.path("p.bmp")
+        write_bmp24(picture, 50, 20, stripes)
+        with open(self.path("p.wav"), "wb") as old:
+            old.write(b"an older sound")
+        self.convert(picture, "--duration", "1")
+        self.check_sound(self.path("p.wav"), expected_samples(50, 1.0))
+        self.assertEqual(self.files(), ["p.bmp", "p.wav"])
+
+    def test_a_png_decoded_by_the_picture_library_sounds_like_the_same_bitmap(self):
+        write_bmp24(self.path("same.bmp"), 120, 36, many_colors(12))
+        write_png(self.path("same.png"), 120, 36, many_colors(12))
+        self.convert(self.path("same.bmp"), "-o", self.path("from-bmp.wav"))
+        self.convert(self.path("same.png"), "-o", self.path("from-png.wav"))
+        with open(self.path("from-bmp.wav"), "rb") as a, open(self.path("from-png.wav"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+
+class Determinism(Folder):
+    def test_the_same_picture_and_settings_give_the_same_file_byte_for_byte(self):
+        picture = self.path("p.bmp")
+        write_bmp24(picture, 200, 64, many_colors(40))
+        options = ["--duration", "3", "--range", "45", "--tone", "2=A4", "--tone", "5=1234.5", "--disable", "7"]
+        for name in ("first.wav", "second.wav"):
+            result = run(picture, "-o", self.path(name), *options)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.path("first.wav"), "rb") as a, open(self.path("second.wav"), "rb") as b:
+            first, second = a.read(), b.read()
+        self.assertEqual(len(first), 44 + 2 * expected_samples(200, 3.0))
+        self.assertEqual(first, second)
+
+    def test_options_in_another_order_give_the_same_file(self):
+        picture = self.path("p.bmp")
+        write_bmp24(picture, 80, 32, many_colors(10))
+        one = ["--note-step", "3", "--tone", "1=C#5", "--disable", "1", "--disable", "4"]
+        other = ["--disable", "4", "--disable", "1", "--tone", "1=C#5", "--note-step", "3"]
+        for name, options in (("one.wav", one), ("other.wav", other)):
+            result = run(picture, "-o", self.path(name), *options)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.path("one.wav"), "rb") as a, open(self.path("other.wav"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_a_disabled_colour_changes_the_sound(self):
+        picture = self.path("p.bmp")
+        write_bmp24(picture, 80, 32, stripes)
+        for name, options in (("all.wav", []), ("less.wav", ["--disable", "1"])):
+            result = run(picture, "-o", self.path(name), *options)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.path("all.wav"), "rb") as a, open(self.path("less.wav"), "rb") as b:
+            self.assertNotEqual(a.read(), b.read())
+
+
+class Palette(Folder):
+    LINE = re.compile(r"^[ \d]\d  #[0-9A-F]{6}  \d{1,3}, \d{1,3}, \d{1,3}  (Note [A-G]#?\d+|Freq\. \d+\.\d\d Hz|-disabled-)$")
+
+    def palette(self, picture, *options):
+        result = run(picture, "--palette", *options)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.splitlines()
+
+    def test_the_palette_lists_the_colours_in_ascending_value_with_their_tones(self):
+        picture = self.path("rgb.bmp")
+        write_bmp24(picture, 64, 16, stripes)
+        self.assertEqual(self.palette(picture), [
+            "Sonopix: rgb.bmp [3 colors]",
+            " 0  #FF0000  255, 0, 0  Note C0",
+            " 1  #00FF00  0, 255, 0  Note F#0",
+            " 2  #0000FF  0, 0, 255  Note C1",
+        ])
+        self.assertEqual(self.files(), ["rgb.bmp"], "the palette converts nothing")
+
+    def test_tones_and_disabled_slots_show_after_the_note_step(self):
+        picture = self.path("rgb.bmp")
+        write_bmp24(picture, 64, 16, stripes)
+        lines = self.palette(picture, "--disable", "2", "--tone", "1=441.5", "--tone", "2=A4", "--note-step", "12")
+        self.assertEqual(lines[1:], [
+            " 0  #FF0000  255, 0, 0  Note C0",
+            " 1  #00FF00  0, 255, 0  Freq. 441.50 Hz",
+            " 2  #0000FF  0, 0, 255  -disabled-",
+        ])
+
+    def test_the_bundled_example_lists_one_line_per_counted_colour(self):
+        lines = self.palette(EXAMPLE)
+        caption = re.fullmatch(r"Sonopix: example\.bmp \[(\d+) colors\]", lines[0])
+        self.assertIsNotNone(caption, lines[0])
+        count = int(caption.group(1))
+        self.assertTrue(0 < count <= 32)
+        self.assertEqual(len(lines), 1 + count)
+        for index, line in enumerate(lines[1:]):
+            self.assertRegex(line, self.LINE)
+            self.assertEqual(int(line[:2]), index)
+
+    def test_without_downgrade_the_caption_counts_all_colours_and_32_are_listed(self):
+        picture = self.path("many.bmp")
+        write_bmp24(picture, 90, 30, many_colors(40))
+        lines = self.palette(picture, "--no-downgrade")
+        self.assertEqual(lines[0], "Sonopix: many.bmp [40 colors]")
+        self.assertEqual(len(lines), 1 + 32)
+        downgraded = self.palette(picture)
+        count = int(re.fullmatch(r"Sonopix: many\.bmp \[(\d+) colors\]", downgraded[0]).group(1))
+        self.assertLessEqual(count, 32)
+        self.assertEqual(len(downgraded), 1 + count)
+
+    def test_a_png_lists_the_same_palette_as_the_same_bitmap(self):
+        write_bmp24(self.path("same.bmp"), 60, 20, many_colors(36))
+        write_png(self.path("same.png"), 60, 20, many_colors(36))
+        from_bmp = self.palette(self.path("same.bmp"))
+        from_png = self.palette(self.path("same.png"))
+        self.assertEqual(from_png[0], from_bmp[0].replace("same.bmp", "same.png"))
+        self.assertEqual(from_png[1:], from_bmp[1:])
+
+
+class BadInput(Folder):
+    """Bad input gets a message on stderr and a non-zero exit, and leaves no output file."""
+
+    def setUp(self):
+        super().setUp()
+        self.picture = self.path("good.bmp")
+        write_bmp24(self.picture, 40, 10, stripes)
+
+    def check_refused(self, arguments, exit_code, message_part):
+        before = self.files()
+        result = run(*arguments)
+        self.assertEqual(result.returncode, exit_code, result.stderr)
+        self.assertTrue(result.stderr.startswith("sonopix-convert: "), result.stderr)
+        self.assertIn(message_part, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(self.files(), before, "nothing is written or left behind")
+
+    def test_bad_option_values_are_refused_before_anything_is_read(self):
+        cases = [
+            (["--duration", "abc"], "'abc'"),
+            (["--duration", "5s"], "'5s'"),
+            (["--duration", "-1"], "greater than 0"),
+            (["--duration", "0"], "greater than 0"),
+            (["--range", "x"], "--range"),
+            (["--range", "2000"], "0 to 1000"),
+            (["--note-step", "1.5"], "--note-step"),
+            (["--note-step", "40"], "-12 to 12"),
+            (["--tone", "3=H4"], "'3=H4'"),
+            (["--tone", "32=A4"], "'32=A4'"),
+            (["--tone", "3=30000"], "'3=30000'"),
+            (["--disable", "40"], "0 to 31"),
+            (["--volume", "3"], "unknown option"),
+            (["-o"], "needs a value"),
+        ]
+        for options, message in cases:
+            with self.subTest(options=options):
+                self.check_refused([self.picture, *options], 2, message)
+        self.check_refused([], 2, "no picture")
+
+    def test_pictures_that_cannot_be_read_are_refused(self):
+        with open(self.path("text.bmp"), "w") as text:
+            text.write("this is no bitmap\n")
+        with open(self.path("truncated.bmp"), "wb") as truncated, open(self.picture, "rb") as good:
+            truncated.write(good.read()[:200])
+        with open(self.path("text.png"), "w") as text:
+            text.write("this is no picture\n")
+        open(self.path("empty.jpg"), "wb").close()
+        os.mkdir(self.path("folder.bmp"))
+        cases = [
+            ("missing.bmp", "No such file"),
+            ("missing.png", "No such file"),
+            ("folder.bmp", "is a directory"),
+            ("text.bmp", "text.bmp: "),
+            ("truncated.bmp", "truncated.bmp: "),
+            ("text.png", "could not decode"),
+            ("empty.jpg", "could not decode"),
+        ]
+        for name, message in cases:
+            with self.subTest(picture=name):
+                self.check_refused([self.path(name)], 1, message)
+                self.check_refused([self.path(name), "--palette"], 1, message)
+
+    def test_a_picture_narrower_than_2_pixels_is_refused_by_the_conversion(self):
+        narrow = self.path("narrow.bmp")
+        write_bmp24(narrow, 1, 10, stripes)
+        self.check_refused([narrow], 1, "sonopix-convert: ")
+
+    def test_a_sound_too_long_for_a_sample_count_is_refused(self):
+        self.check_refused([self.picture, "--duration", "100000"], 1, "sonopix-convert: ")
+
+    def test_an_output_that_cannot_be_written_is_refused_before_converting(self):
+        self.check_refused([self.picture, "-o", self.path("missing/out.wav")], 1, "missing/out.wav")
+        self.check_refused([self.picture, "-o", self.folder], 1, "is a directory")
+
+    def test_the_picture_is_never_overwritten_by_its_sound(self):
+        with open(self.picture, "rb") as before:
+            picture_bytes = before.read()
+        self.check_refused([self.picture, "-o", self.picture], 1, "the picture itself")
+        with open(self.picture, "rb") as after:
+            self.assertEqual(after.read(), picture_bytes)
+
+    def test_a_failed_conversion_keeps_an_earlier_sound_of_the_same_name(self):
+        narrow = self.path("narrow.bmp")
+        write_bmp24(narrow, 1, 10, stripes)
+        with open(self.path("narrow.wav"), "wb") as old:
+            old.write(b"an older sound")
+        self.check_refused([narrow], 1, "sonopix-convert: ")
+        with open(self.path("narrow.wav"), "rb") as kept:
+            self.assertEqual(kept.read(), b"an older sound")
+
+    def test_without_the_picture_library_a_png_is_reported_as_not_decoded(self):
+        alone = self.path("sonopix-convert")
+        write_without_runpath(PROGRAM, alone)
+        png = self.path("p.png")
+        write_png(png, 20, 10, stripes)
+        before = self.files()
+        result = subprocess.run([alone, png], capture_output=True, text=True, timeout=60,
+                                env={k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"})
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("could not decode", result.stderr)
+        self.assertEqual(self.files(), before)
+
+
+def write_without_runpath(program, copy):
+    """A copy of the program whose RUNPATH names a folder that does not exist, so that it finds
+    no picture library (the string is overwritten in place, keeping its length)."""
+    dynamic = subprocess.run(["readelf", "-d", program], capture_output=True, text=True, check=True).stdout
+    runpath = re.search(r"Library r(?:un)?path: \[(.*)\]", dynamic).group(1).encode()
+    with open(program, "rb") as original:
+        data = original.read()
+    nowhere = b"/" + b"x" * (len(runpath) - 1)
+    with open(copy, "wb") as out:
+        out.write(data.replace(runpath + b"\0", nowhere + b"\0"))
+    os.chmod(copy, 0o755)
+
+
+class Interrupt(Folder):
+    """Ctrl-C during a long conversion stops it after the current column and still writes the file."""
+
+    WIDTH = 2001
+    DURATION = 600
+
+    def test_ctrl_c_after_the_progress_has_started_writes_a_full_length_file_silent_at_the_end(self):
+        picture = self.path("long.bmp")
+        write_bmp24(picture, self.WIDTH, 32, many_colors(32))
+        out = self.path("long.wav")
+        # The program's stderr is a terminal, so it shows its progress bar there.
+        controller, terminal = pty.openpty()
+        process = subprocess.Popen([PROGRAM, picture, "-o", out, "--duration", str(self.DURATION)],
+                                   stdout=subprocess.PIPE, stderr=terminal, text=True)
+        os.close(terminal)
+        seen = self.read_until(controller, b"Converting [", process)
+        self.assertIn(b"Converting [", seen, "the progress bar shows on a terminal")
+        process.send_signal(signal.SIGINT)
+        stdout, _ = process.communicate(timeout=120)
+        seen += self.read_rest(controller)
+        os.close(controller)
+
+        self.assertEqual(process.returncode, 130, seen)
+        self.assertRegex(seen.decode(), r"sonopix-convert: stopped at column \d+ of 2001")
+        samples = expected_samples(self.WIDTH, self.DURATION)
+        self.assertEqual(stdout, "Wrote %s (%d samples, 600.000 s)\n" % (out, samples))
+        self.assertEqual(self.files(), ["long.bmp", "long.wav"])
+        with wave.open(out, "rb") as sound:
+            self.assertEqual(sound.getnframes(), samples)
+            head = sound.readframes(SAMPLE_RATE)
+            sound.setpos(samples - SAMPLE_RATE)
+            tail = sound.readframes(SAMPLE_RATE)
+        self.assertNotEqual(head, bytes(len(head)), "the sound begins with the columns converted")
+        self.assertEqual(tail, bytes(len(tail)), "the columns not reached are silent")
+
+    @staticmethod
+    def read_until(descriptor, wanted, process, timeout_s=120):
+        seen = b""
+        deadline = time.monotonic() + timeout_s
+        while wanted not in seen and time.monotonic() < deadline and process.poll() is None:
+            ready, _, _ = select.select([descriptor], [], [], 0.1)
+            if ready:
+                try:
+                    seen += os.read(descriptor, 4096)
+                except OSError:
+                    break
+        return seen
+
+    @staticmethod
+    def read_rest(descriptor):
+        seen = b""
+        while select.select([descriptor], [], [], 0.1)[0]:
+            try:
+                chunk = os.read(descriptor, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        return seen
+
+
+class Help(unittest.TestCase):
+    def test_help_explains_the_mapping_and_names_every_option(self):
+        result = run("--help")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, "")
+        for part in ("columns are time", "rows are", "loudness", "colour is", "Slots are numbered 0 to 31",
+                     "-o", "--duration", "--range", "--note-step", "--no-downgrade", "--tone", "--disable",
+                     "--palette", "Ctrl-C"):
+            self.assertIn(part, result.stdout)
+
+
+if __name__ == "__main__":
+    PROGRAM, EXAMPLE = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
