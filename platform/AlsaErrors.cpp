@@ -1,0 +1,56 @@
+#include "AlsaErrors.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+thread_local std::string t_FirstAlsaMessage;
+
+void KeepFirstAlsaMessage(const char*, int, const char*, int, const char* format, ...)
+{
+    if (!t_FirstAlsaMessage.empty())
+        return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    t_FirstAlsaMessage = text;
+}
+
+std::string TakeFirstAlsaMessage()
+{
+    std::string message;
+    message.swap(t_FirstAlsaMessage);
+    return message;
+}
+
+} // namespace
+
+void InstallAlsaErrorHandler()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { snd_lib_error_set_handler(KeepFirstAlsaMessage); });
+}
+
+void ForgetAlsaMessages()
+{
+    t_FirstAlsaMessage.clear();
+}
+
+void ReportAlsaError(const std::string& what, int error)
+{
+    std::string line = what + ": " + snd_strerror(error);
+    if (const std::string detail = TakeFirstAlsaMessage(); !detail.empty())
+        line += " (" + detail + ")";
+    ReportWaveOutProblem(line);
+}
+
+void ReportWaveOutProblem(const std::string& what)
+{
+    std::fprintf(stderr, "Sound output: %s\n", what.c_str());
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// ALSA writes several lines of its own to stderr for one failure (eight for a missing sound
+// card). Once installed, the handler keeps them off stderr and remembers the first one of the
+// calling thread, which the next report adds to its line.
+void InstallAlsaErrorHandler();
+// Drops what ALSA said so far on this thread, so that the next report names only its own cause.
+void ForgetAlsaMessages();
+// One line on stderr: what failed, ALSA's text for error (a negative error code) and ALSA's
+// first own line since the last report.
+void ReportAlsaError(const std::string& what, int error);
+// One line on stderr for a failure that ALSA did not see.
+void ReportWaveOutProblem(const std::string& what);
