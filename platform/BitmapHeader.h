@@ -1,40 +1,58 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <vector>
+#include <span>
+#include <string>
 
-// What the headers of a Windows bitmap file say, as far as checking the file needs it.
+// The class library's message for a file that is no bitmap it can read; the readers add the
+// reason after a colon.
+inline constexpr const char* kInvalidBitmapMessage = "Bitmap image is not valid";
+
+// What the headers at the start of a Windows bitmap file say, checked for sense: a kind the
+// image reader knows, a size within kMaxPicturePixels, a palette that fits before the pixels.
 struct BitmapHeader {
-    std::uint32_t PixelOffset = 0; // where the pixel data starts
-    std::uint32_t InfoSize = 0;    // 12 for the old core header, 40 and up otherwise
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;       // negative: rows stored top-down
-    int BitsPerPixel = 0;
-    std::uint32_t Compression = 0;
-    std::uint32_t ImageSize = 0;
-    std::uint32_t ColorsUsed = 0;
+    static constexpr int kFileHeaderSize = 14;
+    // Enough bytes to hold the largest info header and the three colour masks after it.
+    static constexpr int kMaxHeadBytes = kFileHeaderSize + 124 + 12;
 
-    static constexpr std::uint32_t kUncompressed = 0;
-    static constexpr std::uint32_t kRle8 = 1;
-    static constexpr std::uint32_t kRle4 = 2;
-    static constexpr std::uint32_t kBitFields = 3;
-    static constexpr std::uint32_t kAlphaBitFields = 6;
+    enum Compression { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
 
-    int Rows() const { return Height < 0 ? -Height : Height; }
-    bool TopDown() const { return Height < 0; }
-    bool IsRle() const { return Compression == kRle8 || Compression == kRle4; }
-    // Bytes of one stored row of uncompressed pixels, padded to 4 bytes.
+    int Width = 0;
+    int Height = 0; // rows, always positive; TopDown tells the order in the file
+    bool TopDown = false;
+    int BitCount = 0;
+    int Compression = Rgb;
+    int InfoSize = 0;
+    // Palette entries the image reader will read after the header; PatchedColorsUsed is the
+    // value to write into the header's colours-used field so that it reads exactly these
+    // (0: leave the field as it is).
+    std::uint64_t PaletteStart = 0;
+    int PaletteEntrySize = 4; // 3 in the old core header
+    int PaletteEntries = 0;
+    std::uint32_t PatchedColorsUsed = 0;
+    // Where the pixel data starts, as the image reader finds it.
+    std::uint64_t DataStart = 0;
+
+    bool IsRle() const { return Compression == Rle8 || Compression == Rle4; }
+    long long Pixels() const { return static_cast<long long>(Width) * Height; }
+    // Bytes of one uncompressed row, padded to 4 bytes.
     std::uint64_t Stride() const;
-    std::size_t PaletteOffset() const;
-    int PaletteEntrySize() const { return InfoSize == 12 ? 3 : 4; }
+    // Bytes an uncompressed picture needs from the data start on.
+    std::uint64_t UncompressedDataSize() const { return Stride() * static_cast<std::uint64_t>(Height); }
+    // An RLE stream longer than this is no sensible encoding of the picture: even a 4-byte
+    // move for every pixel and an end of line for every row fit in it.
+    std::uint64_t MaxRleStreamSize() const;
 };
 
-// Reads the file and info headers from the start of a file; nothing when they are no
-// bitmap headers.
-std::optional<BitmapHeader> ParseBitmapHeader(const std::vector<std::uint8_t>& head);
+// The byte offset of the colours-used field, for patching it.
+constexpr int kColorsUsedOffset = BitmapHeader::kFileHeaderSize + 32;
 
-// Whether a file of fileSize bytes holds everything its header promises, at a size the
-// program accepts.
-bool IsCompleteBitmap(const BitmapHeader& header, std::uint64_t fileSize);
+struct BitmapHeaderResult {
+    BitmapHeader Header;
+    std::string Error; // empty when the header is sound
+    bool Ok() const { return Error.empty(); }
+};
+
+// Reads the headers from the first bytes of a file (up to kMaxHeadBytes of them) of fileSize
+// bytes in all.
+BitmapHeaderResult ParseBitmapHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize);

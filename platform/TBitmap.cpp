@@ -1,6 +1,12 @@
 #include "TBitmap.h"
 
+#include "BitmapReader.h"
+#include "BitmapWriter.h"
+#include "LibraryError.h"
+#include "PictureLimits.h"
 #include "TCanvas.h"
+
+#include <utility>
 
 TBitmap::TBitmap() = default;
 
@@ -15,9 +21,22 @@ void TBitmap::SetSize(int width, int height, TColor fill)
 {
     if (width <= 0 || height <= 0)
         width = height = 0;
+    assert(static_cast<long long>(width) * height <= kMaxPicturePixels);
+    m_Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
     m_nWidth = width;
     m_nHeight = height;
-    m_Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+    if (m_pCanvas)
+        m_pCanvas->ResetClipRect();
+}
+
+void TBitmap::Assign(int width, int height, std::vector<TColor> pixels)
+{
+    if (width <= 0 || height <= 0)
+        width = height = 0;
+    assert(pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    m_Pixels = std::move(pixels);
+    m_nWidth = width;
+    m_nHeight = height;
     if (m_pCanvas)
         m_pCanvas->ResetClipRect();
 }
@@ -27,4 +46,19 @@ TCanvas& TBitmap::Canvas()
     if (!m_pCanvas)
         m_pCanvas = std::make_unique<TCanvas>(*this);
     return *m_pCanvas;
+}
+
+void TBitmap::LoadFromFile(const std::string& path)
+{
+    BitmapPixels read = ReadBitmapFile(path);
+    if (!read.Ok())
+        throw ELibraryError(read.Error);
+    Assign(read.Width, read.Height, std::move(read.Pixels));
+}
+
+void TBitmap::SaveToFile(const std::string& path) const
+{
+    const BitmapWriteResult written = WriteBitmapFile(path, m_nWidth, m_nHeight, m_Pixels);
+    if (!written.Ok())
+        throw ELibraryError(written.Error);
 }

@@ -2,6 +2,7 @@
 
 #include "TColor.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ public:
     // Resizes to width x height, every pixel set to fill; the canvas's clip rectangle
     // follows to the whole new bitmap.
     void SetSize(int width, int height, TColor fill = kBlack);
+    // Takes width x height pixels, row by row from the top, as the new picture; the clip
+    // rectangle follows as with SetSize.
+    void Assign(int width, int height, std::vector<TColor> pixels);
 
     // The canvas over this bitmap, made on first use and owned by the bitmap.
     TCanvas& Canvas();
@@ -37,15 +41,19 @@ public:
     const std::vector<TColor>& Pixels() const { return m_Pixels; }
     std::vector<TColor>& Pixels() { return m_Pixels; }
 
-    // Reads a Windows bitmap file; throws ELibraryError when the file is missing or
-    // is no valid bitmap, leaving the bitmap as it was.
+    // Reads a Windows bitmap file of any kind (1, 4, 8, 16, 24 or 32 bits, RLE, bit fields,
+    // top-down); the fourth byte of 32-bit pixels is dropped. Throws ELibraryError when the
+    // file is missing, unreadable, larger than kMaxPicturePixels or no valid bitmap (also
+    // when it is shorter than its header says), leaving the bitmap as it was.
     void LoadFromFile(const std::string& path);
-    // Writes a 24-bit Windows bitmap file; throws ELibraryError on failure.
+    // Writes a 24-bit Windows bitmap file; throws ELibraryError on failure (also for an
+    // empty bitmap), leaving any earlier file of that name as it was.
     void SaveToFile(const std::string& path) const;
 
 private:
     std::size_t Index(int x, int y) const
     {
+        assert(x >= 0 && x < m_nWidth && y >= 0 && y < m_nHeight);
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nWidth) + static_cast<std::size_t>(x);
     }
 

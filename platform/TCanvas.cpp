@@ -3,8 +3,8 @@
 #include "TBitmap.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
+#include <memory>
 
 TCanvas::TCanvas(TBitmap& bitmap) : m_Bitmap(bitmap) {}
 
@@ -60,14 +60,26 @@ void TCanvas::MoveTo(int x, int y)
 
 void TCanvas::LineTo(int x, int y)
 {
-    // Bresenham from the pen position; the end point is not drawn.
-    int x0 = m_nPenX, y0 = m_nPenY;
-    const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
-    const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
-    int err = dx + dy;
-    while (x0 != x || y0 != y) {
-        Plot(x0, y0, Pen.Color);
-        const int e2 = 2 * err;
+    const TRect clip = ClipRect();
+    const bool missesClip = std::max(m_nPenX, x) < clip.Left || std::min(m_nPenX, x) >= clip.Right ||
+                            std::max(m_nPenY, y) < clip.Top || std::min(m_nPenY, y) >= clip.Bottom;
+    if (!missesClip)
+        DrawLine(m_nPenX, m_nPenY, x, y);
+    MoveTo(x, y);
+}
+
+void TCanvas::DrawLine(int fromX, int fromY, int toX, int toY)
+{
+    // Bresenham in 64 bits, so that far-off end points cannot overflow; the end point itself
+    // is not drawn.
+    long long x0 = fromX, y0 = fromY;
+    const long long x1 = toX, y1 = toY;
+    const long long dx = std::llabs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const long long dy = -std::llabs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    long long err = dx + dy;
+    while (x0 != x1 || y0 != y1) {
+        Plot(static_cast<int>(x0), static_cast<int>(y0), Pen.Color);
+        const long long e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             x0 += sx;
@@ -77,7 +89,6 @@ void TCanvas::LineTo(int x, int y)
             y0 += sy;
         }
     }
-    MoveTo(x, y);
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom)
@@ -86,7 +97,7 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
         std::swap(left, right);
     if (bottom < top)
         std::swap(top, bottom);
-    const int w = right - left, h = bottom - top;
+    const double w = static_cast<double>(right) - left, h = static_cast<double>(bottom) - top;
     if (w <= 0 || h <= 0)
         return;
     // Pixel centres inside the ellipse inscribed in the box are filled; those of them with a
@@ -97,15 +108,16 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
         const double nx = (x + 0.5 - cx) / rx, ny = (y + 0.5 - cy) / ry;
         return nx * nx + ny * ny <= 1.0;
     };
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
+    const TRect area = Intersect({left, top, right, bottom}, ClipRect());
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        for (int x = area.Left; x < area.Right; ++x) {
             if (!inside(x, y))
                 continue;
             const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
             if (edge)
-                Plot(x, y, Pen.Color);
+                m_Bitmap.SetPixel(x, y, Pen.Color);
             else if (Brush.Style == TBrushStyle::Solid)
-                Plot(x, y, Brush.Color);
+                m_Bitmap.SetPixel(x, y, Brush.Color);
         }
     }
 }
@@ -114,13 +126,23 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap& source)
 {
     if (source.Empty() || r.IsEmpty())
         return;
+    // Drawing a bitmap onto itself reads from a copy.
+    std::unique_ptr<TBitmap> copy;
+    const TBitmap* from = &source;
+    if (&source == &m_Bitmap) {
+        copy = std::make_unique<TBitmap>();
+        copy->Assign(source.Width(), source.Height(), source.Pixels());
+        from = copy.get();
+    }
+    // Each target pixel takes the source pixel under its centre.
     const TRect area = Intersect(r, ClipRect());
-    const long long w = r.Width(), h = r.Height();
+    const long long w = static_cast<long long>(r.Right) - r.Left, h = static_cast<long long>(r.Bottom) - r.Top;
+    const long long sw = from->Width(), sh = from->Height();
     for (int y = area.Top; y < area.Bottom; ++y) {
-        const int sy = static_cast<int>((y - r.Top) * static_cast<long long>(source.Height()) / h);
-        const TColor* from = source.Row(sy);
+        const long long sy = ((2LL * (y - static_cast<long long>(r.Top)) + 1) * sh) / (2 * h);
+        const TColor* sourceRow = from->Row(static_cast<int>(sy));
         TColor* to = m_Bitmap.Row(y);
         for (int x = area.Left; x < area.Right; ++x)
-            to[x] = from[(x - r.Left) * static_cast<long long>(source.Width()) / w];
+            to[x] = sourceRow[((2LL * (x - static_cast<long long>(r.Left)) + 1) * sw) / (2 * w)];
     }
 }

@@ -38,11 +38,15 @@ public:
 
     void FillRect(const TRect& r);
     void MoveTo(int x, int y);
-    // Draws from the pen position to (x, y), leaving out (x, y) itself, and moves there.
+    // Draws from the pen position to (x, y), leaving out (x, y) itself, and moves there:
+    // MoveTo(x, y), LineTo(x, y + 1) sets one pixel.
     void LineTo(int x, int y);
-    // An ellipse inside the bounding box, filled with the brush and outlined with the pen.
+    // An ellipse inscribed in the bounding box (right and bottom exclusive), filled with the
+    // brush and outlined with the pen: Ellipse(x - 2, y - 2, x + 2, y + 2) is a ring of 8 pen
+    // pixels around 4 brush pixels.
     void Ellipse(int left, int top, int right, int bottom);
-    // Copies the whole source stretched into r, nearest neighbour.
+    // Copies the whole source stretched into r, nearest neighbour: every target pixel takes
+    // the source pixel under its centre. The aspect ratio is not kept.
     void StretchDraw(const TRect& r, const TBitmap& source);
 
     int PenX() const { return m_nPenX; }
@@ -50,6 +54,7 @@ public:
 
 private:
     void Plot(int x, int y, TColor c);
+    void DrawLine(int fromX, int fromY, int toX, int toY);
 
     TBitmap& m_Bitmap; // owns this canvas
     bool m_bClipSet = false;

@@ -1,12 +1,17 @@
 #include "BmpBytes.h"
 #include "platform/LibraryError.h"
 #include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +32,28 @@ std::vector<TColor> Quantised(const std::vector<TColor>& picture, int greenBits)
     for (TColor c : picture)
         out.push_back(MakeColor(RedOf(c) & 0xF8, GreenOf(c) & (0xFF << (8 - greenBits)), BlueOf(c) & 0xF8));
     return out;
+}
+
+void PatchU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The picture in the plain-text portable pixmap format that the encoders read.
+std::vector<std::uint8_t> PlainPpm(const std::vector<TColor>& picture, int width)
+{
+    std::string text = "P3 " + std::to_string(width) + " " + std::to_string(picture.size() / width) + " 255";
+    for (TColor c : picture)
+        text += " " + std::to_string(RedOf(c)) + " " + std::to_string(GreenOf(c)) + " " + std::to_string(BlueOf(c));
+    text += "\n";
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::uint32_t ToRgbEntry(TColor c)
@@ -215,6 +242,40 @@ TEST_F(BitmapFileTest, EveryKindOfBitmapArrivesWithItsColours)
         b.Palette = Entries(kPalette);
         cases.push_back({"4-bit run-length", b, kColourful});
     }
+    {
+        BmpBytes b = make(8, 0, StoreRows(kColourful, 3, true, 8, PutIndex(kPalette, 8)));
+        b.Height = -2;
+        b.Palette = Entries(kPalette);
+        cases.push_back({"8-bit palette top-down", b, kColourful});
+    }
+    {
+        BmpBytes b = make(8, 0, StoreRows(kColourful, 3, false, 8, PutIndex(kPalette, 8)));
+        b.InfoSize = 124;
+        b.Palette = Entries(kPalette);
+        cases.push_back({"8-bit palette after a version 5 header", b, kColourful});
+    }
+    {
+        BmpBytes b = make(4, 0, StoreRows(kColourful, 3, false, 4, PutIndex(kPalette, 4)));
+        b.InfoSize = 12;
+        b.Palette = Entries(kPalette);
+        b.Palette.resize(16, 0); // the old header has no count: the palette is always full
+        cases.push_back({"4-bit palette with the old core header", b, kColourful});
+    }
+    {
+        const std::vector<TColor> two = {kYellow, kBlack};
+        BmpBytes b = make(1, 0, StoreRows(kTwoColours, 3, false, 1, PutIndex(two, 1)));
+        b.Palette = Entries(two);
+        cases.push_back({"1-bit palette, brighter colour first", b, kTwoColours});
+    }
+    {
+        BmpBytes b = make(32, 3, StoreRows(kColourful, 3, false, 32, [](auto& row, TColor c, int x) {
+            PutBgr(row, c, x);
+            row.push_back(0); // fully transparent
+        }));
+        b.InfoSize = 124;
+        b.Masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        cases.push_back({"32-bit with an alpha mask, alpha dropped", b, kColourful});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap bitmap;
@@ -227,20 +288,48 @@ TEST_F(BitmapFileTest, EveryKindOfBitmapArrivesWithItsColours)
 
 TEST_F(BitmapFileTest, ImageMagickBitmapsReadLikeTheirSource)
 {
-    const std::string ppm = (m_Dir / "source.ppm").string();
-    // A 3 x 2 picture in the plain text format, made into bitmaps by a real encoder.
-    WriteFileBytes(ppm, [] {
-        const std::string text = "P3 3 2 255 255 0 0 0 255 0 0 0 255 255 255 255 0 0 0 255 255 0\n";
-        return std::vector<std::uint8_t>(text.begin(), text.end());
-    }());
-    for (const char* options : {"-type TrueColor", "-type Palette", "-type Palette -compress RLE"}) {
-        SCOPED_TRACE(options);
+    if (std::string(SONOPIX_CONVERT).empty())
+        GTEST_SKIP() << "ImageMagick's convert was not found when the tests were configured";
+    const std::vector<TColor> blackAndWhite = {kWhite, kBlack, kBlack, kBlack, kWhite, kWhite};
+    struct Case {
+        const char* name;
+        std::vector<TColor> picture; // 3 x 2
+        const char* options;         // the output format's prefix last
+        int infoSize, bits, compression;
+        std::vector<TColor> expected;
+    } cases[] = {
+        {"24-bit", kColourful, "-type TrueColor BMP3:", 40, 24, 0, kColourful},
+        {"palette", kColourful, "-type Palette BMP3:", 40, 4, 0, kColourful},
+        {"run-length palette", kColourful, "-type Palette -compress RLE BMP3:", 40, 8, 1, kColourful},
+        {"1-bit", blackAndWhite, "-type Bilevel BMP3:", 40, 1, 0, blackAndWhite},
+        {"24-bit, version 5 header", kColourful, "-type TrueColor BMP:", 124, 24, 0, kColourful},
+        {"palette, version 5 header", kColourful, "-type Palette BMP:", 124, 4, 0, kColourful},
+        {"32-bit bit fields with alpha", kColourful, "-alpha set -channel A -evaluate set 50% +channel BMP:", 124, 32, 3,
+         kColourful},
+        {"16-bit 5-6-5 bit fields", kColourful, "-define bmp:subtype=RGB565 BMP:", 124, 16, 3, Quantised(kColourful, 6)},
+        {"16-bit 5-5-5 bit fields", kColourful, "-define bmp:subtype=RGB555 BMP:", 124, 16, 3, Quantised(kColourful, 5)},
+        {"24-bit, old core header", kColourful, "-type TrueColor BMP2:", 12, 24, 0, kColourful},
+        {"palette, old core header", kColourful, "-type Palette BMP2:", 12, 4, 0, kColourful},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ppm = Write("source.ppm", PlainPpm(c.picture, 3));
         const std::string bmp = (m_Dir / "magick.bmp").string();
-        const std::string command = "convert " + ppm + " " + options + " BMP3:" + bmp;
+        const std::string command = std::string(SONOPIX_CONVERT) + " " + ppm + " " + c.options + bmp;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // The encoder made the kind this row is about.
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(bmp);
+        ASSERT_GE(bytes.size(), 34u);
+        const bool core = c.infoSize == 12;
+        EXPECT_EQ(bytes[14], c.infoSize);
+        EXPECT_EQ(bytes[core ? 24 : 28], c.bits);
+        if (!core) {
+            EXPECT_EQ(bytes[30], c.compression);
+        }
+
         TBitmap bitmap;
-        bitmap.LoadFromFile(bmp);
-        EXPECT_EQ(PixelsOf(bitmap), kColourful);
+        ASSERT_NO_THROW(bitmap.LoadFromFile(bmp));
+        EXPECT_EQ(PixelsOf(bitmap), c.expected);
     }
 }
 
@@ -269,23 +358,78 @@ TEST_F(BitmapFileTest, BrokenFilesAreRefusedAndLeaveTheBitmapAsItWas)
     rleUnterminated.Palette = Entries(kPalette);
     rleUnterminated.Pixels = {3, 1, 0, 0, 3, 2}; // the second row never ends
 
+    BmpBytes rlePadded;
+    rlePadded.Width = 2;
+    rlePadded.Height = 2;
+    rlePadded.Bits = 8;
+    rlePadded.Compression = 1;
+    rlePadded.Palette = Entries(kPalette);
+    for (int i = 0; i < 1000; ++i) // runs that only run past the end of the row
+        rlePadded.Pixels.insert(rlePadded.Pixels.end(), {255, 1});
+    rlePadded.Pixels.insert(rlePadded.Pixels.end(), {0, 1});
+    BmpBytes rleTopDown = rleUnterminated;
+    rleTopDown.Height = -2;
+    rleTopDown.Pixels = {3, 1, 0, 0, 3, 2, 0, 1};
+    BmpBytes paletteCut;
+    paletteCut.Width = 3;
+    paletteCut.Height = 2;
+    paletteCut.Bits = 8;
+    paletteCut.Palette = Entries(kPalette);
+    const std::vector<std::uint8_t> paletteCutBytes = paletteCut.Build();
+    BmpBytes masksCut;
+    masksCut.Bits = 16;
+    masksCut.Compression = 3;
+    masksCut.Masks = {0xF800, 0x07E0, 0x001F};
+    const std::vector<std::uint8_t> masksCutBytes = masksCut.Build();
+    std::vector<std::uint8_t> offsetBeyond = goodBytes;
+    PatchU32(offsetBeyond, 10, 1000);
+    std::vector<std::uint8_t> twoPlanes = goodBytes;
+    twoPlanes[26] = 2;
+    std::vector<std::uint8_t> unknownInfoSize = withHeader(3, 2);
+    PatchU32(unknownInfoSize, 14, 52);
+
+    const std::string invalid = "Bitmap image is not valid: ";
+    const std::string tooLarge = "Bitmap image is too large: ";
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
+        std::string message;
     } cases[] = {
-        {"an empty file", {}},
-        {"four bytes", {'B', 'M', 0, 0}},
-        {"not a bitmap", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"pixel data cut short", std::vector<std::uint8_t>(goodBytes.begin(), goodBytes.end() - 5)},
-        {"header alone", std::vector<std::uint8_t>(goodBytes.begin(), goodBytes.begin() + 54)},
-        {"width 0", withHeader(0, 2)},
-        {"height 0", withHeader(3, 0)},
-        {"negative width", withHeader(-3, 2)},
-        {"100000 x 100000 pixels", withHeader(100000, 100000)},
-        {"20000 x 20000 pixels, above the limit", withHeader(20000, 20000)},
-        {"7 bits a pixel", withHeader(3, 2, 7)},
-        {"embedded compressed data", withHeader(3, 2, 24, 4)},
-        {"run-length data without its end", rleUnterminated.Build()},
+        {"an empty file", {}, invalid + "the file is empty"},
+        {"four bytes", {'B', 'M', 0, 0}, invalid + "the file is too short for a bitmap header"},
+        {"not a bitmap", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         invalid + "the file does not start with \"BM\""},
+        {"pixel data cut short", std::vector<std::uint8_t>(goodBytes.begin(), goodBytes.end() - 5),
+         invalid + "the file ends before its pixel data does"},
+        {"pixel data one byte short", std::vector<std::uint8_t>(goodBytes.begin(), goodBytes.end() - 1),
+         invalid + "the file ends before its pixel data does"},
+        {"header alone", std::vector<std::uint8_t>(goodBytes.begin(), goodBytes.begin() + 54),
+         invalid + "the file ends before its pixel data does"},
+        {"header cut short", std::vector<std::uint8_t>(goodBytes.begin(), goodBytes.begin() + 40),
+         invalid + "the file ends inside its header"},
+        {"palette cut short", std::vector<std::uint8_t>(paletteCutBytes.begin(), paletteCutBytes.begin() + 60),
+         invalid + "the file ends before its pixel data does"},
+        {"colour masks cut short", std::vector<std::uint8_t>(masksCutBytes.begin(), masksCutBytes.begin() + 58),
+         invalid + "the file ends inside its header"},
+        {"data offset beyond the end of the file", offsetBeyond, invalid + "the file ends before its pixel data does"},
+        {"width 0", withHeader(0, 2), invalid + "the picture is 0 x 2 pixels; the width must be positive and the height not 0"},
+        {"height 0", withHeader(3, 0), invalid + "the picture is 3 x 0 pixels; the width must be positive and the height not 0"},
+        {"negative width", withHeader(-3, 2), invalid + "the picture is -3 x 2 pixels; the width must be positive and the height not 0"},
+        {"100000 x 100000 pixels", withHeader(100000, 100000),
+         tooLarge + "100000 x 100000 pixels (at most 268435456 pixels are supported)"},
+        {"20000 x 20000 pixels, above the limit", withHeader(20000, 20000),
+         tooLarge + "20000 x 20000 pixels (at most 268435456 pixels are supported)"},
+        {"the tallest top-down height", withHeader(1, INT32_MIN), tooLarge + "1 x 2147483648 pixels (at most 268435456 pixels are supported)"},
+        {"7 bits a pixel", withHeader(3, 2, 7), invalid + "7 bits per pixel are not supported"},
+        {"two planes", twoPlanes, invalid + "the plane count is 2, not 1"},
+        {"an info header of unknown size", unknownInfoSize, invalid + "an info header of 52 bytes is not supported"},
+        {"embedded compressed data", withHeader(3, 2, 24, 4), invalid + "compression 4 is not supported with 24 bits per pixel"},
+        {"8-bit run-length data claimed for 24 bits", withHeader(3, 2, 24, 1),
+         invalid + "compression 1 is not supported with 24 bits per pixel"},
+        {"run-length data without its end", rleUnterminated.Build(), invalid + "the run-length data ends before the picture does"},
+        {"run-length data padded far beyond what the picture can need", rlePadded.Build(),
+         invalid + "the run-length data does not end the picture within the 26 bytes a 2 x 2 picture can need"},
+        {"run-length data stored top-down", rleTopDown.Build(), invalid + "a run-length encoded bitmap cannot be stored top-down"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,7 +438,7 @@ TEST_F(BitmapFileTest, BrokenFilesAreRefusedAndLeaveTheBitmapAsItWas)
             bitmap.LoadFromFile(Write("broken.bmp", c.bytes));
             ADD_FAILURE() << "loaded";
         } catch (const ELibraryError& e) {
-            EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+            EXPECT_EQ(e.what(), c.message);
         }
         EXPECT_EQ(bitmap.Width(), 2);
         EXPECT_EQ(PixelsOf(bitmap), (std::vector<TColor>{kYellow, kYellow}));
@@ -303,7 +447,7 @@ TEST_F(BitmapFileTest, BrokenFilesAreRefusedAndLeaveTheBitmapAsItWas)
 
 TEST_F(BitmapFileTest, MissingFilesAndFoldersCannotBeOpened)
 {
-    for (const std::string path : {(m_Dir / "missing.bmp").string(), m_Dir.string()}) {
+    for (const std::string& path : {(m_Dir / "missing.bmp").string(), m_Dir.string()}) {
         SCOPED_TRACE(path);
         TBitmap bitmap;
         try {
@@ -342,12 +486,26 @@ TEST_F(BitmapFileTest, OddButReadableDataGivesDefinedColours)
     skipped.Palette = {0x0000FF, 0x00FF00};
     skipped.Pixels = {0, 2, 2, 1, 1, 1, 0, 1}; // move to the last pixel of the top row, set it
 
+    BmpBytes movedOut = overrun;
+    movedOut.Pixels = {0, 2, 5, 0, 1, 1, 0, 2, 0, 9, 1, 1}; // past the row's end, then past the top
+
+    BmpBytes literalOverrun = overrun;
+    literalOverrun.Pixels = {0, 4, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1}; // four literal pixels in a row of two
+
+    BmpBytes fourBitOverrun = overrun;
+    fourBitOverrun.Bits = 4;
+    fourBitOverrun.Compression = 2;
+    fourBitOverrun.Pixels = {0, 3, 0x10, 0x10, 0, 0, 5, 0x01, 0, 1};
+
     struct Case {
         const char* name;
         BmpBytes bytes;
         std::vector<TColor> expected;
     } cases[] = {
         {"index beyond the palette", shortPalette, {kRed, kGreen, kBlack, kGreen}},
+        {"moves past the row and the picture", movedOut, {kRed, kRed, kRed, kRed}},
+        {"a literal run longer than the row", literalOverrun, {kRed, kRed, kGreen, kGreen}},
+        {"4-bit runs longer than the row", fourBitOverrun, {kRed, kGreen, kGreen, kRed}},
         {"runs longer than the row", overrun, {kRed, kRed, kGreen, kGreen}},
         {"pixels the stream skips", skipped, {kPureBlue, kPureBlue, kGreen, kPureBlue, kPureBlue, kPureBlue}},
     };
@@ -374,4 +532,88 @@ TEST_F(BitmapFileTest, SavedBitmapsReadBackExactly)
     EXPECT_EQ(copy.Pixels(), original.Pixels());
 
     EXPECT_THROW(original.SaveToFile((m_Dir / "no-such-folder" / "x.bmp").string()), ELibraryError);
+}
+
+TEST_F(BitmapFileTest, APaletteDeclaredLongerThanItsRoomGivesTheColoursStoredThere)
+{
+    // The entries that fit between the header and the pixel data are the palette; what the
+    // colours-used field claims beyond them would overlap the pixels.
+    BmpBytes b;
+    b.Width = 3;
+    b.Height = 2;
+    b.Bits = 8;
+    b.Palette = Entries(kPalette);
+    b.Pixels = StoreRows(kColourful, 3, false, 8, PutIndex(kPalette, 8));
+    for (std::uint32_t declared : {0u, 7u, 256u, 1000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(declared);
+        std::vector<std::uint8_t> bytes = b.Build();
+        PatchU32(bytes, 46, declared);
+        TBitmap bitmap;
+        ASSERT_NO_THROW(bitmap.LoadFromFile(Write("palette.bmp", bytes)));
+        EXPECT_EQ(PixelsOf(bitmap), kColourful);
+    }
+}
+
+TEST_F(BitmapFileTest, ANamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string path = (m_Dir / "pipe.bmp").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    TBitmap bitmap;
+    try {
+        bitmap.LoadFromFile(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const ELibraryError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\": it is not a regular file");
+    }
+}
+
+TEST_F(BitmapFileTest, LoadingReplacesThePictureAndResetsTheClipRectangle)
+{
+    BmpBytes b;
+    b.Width = 3;
+    b.Height = 2;
+    b.Pixels = StoreRows(kColourful, 3, false, 24, PutBgr);
+    TBitmap bitmap(10, 10, kYellow);
+    bitmap.Canvas().SetClipRect({1, 1, 2, 2});
+    bitmap.LoadFromFile(Write("replace.bmp", b.Build()));
+    EXPECT_EQ(PixelsOf(bitmap), kColourful);
+    EXPECT_EQ(bitmap.Canvas().ClipRect(), (TRect{0, 0, 3, 2}));
+}
+
+TEST_F(BitmapFileTest, AFailedSaveKeepsTheEarlierFileAndSaysWhy)
+{
+    const std::string path = (m_Dir / "kept.bmp").string();
+    TBitmap original(2, 2, kYellow);
+    original.SaveToFile(path);
+    const std::vector<std::uint8_t> before = ReadFileBytes(path);
+
+    TBitmap empty;
+    try {
+        empty.SaveToFile(path);
+        ADD_FAILURE() << "saved";
+    } catch (const ELibraryError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + path + "\": the bitmap is empty");
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+
+    const std::string folderPath = (m_Dir / "no-such-folder" / "x.bmp").string();
+    try {
+        original.SaveToFile(folderPath);
+        ADD_FAILURE() << "saved";
+    } catch (const ELibraryError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot write file \"" + folderPath + "\": ", 0), 0u) << e.what();
+    }
+}
+
+TEST_F(BitmapFileTest, SavedFilesAre24BitBitmaps)
+{
+    const std::string path = (m_Dir / "kind.bmp").string();
+    TBitmap(3, 1, kYellow).SaveToFile(path);
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 54u + 12u); // one row of 9 bytes padded to 12
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(bytes[28], 24);
+    EXPECT_EQ(bytes[30], 0);
+    EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin() + 54, bytes.begin() + 57)), (std::vector<std::uint8_t>{0, 255, 255}));
 }
