@@ -202,6 +202,14 @@ class WrittenSounds(Folder):
             self.assertEqual(a.read(), b.read())
 
 
+    def test_a_jpeg_made_by_cjpeg_converts_through_the_picture_library(self):
+        write_bmp24(self.path("photo.bmp"), 96, 32, stripes)
+        with open(self.path("photo.jpg"), "wb") as jpeg:
+            subprocess.run(["cjpeg", "-quality", "95", self.path("photo.bmp")], stdout=jpeg, check=True)
+        self.convert(self.path("photo.jpg"), "--duration", "2")
+        self.check_sound(self.path("photo.wav"), expected_samples(96, 2.0))
+
+
 class Determinism(Folder):
     def test_the_same_picture_and_settings_give_the_same_file_byte_for_byte(self):
         picture = self.path("p.bmp")
@@ -225,6 +233,22 @@ class Determinism(Folder):
             self.assertEqual(result.returncode, 0, result.stderr)
         with open(self.path("one.wav"), "rb") as a, open(self.path("other.wav"), "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+    def test_a_slots_tone_sets_the_pitch_of_its_colour_after_the_note_step(self):
+        # Two red columns one second apart: slot 0's tone at a steady amplitude for 44100 samples.
+        picture = self.path("red.bmp")
+        write_bmp24(picture, 2, 1, lambda x, y: (255, 0, 0))
+        cases = [([], 16.3516), (["--tone", "0=441"], 441.0), (["--tone", "0=A4", "--note-step", "12"], 440.0),
+                 (["--note-step", "12", "--tone", "0=C#5"], 554.365)]
+        for options, frequency_hz in cases:
+            with self.subTest(options=options):
+                out = self.path("red.wav")
+                result = run(picture, "--duration", "1", "-o", out, *options)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with wave.open(out, "rb") as sound:
+                    samples = struct.unpack("<44100h", sound.readframes(44100))
+                crossings = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
+                self.assertAlmostEqual(crossings / 2, frequency_hz, delta=1.0)
 
     def test_a_disabled_colour_changes_the_sound(self):
         picture = self.path("p.bmp")
