@@ -11,7 +11,7 @@ namespace {
 // Each option's reader stores its value and returns an error text, or nothing when the value is good.
 using OptionReader = std::optional<std::string> (*)(ConvertOptions& options, std::string_view value);
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view Name;
     bool TakesValue = false;
     OptionReader Read = nullptr;
@@ -90,22 +90,22 @@ std::optional<std::string> ReadPalette(ConvertOptions& options, std::string_view
 }
 
 constexpr std::array kOptions = {
-    OptionSpec{"-o", true, ReadOutput},
-    OptionSpec{"--output", true, ReadOutput},
-    OptionSpec{"--duration", true, ReadDuration},
-    OptionSpec{"--range", true, ReadRange},
-    OptionSpec{"--note-step", true, ReadNoteStep},
-    OptionSpec{"--no-downgrade", false, ReadNoDowngrade},
-    OptionSpec{"--tone", true, ReadTone},
-    OptionSpec{"--disable", true, ReadDisable},
-    OptionSpec{"--palette", false, ReadPalette},
+    OptionEntry{"-o", true, ReadOutput},
+    OptionEntry{"--output", true, ReadOutput},
+    OptionEntry{"--duration", true, ReadDuration},
+    OptionEntry{"--range", true, ReadRange},
+    OptionEntry{"--note-step", true, ReadNoteStep},
+    OptionEntry{"--no-downgrade", false, ReadNoDowngrade},
+    OptionEntry{"--tone", true, ReadTone},
+    OptionEntry{"--disable", true, ReadDisable},
+    OptionEntry{"--palette", false, ReadPalette},
 };
 
-const OptionSpec* FindOption(std::string_view name)
+const OptionEntry* FindOption(std::string_view name)
 {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.Name == name)
-            return &spec;
+    for (const OptionEntry& entry : kOptions) {
+        if (entry.Name == name)
+            return &entry;
     }
     return nullptr;
 }
@@ -147,21 +147,21 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
             name = argument.substr(0, equals);
             attachedValue = argument.substr(equals + 1);
         }
-        const OptionSpec* spec = FindOption(name);
-        if (!spec)
+        const OptionEntry* entry = FindOption(name);
+        if (!entry)
             return Failure("unknown option " + Quoted(name));
-        if (!spec->TakesValue && attachedValue)
+        if (!entry->TakesValue && attachedValue)
             return Failure(std::string(name) + " takes no value");
 
         std::string_view value;
         if (attachedValue) {
             value = *attachedValue;
-        } else if (spec->TakesValue) {
+        } else if (entry->TakesValue) {
             if (i + 1 >= arguments.size())
                 return Failure(std::string(name) + " needs a value");
             value = arguments[++i];
         }
-        if (std::optional<std::string> error = spec->Read(line.Options, value))
+        if (std::optional<std::string> error = entry->Read(line.Options, value))
             return Failure(*error);
     }
 
