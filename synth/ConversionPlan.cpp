@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -18,7 +20,8 @@ ConversionPlan Refusal(std::string error)
     return plan;
 }
 
-// Extended precision, as the sample count has always been formed.
+// In extended precision, so that a duration just short of a whole number of samples is not
+// rounded up to it.
 long double SamplesFor(double durationS)
 {
     return static_cast<long double>(durationS) * kSampleRate;
@@ -36,25 +39,25 @@ std::string HundredthsText(std::int64_t hundredths)
     return std::to_string(hundredths / 100) + (fraction < 10 ? ".0" : ".") + std::to_string(fraction);
 }
 
-// The shortest duration with two decimals that gives every column at least the samples it needs.
-std::string ShortestDurationText(int width)
+// The longest duration with two decimals whose sample count still fits.
+std::int64_t LongestHundredths()
+{
+    const std::int64_t sampleRate = static_cast<std::int64_t>(kSampleRate);
+    std::int64_t hundredths = static_cast<std::int64_t>(kMaxSamples) * 100 / sampleRate;
+    while (SamplesForHundredths(hundredths) >= static_cast<long double>(kMaxSamples) + 1.0L)
+        --hundredths;
+    return hundredths;
+}
+
+// The shortest duration with two decimals that gives every column the samples it needs.
+std::int64_t ShortestHundredths(int width)
 {
     const std::int64_t needed = static_cast<std::int64_t>(width - 1) * kMinSamplesPerColumn;
     const std::int64_t sampleRate = static_cast<std::int64_t>(kSampleRate);
     std::int64_t hundredths = (needed * 100 + sampleRate - 1) / sampleRate;
     while (std::trunc(SamplesForHundredths(hundredths)) < needed)
         ++hundredths;
-    return HundredthsText(hundredths);
-}
-
-// The longest duration with two decimals whose sample count still fits.
-std::string LongestDurationText()
-{
-    const std::int64_t sampleRate = static_cast<std::int64_t>(kSampleRate);
-    std::int64_t hundredths = static_cast<std::int64_t>(kMaxSamples) * 100 / sampleRate;
-    while (SamplesForHundredths(hundredths) >= static_cast<long double>(kMaxSamples) + 1.0L)
-        --hundredths;
-    return HundredthsText(hundredths);
+    return hundredths;
 }
 
 std::string PixelsText(int count)
@@ -82,7 +85,7 @@ std::string CheckDuration(double durationS)
         return "The duration is negative: type a duration of 0 s or more.";
     if (SamplesFor(durationS) >= static_cast<long double>(kMaxSamples) + 1.0L)
         return "The duration is too long: a sound holds at most " + std::to_string(kMaxSamples) +
-               " samples, so the longest duration is " + LongestDurationText() + " s.";
+               " samples, so the longest duration is " + HundredthsText(LongestHundredths()) + " s.";
     return {};
 }
 
@@ -107,6 +110,20 @@ std::string CheckTones(const ColorTable& table)
     return {};
 }
 
+std::string TooFewSamplesPerColumnMessage(int width)
+{
+    const std::int64_t shortest = ShortestHundredths(width);
+    const std::int64_t longest = LongestHundredths();
+    if (shortest > longest) {
+        const auto mostSamples = static_cast<std::int64_t>(SamplesForHundredths(longest));
+        const std::int64_t widest = mostSamples / kMinSamplesPerColumn + 1;
+        return "The picture is " + PixelsText(width) + " wide: no sound is long enough for 2 samples per column, " +
+               "open a picture at most " + std::to_string(widest) + " pixels wide.";
+    }
+    return "The picture is " + PixelsText(width) + " wide: a duration of at least " + HundredthsText(shortest) +
+           " s is needed (2 samples per column).";
+}
+
 } // namespace
 
 ConversionPlan PlanConversion(int width, int height, const ColorTable& table, double durationS, double rangeDb)
@@ -118,12 +135,8 @@ ConversionPlan PlanConversion(int width, int height, const ColorTable& table, do
     }
     const int available = static_cast<int>(SamplesFor(durationS));
     const int samplesPerColumn = available / (width - 1);
-    if (samplesPerColumn == 1 && static_cast<std::int64_t>(width - 1) * kMinSamplesPerColumn > kMaxSamples)
-        return Refusal("The picture is " + PixelsText(width) + " wide: no sound is long enough for 2 samples per column; "
-                       "open a picture at most " + std::to_string(kMaxSamples / kMinSamplesPerColumn + 1) + " pixels wide.");
     if (samplesPerColumn == 1)
-        return Refusal("The picture is " + PixelsText(width) + " wide: a duration of at least " +
-                       ShortestDurationText(width) + " s is needed (2 samples per column).");
+        return Refusal(TooFewSamplesPerColumnMessage(width));
     ConversionPlan plan;
     plan.Ok = true;
     plan.SamplesPerColumn = samplesPerColumn;

@@ -128,6 +128,35 @@ TEST(RowGain, FallsByTheRangeOnAPowerScaleOverTheHeight)
     }
 }
 
+// With the range equal to the height, t is -row; the exponent must be the double nearest to
+// -row / 10, which a product with the double 0.1 misses for these rows.
+TEST(RowGain, TakesTheNearestDoubleToATenthOfTAsExponent)
+{
+    for (int row : {6, 7, 23, 41, 58}) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        EXPECT_EQ(RowGain(row, 50, 50.0), std::pow(10.0, -row / 10.0));
+    }
+}
+
+TEST(PhaseStep, IsTheNearestDoubleToTheFrequencyTimesTwoPiOverTheSampleRate)
+{
+    struct Case {
+        double frequencyHz;
+        double expected;
+    };
+    // Worked out exactly with 2 pi taken as the double 6.283185307179586.
+    const Case cases[] = {
+        {440.0, 0x1.00c6938f15e29p-4},
+        {1000.0, 0x1.23ca61dcc76a3p-3},
+        {8000.0, 0x1.23ca61dcc76a3p+0},
+        {22050.0, 0x1.921fb54442d18p+1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frequencyHz << " Hz");
+        EXPECT_EQ(PhaseStep(c.frequencyHz), c.expected);
+    }
+}
+
 TEST_F(ConvertPictureTest, GlidesEachToneFromOneColumnsGainsToTheNext)
 {
     struct Case {
@@ -174,10 +203,11 @@ TEST_F(ConvertPictureTest, AToneGlidesToSilenceWhereItsColourDoesNotSound)
         {"a disabled colour", kGreen},
         {"the colour of a slot that is not in use", kBlueTone},
     };
-    UseSlots({{kRed, 440.0}, {kGreen, 660.0}});
+    // Slot 2 is left black, as a slot the census did not fill: black pixels still add nothing.
+    UseSlots({{kRed, 440.0}, {kGreen, 660.0}, {kBlack, 330.0}});
     m_Table.Tones[1].Enabled = 0;
-    m_Table.Tones[2].Color = kBlueTone;
-    m_Table.Tones[2].Freq = 550.0;
+    m_Table.Tones[3].Color = kBlueTone;
+    m_Table.Tones[3].Freq = 550.0;
     const double amplitude = 1.0 + RowGain(1, 4, 60.0) + RowGain(2, 4, 60.0) + RowGain(3, 4, 60.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,6 +409,18 @@ TEST(PlanConversion, TheDurationsItAdvisesWork)
             EXPECT_GE(plan.SamplesPerColumn, 2);
         }
     }
+}
+
+// The longest duration that can be typed gives 2147483436 samples: 2 for each of 1073741718 columns.
+TEST(PlanConversion, APictureTooWideForAnySoundIsToldSo)
+{
+    const ConversionPlan plan = PlanConversion(1073741720, 1, ColorTable{}, 30000.0, 60.0);
+    EXPECT_FALSE(plan.Ok);
+    EXPECT_EQ(plan.Error, "The picture is 1073741720 pixels wide: no sound is long enough for 2 samples per column, "
+                          "open a picture at most 1073741719 pixels wide.");
+    const ConversionPlan widest = PlanConversion(1073741719, 1, ColorTable{}, ReadTypedSetting("48695.77", '.'), 60.0);
+    EXPECT_TRUE(widest.Ok) << widest.Error;
+    EXPECT_EQ(widest.SamplesPerColumn, 2);
 }
 
 TEST_F(ConvertPictureTest, TheSamePictureAndSettingsGiveTheSameSamplesBitForBit)

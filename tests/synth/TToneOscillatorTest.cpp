@@ -48,8 +48,9 @@ TEST(TToneOscillator, GivesTheSineOfItsPhaseTurningBackwardsStepByStep)
         const std::vector<double> results = FirstResults(Started(c.amplitude, c.w, c.phase), 1000);
         for (std::size_t k = 0; k < c.expected.size(); ++k)
             EXPECT_NEAR(results[k], c.expected[k], c.tolerance) << "result " << k;
+        // The step is arccos(CosW), a hair off w, so the phase drifts slowly.
         for (std::size_t k = 0; k < results.size(); ++k)
-            ASSERT_NEAR(results[k], c.amplitude * std::sin(c.phase - static_cast<double>(k) * c.w), 1e-12)
+            ASSERT_NEAR(results[k], c.amplitude * std::sin(c.phase - static_cast<double>(k) * c.w), 1e-11 * c.amplitude)
                 << "result " << k;
     }
 }
@@ -63,6 +64,27 @@ TEST(TToneOscillator, TakesItsStepFromTheCosineAndANonNegativeSine)
         SCOPED_TRACE(w);
         EXPECT_GE(Started(1.0, w, 0.0).SinW, 0.0);
         EXPECT_NEAR(Started(1.0, w, 0.0).SinW, std::fabs(std::sin(w)), 1e-15);
+    }
+}
+
+// 1 - CosW^2 formed from the product rounded to 64 bits; in doubles the product would lose
+// 11 more bits and the sines would end ...5bdp-4 and ...b91dp-7.
+TEST(TToneOscillator, TakesItsSineFromOneMinusTheCosineSquaredInExtendedPrecision)
+{
+    struct Case {
+        double frequencyHz;
+        double cosW;
+        double sinW;
+    };
+    const Case cases[] = {
+        {440.0, 0x1.fefe87d5f3914p-1, 0x1.009b8777f35abp-4},
+        {100.0, 0x1.fff2b26372f96p-1, 0x1.d2d95e3e0b951p-7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frequencyHz << " Hz");
+        const TToneOscillator oscillator = Started(1.0, c.frequencyHz * 2.0 * kPi / 44100.0, 0.0);
+        ASSERT_EQ(oscillator.CosW, c.cosW);
+        EXPECT_EQ(oscillator.SinW, c.sinW);
     }
 }
 
