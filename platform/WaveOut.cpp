@@ -3,9 +3,11 @@
 #include "AlsaErrors.h"
 #include "WaveOutTarget.h"
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -13,6 +15,24 @@ bool IsPlayableFormat(const TWaveOutFormat& format)
 {
     return format.FormatTag == kWaveOutFormatPcm && format.Channels > 0 && format.SamplesPerSec > 0 &&
            (format.BitsPerSample == 8 || format.BitsPerSample == 16);
+}
+
+// The worker starts with every signal blocked, so that Ctrl-C and the like reach the program's
+// own threads, whose handlers expect them there, and never interrupt a device call.
+template <typename Function, typename... Arguments>
+std::thread StartWithSignalsBlocked(Function&& function, Arguments&&... arguments)
+{
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+        std::thread worker(std::forward<Function>(function), std::forward<Arguments>(arguments)...);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return worker;
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        throw;
+    }
 }
 
 } // namespace
@@ -39,7 +59,7 @@ TWaveOutResult TWaveOut::Open(TWaveOut*& device, const TWaveOutFormat& format, T
     std::promise<TWaveOutResult> result;
     std::future<TWaveOutResult> outcome = result.get_future();
     try {
-        opened->m_Worker = std::thread(&TWaveOut::Run, opened.get(), std::move(result));
+        opened->m_Worker = StartWithSignalsBlocked(&TWaveOut::Run, opened.get(), std::move(result));
     } catch (const std::system_error& error) {
         ReportWaveOutProblem(std::string("cannot start the playing thread: ") + error.what());
         return TWaveOutResult::Error;
