@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace {
 
