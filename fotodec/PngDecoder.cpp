@@ -1,6 +1,7 @@
 #include "PngDecoder.h"
 
 #include "BitmapRecord.h"
+#include "PngRowReader.h"
 
 #include <png.h>
 
@@ -62,18 +63,38 @@ std::uint32_t OverBlack(const unsigned char* rgba)
     return over(rgba[0]) | (over(rgba[1]) << 8) | (over(rgba[2]) << 16);
 }
 
-// Reads the rows as R, G, B, A bytes into the record's own pixel memory and composites them
-// there, pixel by pixel.
-bool ReadDirectPixels(png_image& image, FotodecBitmap& record)
+// The record's R, G, B, A bytes to 0x00BBGGRR over black, in place.
+void CompositeOverBlack(FotodecBitmap& record)
 {
-    image.format = PNG_FORMAT_RGBA;
-    const png_int_32 rowStride = record.Width * kRgbaBytes;
-    if (!png_image_finish_read(&image, nullptr, record.Pixels, rowStride, nullptr))
-        return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(record.Pixels);
     const std::size_t count = PixelCount(record);
     for (std::size_t i = 0; i < count; ++i)
         record.Pixels[i] = OverBlack(bytes + kRgbaBytes * i);
+}
+
+// The IHDR chunk comes first in every file that libpng accepted: its bit depth is byte 24 of
+// the file, its interlace method byte 28.
+bool Is16BitInterlaced(const std::vector<std::uint8_t>& bytes)
+{
+    constexpr std::size_t kBitDepthAt = 24;
+    constexpr std::size_t kInterlaceAt = 28;
+    return bytes.size() > kInterlaceAt && bytes[kBitDepthAt] == 16 && bytes[kInterlaceAt] != 0;
+}
+
+// Reads the rows as R, G, B, A bytes into the record's own pixel memory and composites them
+// there.
+bool ReadDirectPixels(png_image& image, const std::vector<std::uint8_t>& bytes, FotodecBitmap& record)
+{
+    if (Is16BitInterlaced(bytes)) {
+        if (!ReadPngRowsAsRgba(bytes, record))
+            return false;
+    } else {
+        image.format = PNG_FORMAT_RGBA;
+        const png_int_32 rowStride = record.Width * kRgbaBytes;
+        if (!png_image_finish_read(&image, nullptr, record.Pixels, rowStride, nullptr))
+            return false;
+    }
+    CompositeOverBlack(record);
     return true;
 }
 
@@ -111,7 +132,7 @@ HBITMAP DecodePng(const std::vector<std::uint8_t>& bytes)
     if (!record)
         return nullptr;
     const bool read = IsPalettePicture(header) ? ReadPalettePixels(image.Get(), *record)
-                                               : ReadDirectPixels(image.Get(), *record);
+                                               : ReadDirectPixels(image.Get(), bytes, *record);
     return read ? record.release() : nullptr;
 }
 
