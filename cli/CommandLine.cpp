@@ -89,6 +89,12 @@ std::optional<std::string> ReadPalette(ConvertOptions& options, std::string_view
     return std::nullopt;
 }
 
+std::optional<std::string> ReadPlay(ConvertOptions& options, std::string_view)
+{
+    options.Play = true;
+    return std::nullopt;
+}
+
 constexpr std::array kOptions = {
     OptionEntry{"-o", true, ReadOutput},
     OptionEntry{"--output", true, ReadOutput},
@@ -99,6 +105,7 @@ constexpr std::array kOptions = {
     OptionEntry{"--tone", true, ReadTone},
     OptionEntry{"--disable", true, ReadDisable},
     OptionEntry{"--palette", false, ReadPalette},
+    OptionEntry{"--play", false, ReadPlay},
 };
 
 const OptionEntry* FindOption(std::string_view name)

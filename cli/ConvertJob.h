@@ -39,6 +39,8 @@ public:
     ConversionReport Convert(const ConversionCallbacks& callbacks);
     // Writes the converted sound; an earlier file of that name stays until the new one is complete.
     std::optional<std::string> Save();
+    // The converted sound; null before Convert.
+    WaveSignal* Sound() { return m_pSound.get(); }
 
 private:
     ConvertOptions m_Options;

@@ -25,4 +25,5 @@ struct ConvertOptions {
     std::vector<ToneSetting> Tones;  // in the order given
     std::vector<int> DisabledSlots; // in the order given
     bool PaletteOnly = false;
+    bool Play = false; // play the sound to its end once it is written
 };

@@ -29,6 +29,8 @@ Options:
                         such as 3=441.5
   --disable SLOT        silence a slot
   --palette             print the colours and their tones; convert nothing
+  --play                play the sound through the default sound output once
+                        it is written, to its end
   -h, --help            show this text
 
 Slots are numbered 0 to 31. Whatever their order on the line, the note step is
@@ -38,8 +40,10 @@ precision, as the window uses them.
 
 While it converts, Ctrl-C stops after the current column; the file is still
 written at full length, silent from there on. A second Ctrl-C ends at once.
+While it plays, Ctrl-C stops the sound.
 
 Exit status: 0 written; 1 the picture could not be read or converted, or the
-file not written; 2 a bad command line; 130 stopped by Ctrl-C, file written.
+file not written, or the sound not played; 2 a bad command line; 130 stopped by
+Ctrl-C, file written.
 )";
 }

@@ -4,6 +4,7 @@
 #include "cli/InterruptGuard.h"
 #include "cli/PaletteListing.h"
 #include "cli/ProgressDisplay.h"
+#include "cli/SoundPlayback.h"
 #include "cli/UsageText.h"
 #include "platform/MessageBox.h"
 
@@ -69,7 +70,17 @@ int ShowPalette(ConvertJob& job)
     return kExitWritten;
 }
 
-int ConvertAndSave(ConvertJob& job, const std::string& outputPath)
+int PlayWritten(ConvertJob& job, int savedExit)
+{
+    const PlaybackReport played = PlayToEnd(*job.Sound());
+    if (!played.Ok) {
+        PrintError("the sound was written but could not be played");
+        return kExitFailed;
+    }
+    return played.Stopped ? kExitStopped : savedExit;
+}
+
+int ConvertAndSave(ConvertJob& job, const std::string& outputPath, bool play)
 {
     if (std::optional<std::string> error = job.CheckOutput()) {
         PrintError(*error);
@@ -85,7 +96,11 @@ int ConvertAndSave(ConvertJob& job, const std::string& outputPath)
         return kExitFailed;
     }
     std::cout << "Wrote " << outputPath << " (" << SoundLengthText(report.SampleCount) << ")\n";
-    return report.Stopped ? kExitStopped : kExitWritten;
+    const int savedExit = report.Stopped ? kExitStopped : kExitWritten;
+    if (!play)
+        return savedExit;
+    std::cout.flush();
+    return PlayWritten(job, savedExit);
 }
 
 int Run(const CommandLine& line)
@@ -97,7 +112,7 @@ int Run(const CommandLine& line)
     }
     if (line.Action == CommandAction::ShowPalette)
         return ShowPalette(job);
-    return ConvertAndSave(job, line.Options.OutputPath);
+    return ConvertAndSave(job, line.Options.OutputPath, line.Options.Play);
 }
 
 } // namespace

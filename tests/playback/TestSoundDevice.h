@@ -21,6 +21,8 @@ public:
     TestSoundDevice(const TestSoundDevice&) = delete;
     TestSoundDevice& operator=(const TestSoundDevice&) = delete;
 
+    // A directory of the test's own, removed with the object.
+    const std::string& Directory() const { return m_Directory; }
     const std::string& OutputPath() const { return m_OutputPath; }
     // The bytes the device has written into the regular file so far.
     std::vector<std::uint8_t> Received() const;

@@ -1,0 +1,28 @@
+#include "cli/SoundPlayback.h"
+
+#include "cli/InterruptGuard.h"
+#include "media/WaveSignal.h"
+#include "platform/WaveOutDoneEvent.h"
+
+namespace {
+
+// How often the wait looks whether Ctrl-C was pressed.
+constexpr std::chrono::milliseconds kInterruptPoll(50);
+
+} // namespace
+
+PlaybackReport PlayToEnd(WaveSignal& sound)
+{
+    PlaybackReport report;
+    TWaveOutDoneEvent done;
+    InterruptGuard interrupt;
+    report.Ok = sound.Play(&done);
+    while (report.Ok && !done.WaitForDone(kInterruptPoll)) {
+        if (interrupt.StopRequested()) {
+            report.Stopped = true;
+            break;
+        }
+    }
+    sound.Stop();
+    return report;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class WaveSignal;
+
+struct PlaybackReport {
+    bool Ok = false;      // false when the device could not be opened or refused the sound
+    bool Stopped = false; // Ctrl-C ended it before the end
+};
+
+// Plays the sound through the default output and returns when it has been heard to the end,
+// or at once after Ctrl-C, which silences it. The sound is stopped afterwards in every case.
+PlaybackReport PlayToEnd(WaveSignal& sound);
