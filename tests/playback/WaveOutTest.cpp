@@ -1,4 +1,5 @@
 #include "FifoReader.h"
+#include "TestSound.h"
 #include "TestSoundDevice.h"
 #include "platform/WaveOut.h"
 #include "platform/WaveOutDoneEvent.h"
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
-#include <numeric>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -36,11 +35,6 @@ TWaveOutHeader HeaderOver(const std::vector<std::uint8_t>& bytes)
     header.Data = bytes.data();
     header.BufferLength = static_cast<std::uint32_t>(bytes.size());
     return header;
-}
-
-bool IsPrefixOf(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_t>& whole)
-{
-    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
 int LineCount(const std::string& text)

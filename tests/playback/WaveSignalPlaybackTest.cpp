@@ -1,4 +1,5 @@
 #include "FifoReader.h"
+#include "TestSound.h"
 #include "TestSoundDevice.h"
 #include "media/WaveSignal.h"
 #include "platform/WaveOutDoneEvent.h"
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -14,43 +14,14 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kTimeout = 20s;
-constexpr int kRate = 44100;
-
-// A sound of count samples, each different from its neighbours.
-void FillSound(WaveSignal& sound, int count, short channels = 1)
-{
-    std::vector<float> values(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        values[static_cast<std::size_t>(i)] = static_cast<float>((i * 37) % 2001 - 1000);
-    ASSERT_TRUE(sound.SetLength(count));
-    sound.FillFromFloats(values.data(), kRate, channels);
-}
-
-std::vector<std::uint8_t> BytesOf(const WaveSignal& sound)
-{
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(sound.SampleCount()) * sizeof(short));
-    std::memcpy(bytes.data(), sound.Samples(), bytes.size());
-    return bytes;
-}
-
-bool IsPrefixOf(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_t>& whole)
-{
-    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
-}
-
-// Stops a sound that a failing test leaves playing, before the device goes.
-struct StopGuard {
-    WaveSignal& Sound;
-    ~StopGuard() { Sound.Stop(); }
-};
 
 TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndTheDoneMessageLetsStopReleaseTheDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
     WaveSignal sound(nullptr);
-    FillSound(sound, kRate / 2);
-    StopGuard guard{sound};
+    FillTestSound(sound, kTestRate / 2);
     TWaveOutDoneEvent done;
+    StopGuard guard{sound};
 
     ASSERT_TRUE(sound.Play(&done));
     EXPECT_TRUE(sound.IsPlaying());
@@ -68,9 +39,9 @@ TEST(WaveSignalPlaybackTest, PlayWhilePlayingReturnsTrueAndOpensNoSecondDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
     WaveSignal sound(nullptr);
-    FillSound(sound, kRate / 10);
-    StopGuard guard{sound};
+    FillTestSound(sound, kTestRate / 10);
     TWaveOutDoneEvent done;
+    StopGuard guard{sound};
 
     ASSERT_TRUE(sound.Play(&done));
     ASSERT_TRUE(done.WaitForDone(kTimeout));
@@ -87,9 +58,9 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
     signal(SIGPIPE, SIG_IGN);
     TestSoundDevice device(TestSoundDevice::Output::Fifo);
     WaveSignal sound(nullptr);
-    FillSound(sound, 20 * kRate);
-    StopGuard guard{sound};
+    FillTestSound(sound, 20 * kTestRate);
     TWaveOutDoneEvent done;
+    StopGuard guard{sound};
     const std::vector<std::uint8_t> all = BytesOf(sound);
     {
         FifoReader reader(device.OutputPath());
@@ -124,7 +95,7 @@ TEST(WaveSignalPlaybackTest, StopWhileStoppedTouchesNoDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::Missing);
     WaveSignal sound(nullptr);
-    FillSound(sound, kRate / 10);
+    FillTestSound(sound, kTestRate / 10);
     testing::internal::CaptureStderr();
     sound.Stop();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -140,8 +111,8 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"no default device", TestSoundDevice::Output::Missing, kRate / 10, 1, true},
-    {"a sound that has samples but no format yet", TestSoundDevice::Output::File, kRate / 10, 1, false},
+    {"no default device", TestSoundDevice::Output::Missing, kTestRate / 10, 1, true},
+    {"a sound that has samples but no format yet", TestSoundDevice::Output::File, kTestRate / 10, 1, false},
     // The device opens for two channels and then refuses the buffer, which ends inside a frame.
     {"a buffer the opened device refuses", TestSoundDevice::Output::File, 3, 2, true},
 };
@@ -153,11 +124,11 @@ TEST(WaveSignalPlaybackTest, AFailedPlayLeavesTheSoundStoppedWithNoDeviceOpen)
         TestSoundDevice device(c.Output);
         WaveSignal sound(nullptr);
         if (c.Filled)
-            FillSound(sound, c.Samples, c.Channels);
+            FillTestSound(sound, c.Samples, c.Channels);
         else
             ASSERT_TRUE(sound.SetLength(100));
-        StopGuard guard{sound};
         TWaveOutDoneEvent done;
+        StopGuard guard{sound};
 
         testing::internal::CaptureStderr();
         EXPECT_FALSE(sound.Play(&done));

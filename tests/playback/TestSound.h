@@ -1,0 +1,21 @@
+#pragma once
+
+#include "media/WaveSignal.h"
+
+#include <cstdint>
+#include <vector>
+
+constexpr int kTestRate = 44100;
+
+// Fills sound with count samples at kTestRate, each different from its neighbours, so that a
+// dropped, repeated or shifted sample shows in what the device received.
+void FillTestSound(WaveSignal& sound, int count, short channels = 1);
+std::vector<std::uint8_t> BytesOf(const WaveSignal& sound);
+bool IsPrefixOf(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_t>& whole);
+
+// Stops a sound that a failing test leaves playing; declared after the sound's notification
+// target, so that the device is gone before the target.
+struct StopGuard {
+    WaveSignal& Sound;
+    ~StopGuard() { Sound.Stop(); }
+};
