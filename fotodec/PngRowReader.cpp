@@ -26,8 +26,14 @@ void ReadFromMemory(png_structp png, png_bytep data, png_size_t length)
     source->Offset += length;
 }
 
-// Warnings are not worth a word on the user's terminal; errors end the read.
+// Neither is worth a word on the user's terminal: a warning changes nothing, an error ends
+// the read, which then gives no picture.
 void IgnoreWarning(png_structp, png_const_charp) {}
+
+[[noreturn]] void EndReadOnError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 void SetRgbaTransforms(png_structp png)
 {
@@ -72,7 +78,7 @@ bool ReadPngRowsAsRgba(const std::vector<std::uint8_t>& bytes, FotodecBitmap& re
     for (std::size_t y = 0; y < rows.size(); ++y)
         rows[y] = pixels + y * rowBytes;
 
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, EndReadOnError, IgnoreWarning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);

@@ -106,6 +106,8 @@ int PictureSignal::GetHeight()
 
 bool PictureSignal::IsBitmapFileName(const char* fileName)
 {
+    if (!fileName)
+        return false;
     const std::size_t length = std::strlen(fileName);
     if (length < kBitmapExtensionLength)
         return false;

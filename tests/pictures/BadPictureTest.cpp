@@ -87,12 +87,15 @@ protected:
         m_Jpeg = ReadBytes(m_Dir / "good.jpg");
         m_ProgressiveJpeg = ReadBytes(m_Dir / "good-progressive.jpg");
         m_Png = EncodeRgbPng(GradientPicture(64, 48));
+        const std::vector<std::uint16_t> grey(64 * 48, 40000);
+        m_InterlacedPng16 = EncodePng({64, 48, 16, kPngGrey, true}, grey);
     }
 
     ScratchDirectory m_Dir;
     Bytes m_Jpeg;
     Bytes m_ProgressiveJpeg;
     Bytes m_Png;
+    Bytes m_InterlacedPng16; // read through libpng's row interface
 };
 
 TEST_F(BadPictures, EveryBrokenFileOpensAsAnEmptyPicture)
@@ -108,6 +111,8 @@ TEST_F(BadPictures, EveryBrokenFileOpensAsAnEmptyPicture)
         {"a JPEG whose frame claims 65000 x 65000 pixels", file(WithHugeFrame(m_Jpeg))},
         {"the JPEG signature alone", file({0xFF, 0xD8, 0xFF})},
         {"a PNG cut in half", file(FirstPart(m_Png, 0.5))},
+        {"an interlaced 16-bit PNG cut in half", file(FirstPart(m_InterlacedPng16, 0.5))},
+        {"an interlaced 16-bit PNG whose image data fails its checksum", file(WithBadChecksum(m_InterlacedPng16))},
         {"a PNG whose image data fails its checksum", file(WithBadChecksum(m_Png))},
         {"a PNG whose header claims 100000 x 100000 pixels", file(HugePngHeader())},
         {"a PNG with a palette index beyond its palette", file(PngWithIndexBeyondPalette())},
@@ -134,7 +139,7 @@ TEST_F(BadPictures, EveryBrokenFileOpensAsAnEmptyPicture)
 // The rows above fail for the damage, not for anything else about the files.
 TEST_F(BadPictures, TheUndamagedFilesDecode)
 {
-    for (const Bytes& good : {m_Jpeg, m_ProgressiveJpeg, m_Png}) {
+    for (const Bytes& good : {m_Jpeg, m_ProgressiveJpeg, m_Png, m_InterlacedPng16}) {
         WriteBytes(m_Dir / "good.picture", good);
         EXPECT_EQ(LoadPicture(m_Dir / "good.picture").Width, 64);
     }
