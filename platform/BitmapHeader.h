@@ -15,7 +15,7 @@ struct BitmapHeader {
     // Enough bytes to hold the largest info header and the three colour masks after it.
     static constexpr int kMaxHeadBytes = kFileHeaderSize + 124 + 12;
 
-    enum Compression { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+    enum CompressionKind { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
 
     int Width = 0;
     int Height = 0; // rows, always positive; TopDown tells the order in the file

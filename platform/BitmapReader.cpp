@@ -33,8 +33,6 @@ public:
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    int Get() const { return m_nFd; }
-
 private:
     int m_nFd = -1;
 };
@@ -161,8 +159,9 @@ std::vector<TColor> ColorsOfIndexes(const std::vector<std::uint8_t>& indexes, co
     return pixels;
 }
 
-// Qt refuses images above its allocation limit (a few hundred MiB by default); our own limit
-// has already been checked, so the reader may allocate what the picture needs.
+// Qt refuses images above its allocation limit (128 MiB by default); our own picture limit has
+// already been checked, so the reader may allocate what the picture needs. The limit is
+// process-wide and only ever raised.
 void AllowAllocationFor(const BitmapHeader& header)
 {
     constexpr long long kBytesPerPixel = 4;
