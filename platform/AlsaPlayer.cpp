@@ -23,12 +23,6 @@ snd_pcm_format_t AlsaFormatOf(const TWaveOutFormat& format)
     return format.BitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
 }
 
-std::string Describe(const TWaveOutFormat& format)
-{
-    return std::to_string(format.BitsPerSample) + "-bit PCM, " + std::to_string(format.Channels) +
-           " channel(s), " + std::to_string(format.SamplesPerSec) + " Hz";
-}
-
 } // namespace
 
 TAlsaPlayer::~TAlsaPlayer()
@@ -48,7 +42,7 @@ TWaveOutResult TAlsaPlayer::Open(const TWaveOutFormat& format)
     error = snd_pcm_set_params(m_pPcm, AlsaFormatOf(format), SND_PCM_ACCESS_RW_INTERLEAVED, format.Channels,
                                format.SamplesPerSec, 1, kLatencyUs);
     if (error < 0) {
-        ReportAlsaError("the device does not play " + Describe(format), error);
+        ReportAlsaError("the device does not play " + format.Description(), error);
         Close();
         return TWaveOutResult::BadFormat;
     }

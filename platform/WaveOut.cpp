@@ -48,10 +48,7 @@ TWaveOutResult TWaveOut::Open(TWaveOut*& device, const TWaveOutFormat& format, T
 {
     device = nullptr;
     if (!IsPlayableFormat(format)) {
-        ReportWaveOutProblem("cannot play sound of format " + std::to_string(format.FormatTag) + " with " +
-                             std::to_string(format.BitsPerSample) + "-bit samples, " +
-                             std::to_string(format.Channels) + " channel(s), " +
-                             std::to_string(format.SamplesPerSec) + " Hz");
+        ReportWaveOutProblem("cannot play sound of " + format.Description());
         return TWaveOutResult::BadFormat;
     }
     InstallAlsaErrorHandler();
