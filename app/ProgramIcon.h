@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's icon in all its sizes, for every window of the program.
+QIcon ProgramIcon();

@@ -1,0 +1,51 @@
+#include "QtMessageBoxes.h"
+
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageBoxIcon icon)
+{
+    switch (icon) {
+    case MessageBoxIcon::Error:
+        return QMessageBox::Critical;
+    case MessageBoxIcon::Question:
+        return QMessageBox::Question;
+    case MessageBoxIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageBoxIcon::Information:
+        return QMessageBox::Information;
+    case MessageBoxIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int ShowQtMessageBox(const MessageBoxRequest& request, QWidget* mainWindow)
+{
+    QWidget* parent = request.Owner == MessageBoxOwner::MainWindow ? mainWindow : nullptr;
+    const bool question = request.Buttons == MessageBoxButtons::YesNo;
+    QMessageBox box(IconOf(request.Icon), QString::fromStdString(request.Caption),
+                    QString::fromStdString(request.Text),
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    // File names in the texts must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
+    const int answer = box.exec();
+    if (!question)
+        return IDOK;
+    return answer == QMessageBox::Yes ? IDYES : IDNO;
+}
+
+} // namespace
+
+void InstallQtMessageBoxes(QWidget* mainWindow)
+{
+    QPointer<QWidget> owner(mainWindow);
+    SetMessageBoxHandler([owner](const MessageBoxRequest& request) { return ShowQtMessageBox(request, owner); });
+    SetBeepHandler([] { QApplication::beep(); });
+}
