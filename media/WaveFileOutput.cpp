@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,12 +39,18 @@ bool TWaveFileOutput::Open(const std::string& path)
 {
     Discard();
     m_bFailed = false;
+    if (path.empty())
+        return false;
     m_Target = ResolveLink(path);
     struct stat st {};
-    const bool exists = ::stat(m_Target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
+    if (::stat(m_Target.c_str(), &st) != 0)
+        return OpenBeside(m_Target, std::nullopt);
+    if (!S_ISREG(st.st_mode))
         return OpenInPlace(m_Target);
-    return OpenBeside(m_Target, exists ? (st.st_mode & 07777) : 0);
+    // A file that may not be written is not replaced either.
+    if (::access(m_Target.c_str(), W_OK) != 0)
+        return false;
+    return OpenBeside(m_Target, st.st_mode & 07777);
 }
 
 bool TWaveFileOutput::OpenInPlace(const std::string& path)
@@ -53,7 +60,7 @@ bool TWaveFileOutput::OpenInPlace(const std::string& path)
     return m_bInPlace;
 }
 
-bool TWaveFileOutput::OpenBeside(const std::string& path, unsigned keepMode)
+bool TWaveFileOutput::OpenBeside(const std::string& path, std::optional<unsigned> keepMode)
 {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         const std::string name = TempName(path, attempt);
@@ -61,8 +68,8 @@ bool TWaveFileOutput::OpenBeside(const std::string& path, unsigned keepMode)
         if (m_nFile >= 0) {
             m_TempPath = name;
             // A replaced file keeps its permissions; a new one gets the usual ones.
-            if (keepMode != 0)
-                ::fchmod(m_nFile, keepMode);
+            if (keepMode)
+                ::fchmod(m_nFile, *keepMode);
             return true;
         }
         if (errno != EEXIST)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // A file being saved, written so that a failure never destroys what the target held: the bytes
@@ -24,7 +25,7 @@ public:
 
 private:
     bool OpenInPlace(const std::string& path);
-    bool OpenBeside(const std::string& path, unsigned keepMode);
+    bool OpenBeside(const std::string& path, std::optional<unsigned> keepMode);
     bool FinishInPlace();
     bool FinishBeside();
     void Discard();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -117,15 +118,24 @@ TEST(WaveFileLayout, HeaderComputesRateAndAlignFromChannelsAndBits)
 TEST_F(WaveSave, AFileThatCannotBeCreatedIsReported)
 {
     m_Sound.SetSamples(Ramp(10));
-    const std::string path = m_Dir / "missing-folder/out.wav";
-    EXPECT_FALSE(m_Sound.Save(path.c_str()));
-    ASSERT_EQ(m_Messages.Boxes().size(), 1u);
-    const MessageBoxRequest& box = m_Messages.Boxes()[0];
-    EXPECT_EQ(box.Text, "Can not create " + path);
-    EXPECT_EQ(box.Caption, "Error");
-    EXPECT_EQ(box.Buttons, MessageBoxButtons::Ok);
-    EXPECT_EQ(box.Owner, MessageBoxOwner::Application);
-    EXPECT_THAT(m_Dir.Entries(), IsEmpty());
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_Dir.Path());
+    std::filesystem::create_directory("folder");
+    const std::string names[] = {m_Dir / "missing-folder/out.wav", "", "folder", "folder/"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        TMessageLog messages;
+        EXPECT_FALSE(m_Sound.Save(name.c_str()));
+        ASSERT_EQ(messages.Boxes().size(), 1u);
+        const MessageBoxRequest& box = messages.Boxes()[0];
+        EXPECT_EQ(box.Text, "Can not create " + name);
+        EXPECT_EQ(box.Caption, "Error");
+        EXPECT_EQ(box.Buttons, MessageBoxButtons::Ok);
+        EXPECT_EQ(box.Owner, MessageBoxOwner::Application);
+        EXPECT_THAT(m_Dir.Entries(), ElementsAre("folder"));
+        EXPECT_TRUE(std::filesystem::is_empty("folder"));
+    }
+    std::filesystem::current_path(previous);
 }
 
 TEST_F(WaveSave, AFullDiskIsReportedAsAWriteError)
