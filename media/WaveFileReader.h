@@ -16,9 +16,9 @@ struct TWaveScan {
 
 // Finds the format and the data chunk in the first kWaveScanLimit bytes of the file by a plain
 // search for their tags, not a walk over the chunks. Returns the data size in bytes, or 0 when
-// the file cannot be used; fills format from the 18 bytes after the format tag's size field
-// (bytes past the end of the file read as 0) and, when dataOffset is given, stores there the
-// offset of the first sample byte.
+// the file cannot be used. On success it fills format from the 18 bytes after the format tag's
+// size field (bytes past the end of the file read as 0) and, when dataOffset is given, stores
+// there the offset of the first sample byte.
 std::uint32_t ScanWaveFile(const char* fileName, TWaveFormat& format, std::int32_t* dataOffset = nullptr);
 
 // The same on a file opened for binary reading.

@@ -36,6 +36,15 @@ int TruncToInt(double v)
     return static_cast<int>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
 }
 
+// Rows of the waveform: 0 on the middle row, +32767 at the top, -32768 just below the bottom.
+struct TRowScale {
+    double Mid = 0;
+    double Scale = 0;
+
+    explicit TRowScale(const TRect& r) : Mid((r.Top + r.Bottom) / 2), Scale((r.Bottom - r.Top) / 65535.0) {}
+    int RowOf(int value) const { return TruncToInt(Mid - value * Scale); }
+};
+
 short TruncToSample(float v)
 {
     if (std::isnan(v))
@@ -152,18 +161,6 @@ void WaveSignal::Draw(TCanvas* canvas)
     else
         DrawPolyline(*target, r, spp);
 }
-
-namespace {
-
-struct TRowScale {
-    double Mid = 0;
-    double Scale = 0;
-
-    explicit TRowScale(const TRect& r) : Mid((r.Top + r.Bottom) / 2), Scale((r.Bottom - r.Top) / 65535.0) {}
-    int RowOf(int value) const { return TruncToInt(Mid - value * Scale); }
-};
-
-} // namespace
 
 void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
 {
