@@ -1,0 +1,101 @@
+// Any bytes as a Windows bitmap file, read into a bitmap that already holds a picture. A file
+// that is read must give a picture of the size its header states; one that is refused must say
+// why in one of the reader's messages and leave the earlier picture as it was. Small pictures
+// are saved and read back, which must give the same pixels.
+
+#include "FuzzSupport.h"
+#include "platform/LibraryError.h"
+#include "platform/PictureLimits.h"
+#include "platform/TBitmap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kCoreHeaderSize = 12;
+constexpr long long kLargestPictureSaved = 4096;
+constexpr TColor kEarlierColor = 0x123456;
+
+struct THeaderSize {
+    long long Width = 0;
+    long long Height = 0;
+};
+
+std::uint32_t Le(const std::uint8_t* p, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+// The size as the info header states it; only asked of a file that was read.
+THeaderSize HeaderSize(const std::uint8_t* data)
+{
+    if (Le(data + 14, 4) == kCoreHeaderSize)
+        return {static_cast<std::int16_t>(Le(data + 18, 2)), static_cast<std::int16_t>(Le(data + 20, 2))};
+    return {static_cast<std::int32_t>(Le(data + 18, 4)), static_cast<std::int32_t>(Le(data + 22, 4))};
+}
+
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+void CheckRefusal(const ELibraryError& error, const TBitmap& bitmap)
+{
+    const std::string message = error.what();
+    if (!StartsWith(message, "Bitmap image is not valid: ") && !StartsWith(message, "Bitmap image is too large: ") &&
+        !StartsWith(message, "Not enough memory to read the bitmap "))
+        FuzzFailure("unexpected message: " + message);
+    if (bitmap.Width() != 2 || bitmap.Height() != 1 || bitmap.Pixel(0, 0) != kEarlierColor ||
+        bitmap.Pixel(1, 0) != kEarlierColor)
+        FuzzFailure("a refused file changed the picture");
+}
+
+void CheckPicture(const std::uint8_t* data, const TBitmap& bitmap)
+{
+    const THeaderSize stated = HeaderSize(data);
+    if (bitmap.Width() != stated.Width || bitmap.Height() != std::llabs(stated.Height))
+        FuzzFailure("read " + std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()) +
+                    " pixels of a file that states " + std::to_string(stated.Width) + " x " +
+                    std::to_string(stated.Height));
+    const long long pixels = static_cast<long long>(bitmap.Width()) * bitmap.Height();
+    if (pixels <= 0 || pixels > kMaxPicturePixels || bitmap.Pixels().size() != static_cast<std::size_t>(pixels))
+        FuzzFailure("the picture's pixels do not match its size");
+    for (TColor c : bitmap.Pixels()) {
+        if ((c & 0xFF000000u) != 0)
+            FuzzFailure("a pixel with its top byte set");
+    }
+}
+
+void CheckRoundTrip(const TBitmap& bitmap)
+{
+    static TFuzzFile saved(".bmp");
+    bitmap.SaveToFile(saved.Path());
+    TBitmap reread;
+    reread.LoadFromFile(saved.Path());
+    if (reread.Width() != bitmap.Width() || reread.Height() != bitmap.Height() || reread.Pixels() != bitmap.Pixels())
+        FuzzFailure("a saved picture reads back differently");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static TFuzzFile file(".bmp");
+    file.Write(data, size);
+    TBitmap bitmap(2, 1, kEarlierColor);
+    try {
+        bitmap.LoadFromFile(file.Path());
+    } catch (const ELibraryError& error) {
+        CheckRefusal(error, bitmap);
+        return 0;
+    }
+    CheckPicture(data, bitmap);
+    if (static_cast<long long>(bitmap.Width()) * bitmap.Height() <= kLargestPictureSaved)
+        CheckRoundTrip(bitmap);
+    return 0;
+}
