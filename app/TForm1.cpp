@@ -93,6 +93,8 @@ void TForm1::ConnectUi()
 {
     ConnectClick(m_pUi->OpenButton, &TForm1::OpenButtonClick);
     ConnectClick(m_pUi->ConvertButton, &TForm1::ConvertButtonClick);
+    connect(m_pUi->PlayButton, &QAbstractButton::clicked, this,
+            [this] { RunHandler([this] { PlayButtonClick(m_pUi->PlayButton); }); });
     ConnectClick(m_pUi->SaveButton, &TForm1::SaveButtonClick);
     ConnectClick(m_pUi->AboutButton, &TForm1::AboutButtonClick);
     ConnectClick(m_pUi->CloseButton, &TForm1::CloseButtonClick);
@@ -292,6 +294,38 @@ void TForm1::StopSound()
 {
     if (ResSignal)
         ResSignal->Stop();
+}
+
+// ---- Playing ----
+
+// The button's caption is the only record of whether the sound plays.
+void TForm1::PlayButtonClick(QObject* sender)
+{
+    if (!ResSignal)
+        return;
+    bool playing = m_pUi->PlayButton->text() == QStringLiteral("Stop");
+    if (playing || !sender) {
+        ResSignal->Stop();
+        playing = false;
+    } else {
+        playing = ResSignal->Play(&m_WaveOutTarget);
+    }
+    ShowPlaying(playing);
+}
+
+// A stop by the button brings one more done message, which only leaves the button at "&Play".
+void TForm1::MMWomDone()
+{
+    RunHandler([this] { PlayButtonClick(nullptr); });
+}
+
+// The hint is kept where a status bar would show it; the window has none, so, as the form
+// sets it, the hint is stored but not shown.
+void TForm1::ShowPlaying(bool playing)
+{
+    m_pUi->PlayButton->setText(playing ? QStringLiteral("Stop") : QStringLiteral("&Play"));
+    m_pUi->PlayButton->setStatusTip(playing ? QStringLiteral("Stop playback")
+                                            : QStringLiteral("Play the sound been created"));
 }
 
 // ---- Saving, About and closing ----

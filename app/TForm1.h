@@ -1,6 +1,7 @@
 #pragma once
 
 #include "palette/ColorTable.h"
+#include "platform/WaveOutQueuedTarget.h"
 
 #include <QList>
 #include <QUrl>
@@ -49,6 +50,11 @@ private:
 
     void OpenButtonClick();
     void ConvertButtonClick();
+    // sender is null when the call comes from MMWomDone.
+    void PlayButtonClick(QObject* sender);
+    // The sound device gave the buffer back: played to the end, or stopped.
+    void MMWomDone();
+    void ShowPlaying(bool playing);
     void SaveButtonClick();
     void AboutButtonClick();
     void CloseButtonClick();
@@ -79,4 +85,9 @@ private:
     ::ColorTable ColorTable;
     std::unique_ptr<PictureSignal> SrcSignal; // bound to SrcImage; null until the first picture
     std::unique_ptr<WaveSignal> ResSignal;    // bound to ResImage; null until the first picture
+    // The device's messages reach MMWomDone through this window's event loop.
+    TWaveOutQueuedTarget m_WaveOutTarget{this, [this](unsigned message) {
+        if (message == MM_WOM_DONE)
+            MMWomDone();
+    }};
 };
