@@ -38,7 +38,7 @@ protected:
     ScratchDirectory m_Dir;
 };
 
-TEST_F(TFotodecTest, TheProgramsLibraryIsLoadedBeforeMainAndDecodes)
+TEST_F(TFotodecTest, TheProcessWideObjectHasTheLibraryLoaded)
 {
     const Handle handle(Fotodec.LoadBitmap(PicturePath().c_str()));
     ASSERT_NE(handle, nullptr) << "libfotodec.so was not found through the test's RUNPATH";
