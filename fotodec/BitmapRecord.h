@@ -2,6 +2,8 @@
 
 #include "platform/FotodecBitmap.h"
 
+#include <memory>
+
 namespace fotodec {
 
 // Whether a picture of width x height pixels is one the program accepts; checked against the
@@ -14,5 +16,11 @@ HBITMAP AllocateBitmapRecord(int width, int height);
 
 // Releases a record that is not handed out.
 void FreeBitmapRecord(HBITMAP record);
+
+struct BitmapRecordFreer {
+    void operator()(FotodecBitmap* record) const { FreeBitmapRecord(record); }
+};
+// A record being filled; released to the caller once it holds the whole picture.
+using BitmapRecordPtr = std::unique_ptr<FotodecBitmap, BitmapRecordFreer>;
 
 } // namespace fotodec

@@ -16,11 +16,6 @@ struct TurboJpegCloser {
 };
 using TurboJpegHandle = std::unique_ptr<void, TurboJpegCloser>;
 
-struct BitmapRecordFreer {
-    void operator()(FotodecBitmap* record) const { FreeBitmapRecord(record); }
-};
-using BitmapRecordPtr = std::unique_ptr<FotodecBitmap, BitmapRecordFreer>;
-
 struct JpegHeader {
     int Width = 0;
     int Height = 0;

@@ -7,16 +7,10 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 
 namespace fotodec {
 
 namespace {
-
-struct BitmapRecordFreer {
-    void operator()(FotodecBitmap* record) const { FreeBitmapRecord(record); }
-};
-using BitmapRecordPtr = std::unique_ptr<FotodecBitmap, BitmapRecordFreer>;
 
 constexpr int kRgbaBytes = 4;
 constexpr std::size_t kMaxPaletteEntries = 256;
