@@ -16,6 +16,10 @@ namespace {
 
 constexpr int kCoreHeaderSize = 12;
 constexpr long long kLargestPictureSaved = 4096;
+// A run-length file of a few bytes can state a picture of up to kMaxPicturePixels, which it then
+// is, black: seconds of work under the sanitizers for nothing new. Such sizes are skipped, the
+// refusals above the limit are not.
+constexpr long long kLargestPictureFuzzed = 1 << 20;
 constexpr TColor kEarlierColor = 0x123456;
 
 struct THeaderSize {
@@ -31,12 +35,22 @@ std::uint32_t Le(const std::uint8_t* p, int bytes)
     return value;
 }
 
-// The size as the info header states it; only asked of a file that was read.
+// The size as the info header states it, for a file that holds one.
 THeaderSize HeaderSize(const std::uint8_t* data)
 {
     if (Le(data + 14, 4) == kCoreHeaderSize)
         return {static_cast<std::int16_t>(Le(data + 18, 2)), static_cast<std::int16_t>(Le(data + 20, 2))};
     return {static_cast<std::int32_t>(Le(data + 18, 4)), static_cast<std::int32_t>(Le(data + 22, 4))};
+}
+
+bool IsSkippedSize(const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t kSizeFieldsEnd = 26;
+    if (size < kSizeFieldsEnd)
+        return false;
+    const THeaderSize stated = HeaderSize(data);
+    const long long pixels = stated.Width * std::llabs(stated.Height);
+    return pixels > kLargestPictureFuzzed && pixels <= kMaxPicturePixels;
 }
 
 bool StartsWith(const std::string& text, const std::string& start)
@@ -85,6 +99,8 @@ void CheckRoundTrip(const TBitmap& bitmap)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (IsSkippedSize(data, size))
+        return -1; // not added to the corpus
     static TFuzzFile file(".bmp");
     file.Write(data, size);
     TBitmap bitmap(2, 1, kEarlierColor);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ELibraryError& error) {
         if (expected)
             Fail(text, "refused, expected " + std::to_string(*expected));
-        if (error.what() != "'" + text + "' is not a valid integer value")
+        // The message is a C string: a text holding a NUL byte shows up to that byte.
+        const std::string message = "'" + text + "' is not a valid integer value";
+        if (std::strcmp(error.what(), message.c_str()) != 0)
             Fail(text, std::string("refused with \"") + error.what() + "\"");
     }
     return 0;

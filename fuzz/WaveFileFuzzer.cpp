@@ -16,7 +16,11 @@
 
 namespace {
 
-constexpr std::uint32_t kLargestLoadedDataSize = 0x7FFFFFFF;
+constexpr std::uint32_t kLargestDataSize = 0x7FFFFFFF;
+// A file of a few bytes may claim up to kLargestDataSize bytes of data, which then load as
+// up to 4 GiB of silence: a second's work for the sanitizers' bookkeeping and nothing new to
+// see. Such claims are scanned but not loaded; the refusals above the limit are loaded.
+constexpr std::uint32_t kLargestDataSizeFuzzed = 1 << 24;
 // Samples beyond the file are checked to be silent up to here; a few GiB of zeros are not.
 constexpr std::size_t kSilenceChecked = 1 << 16;
 const std::vector<short> kEarlierSamples = {1, -2, 3};
@@ -113,7 +117,7 @@ void CheckLoadedSamples(const TInput& in, const WaveSignal& sound, const TWaveFo
 void CheckLoad(const TInput& in, const std::string& path, const TFuzzSound& sound, const TFuzzChooser& chooser,
                std::uint32_t size, const TWaveFormat& format, std::int32_t offset)
 {
-    if (size == 0 || size > kLargestLoadedDataSize) {
+    if (size == 0 || size > kLargestDataSize) {
         ExpectOneMessage("Can not load " + path);
         if (!sound.KeepsEarlierSamples())
             FuzzFailure("a file that cannot be loaded changed the sound");
@@ -159,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t offset = -1;
     const std::uint32_t dataSize = ScanWaveFile(file.Path().c_str(), format, &offset);
     CheckScan(in, dataSize, offset);
+    if (dataSize > kLargestDataSizeFuzzed && dataSize <= kLargestDataSize)
+        return -1; // not added to the corpus
 
     TFuzzChooser chooser;
     chooser.m_nAnswer = static_cast<int>(size % 3); // left, right, or an answer that is neither
