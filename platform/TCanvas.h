@@ -24,6 +24,7 @@ public:
     explicit TCanvas(TBitmap& bitmap);
 
     TBitmap& Bitmap() { return m_Bitmap; }
+    const TBitmap& Bitmap() const { return m_Bitmap; }
 
     // Pixels outside the bitmap read as black; writes outside the clip rectangle are dropped.
     TColor GetPixel(int x, int y) const;
