@@ -59,7 +59,9 @@ int TUpDown::Clamp(int value) const
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pAssociate && event->type() == QEvent::KeyPress && isEnabled()) {
+    // The type first: while the edit box is being destroyed, comparing with the guarded pointer
+    // would cast a half-destroyed object.
+    if (event->type() == QEvent::KeyPress && watched == m_pAssociate && isEnabled()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             Step(key == Qt::Key_Up ? +1 : -1);
