@@ -16,7 +16,7 @@
 class FifoReader {
 public:
     // Opens the pipe's reading end at once, so that a device may open its writing end.
-    explicit FifoReader(const std::string& path, std::size_t chunkBytes = 4096,
+    explicit FifoReader(const std::string& path, std::size_t chunkBytes = 2048,
                         std::chrono::milliseconds pause = std::chrono::milliseconds(10));
     // Waits for the writer to close, so that the writer never writes into a pipe without a reader;
     // gives up after a minute.
