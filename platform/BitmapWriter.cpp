@@ -34,8 +34,13 @@ BitmapWriteResult WriteImage(const std::string& path, const QImage& image)
     if (!file.open(QIODevice::WriteOnly))
         return {WriteError(path, file.errorString())};
     QImageWriter writer(&file, "bmp");
+    // A full disk mostly shows in the file's error; the writer would only say "Unknown error".
     if (!writer.write(image))
-        return {WriteError(path, writer.errorString())};
+        return {WriteError(path, file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString())};
+    // The last bytes wait in the file's buffer, and commit() renames over the target even when
+    // writing them fails: they are flushed, and the result checked, first.
+    if (!file.flush())
+        return {WriteError(path, file.errorString())};
     if (!file.commit())
         return {WriteError(path, file.errorString())};
     return {};
