@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 extern "C" HBITMAP _LoadJpegBitmapHandle(const char* path);
 
@@ -26,13 +25,14 @@ void CheckRecord(const FotodecBitmap& record)
         FuzzFailure("the pixels are not stored behind the record");
 }
 
-std::vector<TColor> ColorsOf(const FotodecBitmap& record)
+// A checksum rather than a copy: a picture near the limit is a GiB of pixels already.
+template <typename Pixel>
+std::uint64_t ChecksumOf(const Pixel* pixels, std::size_t count)
 {
-    const std::size_t count = static_cast<std::size_t>(record.Width) * static_cast<std::size_t>(record.Height);
-    std::vector<TColor> colors(record.Pixels, record.Pixels + count);
-    for (TColor& c : colors)
-        c &= 0xFFFFFFu;
-    return colors;
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum = sum * 1000003u + (pixels[i] & 0xFFFFFFu);
+    return sum;
 }
 
 } // namespace
@@ -46,10 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     CheckRecord(*handle);
     const int width = handle->Width, height = handle->Height;
-    const std::vector<TColor> colors = ColorsOf(*handle);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::uint64_t checksum = ChecksumOf(handle->Pixels, count);
     TBitmap bitmap;
     SetBitmapHandle(bitmap, handle);
-    if (bitmap.Width() != width || bitmap.Height() != height || bitmap.Pixels() != colors)
+    if (bitmap.Width() != width || bitmap.Height() != height || bitmap.Pixels().size() != count ||
+        ChecksumOf(bitmap.Pixels().data(), count) != checksum)
         FuzzFailure("the bitmap did not take the decoded picture");
     return 0;
 }
