@@ -39,3 +39,6 @@ private:
 
 // The number of threads this process runs now.
 int ThreadCount();
+// Whether the process is back to count threads within a few seconds: a thread just joined
+// may stay listed for a moment, one left running stays for good.
+bool ThreadCountReturnsTo(int count);

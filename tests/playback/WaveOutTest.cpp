@@ -165,7 +165,7 @@ TEST_F(WaveOutTest, ResetDuringPlaybackSilencesTheDeviceAndGivesTheBufferBackOnc
     EXPECT_EQ(TWaveOut::Close(wave.Device), TWaveOutResult::Ok);
 
     EXPECT_EQ(m_Done.DoneCount(), 1);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore));
     ASSERT_TRUE(reader.WaitForEnd(kTimeout));
     const std::vector<std::uint8_t> received = reader.Received();
     EXPECT_LT(received.size(), bytes.size());
@@ -232,7 +232,7 @@ TEST_F(WaveOutTest, AMissingDefaultDeviceFailsToOpenWithOneLineOnStderr)
     EXPECT_EQ(LineCount(errors), 1) << errors;
     EXPECT_THAT(errors, StartsWith("Sound output: cannot open the \"default\" device: "));
     EXPECT_THAT(errors, HasSubstr("nosuchdevice"));
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore));
 }
 
 } // namespace

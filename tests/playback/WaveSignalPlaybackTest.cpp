@@ -71,7 +71,7 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
         sound.Stop();
 
         EXPECT_FALSE(sound.IsPlaying());
-        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore));
         EXPECT_EQ(device.OpenCount(), openBefore);
         ASSERT_TRUE(reader.WaitForEnd(kTimeout));
         EXPECT_LT(reader.Received().size(), all.size());
