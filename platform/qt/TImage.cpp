@@ -5,11 +5,22 @@
 #include <QImage>
 #include <QPainter>
 
-#include <bit>
+namespace {
 
-// A TColor holds red in its lowest byte, so on a little-endian machine its bytes in memory
-// are red, green, blue, unused: the layout of QImage::Format_RGBX8888.
-static_assert(std::endian::native == std::endian::little, "TImage shows TColor pixels as RGBX bytes");
+// The bitmap as an opaque image, pixel by pixel, so that nothing depends on byte order.
+QImage ToImage(const TBitmap& picture)
+{
+    QImage image(picture.Width(), picture.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.Height(); ++y) {
+        const TColor* from = picture.Row(y);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < picture.Width(); ++x)
+            to[x] = qRgb(RedOf(from[x]), GreenOf(from[x]), BlueOf(from[x]));
+    }
+    return image;
+}
+
+} // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {}
 
@@ -26,9 +37,6 @@ void TImage::paintEvent(QPaintEvent*)
 {
     if (!m_pPicture || m_pPicture->Empty())
         return;
-    const QImage image(reinterpret_cast<const uchar*>(m_pPicture->Pixels().data()), m_pPicture->Width(),
-                       m_pPicture->Height(), m_pPicture->Width() * static_cast<int>(sizeof(TColor)),
-                       QImage::Format_RGBX8888);
     QPainter painter(this);
-    painter.drawImage(rect(), image);
+    painter.drawImage(rect(), ToImage(*m_pPicture));
 }

@@ -1,0 +1,8 @@
+#pragma once
+
+// Each test file runs its test class with QTest::qExec and returns the number of failures.
+int RunMainWindowTests(int argc, char** argv);
+int RunPaletteViewTests(int argc, char** argv);
+int RunColorPropertiesTests(int argc, char** argv);
+int RunConversionTests(int argc, char** argv);
+int RunChannelFormTests(int argc, char** argv);

@@ -1,0 +1,103 @@
+#include "AppTestSupport.h"
+#include "AppTests.h"
+
+#include "media/WaveSignal.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+enum class Answer { RightButton, EnterKey, EscKey };
+
+const std::vector<short> kLeft = {100, 200, 300, -400};
+const std::vector<short> kRight = {-1, -2, -3, 4};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Answer)
+
+class ChannelFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void stereoFileAsksForTheChannel_data();
+    void stereoFileAsksForTheChannel();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_pDir;
+    std::unique_ptr<TProgramFixture> m_pProgram;
+};
+
+void ChannelFormTest::init()
+{
+    m_pDir = std::make_unique<QTemporaryDir>();
+    m_pProgram = std::make_unique<TProgramFixture>();
+}
+
+void ChannelFormTest::cleanup()
+{
+    m_pProgram.reset();
+    m_pDir.reset();
+}
+
+void ChannelFormTest::stereoFileAsksForTheChannel_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<std::vector<short>>("samples");
+
+    QTest::newRow("the Right button") << Answer::RightButton << kRight;
+    QTest::newRow("Enter: Left is focused and the default") << Answer::EnterKey << kLeft;
+    QTest::newRow("Esc closes without choosing: left") << Answer::EscKey << kLeft;
+}
+
+void ChannelFormTest::stereoFileAsksForTheChannel()
+{
+    QFETCH(Answer, answer);
+    QFETCH(std::vector<short>, samples);
+    const QString path = m_pDir->filePath(QStringLiteral("stereo.wav"));
+    WriteStereoWave(path, kLeft, kRight);
+    QString shownName, title;
+    bool leftFocusedAndDefault = false;
+    WhenModal<TChannelForm>([&](TChannelForm* dialog) {
+        title = dialog->windowTitle();
+        shownName = dialog->findChild<QLineEdit*>(QStringLiteral("FileEdit"))->text();
+        auto* left = dialog->findChild<QPushButton*>(QStringLiteral("LeftButton"));
+        leftFocusedAndDefault = QApplication::focusWidget() == left && left->isDefault();
+        switch (answer) {
+        case Answer::RightButton:
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("RightButton")), Qt::LeftButton);
+            break;
+        case Answer::EnterKey:
+            QTest::keyClick(dialog, Qt::Key_Return);
+            break;
+        case Answer::EscKey:
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            break;
+        }
+    });
+    TBitmap area(20, 10);
+    WaveSignal sound(&area.Canvas());
+
+    sound.Load(QFile::encodeName(path).constData());
+
+    QCOMPARE(title, QStringLiteral("Channel to use"));
+    QCOMPARE(shownName, path);
+    QVERIFY(leftFocusedAndDefault);
+    QCOMPARE(std::vector<short>(sound.Samples(), sound.Samples() + sound.SampleCount()), samples);
+}
+
+int RunChannelFormTests(int argc, char** argv)
+{
+    ChannelFormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ChannelFormTest.moc"
