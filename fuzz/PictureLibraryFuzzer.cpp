@@ -15,6 +15,28 @@ extern "C" HBITMAP _LoadJpegBitmapHandle(const char* path);
 
 namespace {
 
+// A JPEG or PNG of a few hundred bytes can state a picture of up to kMaxPicturePixels and decode
+// to it (an arithmetic-coded scan that ends early is legal and decodes as zeros): seconds under
+// the sanitizers for nothing new. Such sizes are skipped by a rough look at the headers; the
+// refusals above the limit are not.
+constexpr long long kLargestPictureFuzzed = 1 << 20;
+
+long long StatedPixels(const std::uint8_t* data, std::size_t size)
+{
+    auto u16 = [&](std::size_t at) { return static_cast<long long>(data[at] << 8 | data[at + 1]); };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    constexpr std::size_t kPngSizeEnd = 24;
+    if (size >= kPngSizeEnd && data[0] == 0x89 && data[1] == 'P')
+        return u32(16) * u32(20);
+    // The first start-of-frame marker: FF C0 ... FF CF but for the tables C4, C8 and CC.
+    for (std::size_t at = 0; at + 9 <= size; ++at) {
+        const std::uint8_t m = data[at + 1];
+        if (data[at] == 0xFF && m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)
+            return u16(at + 5) * u16(at + 7);
+    }
+    return 0;
+}
+
 void CheckRecord(const FotodecBitmap& record)
 {
     const long long pixels = static_cast<long long>(record.Width) * record.Height;
@@ -39,6 +61,9 @@ std::uint64_t ChecksumOf(const Pixel* pixels, std::size_t count)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const long long stated = StatedPixels(data, size);
+    if (stated > kLargestPictureFuzzed && stated <= kMaxPicturePixels)
+        return -1; // not added to the corpus
     static TFuzzFile file(".jpg");
     file.Write(data, size);
     HBITMAP handle = _LoadJpegBitmapHandle(file.Path().c_str());
