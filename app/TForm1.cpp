@@ -67,9 +67,9 @@ void TForm1::CreateUi()
 {
     m_pUi->setupUi(this);
     setWindowIcon(ProgramIcon());
-    move(200, 108);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    move(200, 108);
     m_pUi->UpDown2->SetAssociate(m_pUi->NoteStepEdit);
     m_pUi->UpDown1->SetAssociate(m_pUi->RangeEdit);
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
