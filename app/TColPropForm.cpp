@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kSemitonesPerOctave = 12;
 constexpr int kListedOctaves = 10;
-// The lists' rows are as high as the design's, so that all notes and octaves fit unscrolled.
+// Rows 13 pixels high, so that all twelve notes and ten octaves fit without scrolling.
 constexpr int kListItemHeight = 13;
 
 int FloorDiv(int value, int divisor)
