@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,26 @@ void ExpectOneMessage(const std::string& text)
                     (g_Messages.empty() ? std::string() : ", the first \"" + g_Messages[0] + "\""));
 }
 
-// What the scan says must be what the file holds at the place it names.
+// The first place of tag in the scanned bytes that leaves room for need bytes from it on.
+std::optional<std::size_t> FirstTag(const TInput& in, const char* tag, std::size_t need)
+{
+    const std::size_t scanned = std::min<std::size_t>(in.Size, kWaveScanLimit);
+    for (std::size_t at = 0; at + need <= scanned; ++at) {
+        if (in.HasTagAt(at, tag))
+            return at;
+    }
+    return std::nullopt;
+}
+
+// The format tag needs one byte after it, the data tag its 4-byte size; the data size is the
+// result, 0 when either tag is missing.
 void CheckScan(const TInput& in, std::uint32_t size, std::int32_t offset)
 {
+    const std::optional<std::size_t> fmt = FirstTag(in, "fmt ", 5);
+    const std::optional<std::size_t> data = FirstTag(in, "data", 8);
+    const std::uint32_t expected = fmt && data ? in.U32At(*data + 4) : 0;
+    if (size != expected)
+        FuzzFailure("the scan found " + std::to_string(size) + " data bytes, not " + std::to_string(expected));
     if (size == 0)
         return;
     if (offset < 8 || offset > kWaveScanLimit)
