@@ -8,6 +8,7 @@
 #include "platform/PictureLimits.h"
 #include "platform/TBitmap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -85,6 +86,31 @@ void CheckPicture(const std::uint8_t* data, const TBitmap& bitmap)
     }
 }
 
+// Uncompressed 24- and 32-bit pixels can be read straight from the file: blue, green, red from
+// the data offset on (or from the end of the header when the offset points into it), rows
+// padded to 4 bytes, from the bottom unless the height is negative.
+void CheckTrueColorPixels(const std::uint8_t* data, const TBitmap& bitmap)
+{
+    constexpr std::uint32_t kInfoHeaderSize = 40;
+    const std::uint32_t infoSize = Le(data + 14, 4);
+    const std::uint32_t bits = infoSize >= kInfoHeaderSize ? Le(data + 28, 2) : 0;
+    if ((bits != 24 && bits != 32) || Le(data + 30, 4) != 0)
+        return;
+    const std::size_t start = std::max<std::size_t>(Le(data + 10, 4), 14 + infoSize);
+    const bool topDown = static_cast<std::int32_t>(Le(data + 22, 4)) < 0;
+    const auto width = static_cast<std::size_t>(bitmap.Width());
+    const std::size_t stride = (width * bits + 31) / 32 * 4;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::size_t fileRow = topDown ? y : bitmap.Height() - 1 - y;
+        const std::uint8_t* row = data + start + fileRow * stride;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = row + x * (bits / 8);
+            if (bitmap.Pixel(static_cast<int>(x), y) != MakeColor(p[2], p[1], p[0]))
+                FuzzFailure("pixel " + std::to_string(x) + ", " + std::to_string(y) + " is not the file's");
+        }
+    }
+}
+
 void CheckRoundTrip(const TBitmap& bitmap)
 {
     static TFuzzFile saved(".bmp");
@@ -111,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     CheckPicture(data, bitmap);
+    CheckTrueColorPixels(data, bitmap);
     if (static_cast<long long>(bitmap.Width()) * bitmap.Height() <= kLargestPictureSaved)
         CheckRoundTrip(bitmap);
     return 0;
