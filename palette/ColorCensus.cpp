@@ -22,16 +22,16 @@ void CountPixels(const TCanvas& canvas, int width, int height, ColorCountMap& ce
 }
 
 // Tries ever coarser levels until at most one colour per slot remains and rewrites the
-// picture at that level; returns the number of colours after the rewrite.
+// picture at that level; returns the level.
 int Downgrade(TCanvas& canvas, int width, int height, ColorCountMap& census)
 {
-    int count = static_cast<int>(census.size());
     for (int level = kFullLevel; level != 0; level = (level << 1) & 0xFF) {
-        count = CountMaskedColors(census, level);
-        if (count <= kColorTableSize)
-            return ApplyColorMask(canvas, width, height, census, level);
+        if (CountMaskedColors(census, level) <= kColorTableSize) {
+            ApplyColorMask(canvas, width, height, census, level);
+            return level;
+        }
     }
-    return count;
+    return 0; // not reached: at level 0x80 at most 8 values remain
 }
 
 void GiveColorsToSlots(const ColorCountMap& census, ColorTable& table)
@@ -82,13 +82,26 @@ std::string FileNamePart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string CountColors(const std::string& fileName, TCanvas& canvas, int width, int height, bool downgrade,
-                        ColorTable& table)
+ReferenceCensus TakeCensusReference(TCanvas& canvas, int width, int height, bool downgrade)
 {
-    ColorCountMap census;
-    CountPixels(canvas, width, height, census);
-    int count = downgrade ? Downgrade(canvas, width, height, census) : static_cast<int>(census.size());
-    table.ColorCount = std::min(kColorTableSize, count);
-    GiveColorsToSlots(census, table);
+    ReferenceCensus result;
+    CountPixels(canvas, width, height, result.Census);
+    if (downgrade)
+        result.Level = Downgrade(canvas, width, height, result.Census);
+    return result;
+}
+
+std::string CensusCaption(const std::string& fileName, int count)
+{
     return "Sonopix: " + FileNamePart(fileName) + " [" + std::to_string(count) + " colors]";
+}
+
+std::string CountColorsReference(const std::string& fileName, TCanvas& canvas, int width, int height,
+                                 bool downgrade, ColorTable& table)
+{
+    const ReferenceCensus result = TakeCensusReference(canvas, width, height, downgrade);
+    const int count = static_cast<int>(result.Census.size());
+    table.ColorCount = std::min(kColorTableSize, count);
+    GiveColorsToSlots(result.Census, table);
+    return CensusCaption(fileName, count);
 }

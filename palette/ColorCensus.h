@@ -24,6 +24,21 @@ std::string FileNamePart(const std::string& path);
 
 // The census with optional downgrade: counts the non-black colours, coarsens them to at most
 // 32 when downgrade is set (rewriting the pixels), gives the lowest colours to the table's
-// slots and returns the window caption "Sonopix: NAME [N colors]".
+// slots and returns the window caption "Sonopix: NAME [N colors]". This is the fast form
+// (FastColorCensus.cpp); it gives exactly the results of CountColorsReference.
 std::string CountColors(const std::string& fileName, TCanvas& canvas, int width, int height, bool downgrade,
                         ColorTable& table);
+// The same census in its plain form: an ordered map filled pixel by pixel, column by column.
+std::string CountColorsReference(const std::string& fileName, TCanvas& canvas, int width, int height,
+                                 bool downgrade, ColorTable& table);
+
+// What the plain census leaves besides the pixels: the census after the downgrade, if any, and
+// the level the pixels were rewritten at (0 without downgrade).
+struct ReferenceCensus {
+    ColorCountMap Census;
+    int Level = 0;
+};
+ReferenceCensus TakeCensusReference(TCanvas& canvas, int width, int height, bool downgrade);
+
+// "Sonopix: NAME [N colors]".
+std::string CensusCaption(const std::string& fileName, int count);

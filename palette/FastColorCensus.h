@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ColorTally.h"
+
+class TCanvas;
+
+// The census as CountColors takes it: the level the pixels were rewritten at (0 without
+// downgrade) and the census after the rewrite, or without downgrade the census itself, kept as
+// counted so that a photo's million colours need not be listed.
+class CensusOutcome {
+public:
+    CensusOutcome(int level, ColorTally tally);
+    CensusOutcome(int level, ColorCounts downgraded);
+
+    int Level() const { return m_nLevel; }
+    int ColorCount() const;
+    std::vector<TColor> Lowest(int count) const;
+    // Every colour of the census with its pixel count.
+    ColorCounts Census() const;
+
+private:
+    int m_nLevel = 0;
+    std::optional<ColorTally> m_Tally; // without downgrade
+    ColorCounts m_Downgraded;          // with downgrade
+};
+
+// Exactly what TakeCensusReference gives, by another road: one row-by-row pass that counts the
+// colours (ColorTally), the level and the final counts worked out from the counted colours
+// (DowngradeLevel.h, DenseColorTable), and at most one more pass that masks the pixels
+// (ColorMaskPass), as ApplyColorMask writes them.
+CensusOutcome TakeCensus(TCanvas& canvas, int width, int height, bool downgrade);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+// Large tables that are filled once by random access are backed by 2 MiB pages where the
+// system offers them: a 4 KiB page fault costs about 2 µs, which for a 64 MiB table is
+// 30 ms of faults alone, against a few dozen faults with huge pages.
+
+// Asks for huge pages under the whole 2 MiB blocks of an allocation that has not been touched
+// yet. Only a hint: it does nothing where the system has no such pages.
+void AdviseHugePages(void* data, std::size_t bytes);
+
+// A zero-filled block of memory of its own mapping, advised for huge pages.
+class HugePageBlock {
+public:
+    // Empty (Data() null) when the memory cannot be had.
+    explicit HugePageBlock(std::size_t bytes);
+    ~HugePageBlock();
+    HugePageBlock(const HugePageBlock&) = delete;
+    HugePageBlock& operator=(const HugePageBlock&) = delete;
+
+    void* Data() const { return m_pData; }
+    std::size_t Size() const { return m_nBytes; }
+
+private:
+    void* m_pMapping = nullptr; // the whole mapping, a little larger than asked for
+    std::size_t m_nMappingBytes = 0;
+    void* m_pData = nullptr;    // the 2 MiB aligned start within it
+    std::size_t m_nBytes = 0;
+};
