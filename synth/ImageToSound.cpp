@@ -102,8 +102,8 @@ double PhaseStep(double frequencyHz)
     return static_cast<double>(static_cast<long double>(frequencyHz) * kTwoPi / kSampleRate);
 }
 
-ConversionResult ConvertPicture(const TCanvas& canvas, int width, int height, const ColorTable& table,
-                                double durationS, double rangeDb, const ConversionCallbacks& callbacks)
+ConversionResult ConvertPictureReference(const TCanvas& canvas, int width, int height, const ColorTable& table,
+                                         double durationS, double rangeDb, const ConversionCallbacks& callbacks)
 {
     const ConversionPlan plan = PlanConversion(width, height, table, durationS, rangeDb);
     if (!plan.Ok)

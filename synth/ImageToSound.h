@@ -26,8 +26,15 @@ struct ConversionResult {
 // duration and range are used as given (the callers round typed values to single precision).
 // A refused conversion (see PlanConversion) has no samples and calls no callback; so has an
 // empty sound (a duration too short for one sample per column), which is Ok.
+// This is the fast form (FastConversion.cpp): the same plan, refusals, callbacks and result
+// as ConvertPictureReference, with samples that agree with it to the last bits of a double,
+// which after the scaling to 16 bits leaves at most a rare sample one step apart.
 ConversionResult ConvertPicture(const TCanvas& canvas, int width, int height, const ColorTable& table,
                                 double durationS, double rangeDb, const ConversionCallbacks& callbacks = {});
+// The same conversion in its plain form: column by column through the canvas, the tones and
+// the ramp in extended precision.
+ConversionResult ConvertPictureReference(const TCanvas& canvas, int width, int height, const ColorTable& table,
+                                         double durationS, double rangeDb, const ConversionCallbacks& callbacks = {});
 
 // The gain of a row, 1 at the top (row 0) and falling by rangeDb on a power scale over the
 // height: 10^(-0.1 * rangeDb * row / height).

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "palette/ColorTable.h"
+
+#include <vector>
+
+class TBitmap;
+class SlotLookup;
+
+// The target amplitudes of a band of neighbouring columns: for each column and slot, the sum
+// of the gains of the rows where the slot's colour is. The band is read row by row, which the
+// cache likes far better than column by column; each sum still adds its rows from the top
+// down, so it is the same double as when the column is read on its own.
+class ColumnTargets {
+public:
+    static constexpr int kBandColumns = 256;
+
+    ColumnTargets();
+
+    // Sums the band of columns first ... first + kBandColumns - 1 (fewer at the right edge).
+    // Rows and columns beyond the bitmap read as black and add nothing.
+    void SumBand(const TBitmap& bitmap, int width, int first, const std::vector<double>& gains,
+                 const SlotLookup& slots);
+
+    // The kColorTableSize targets of a column of the band last summed.
+    const double* Of(int column) const { return m_Sums.data() + (column - m_nFirst) * kStride; }
+
+private:
+    // One more entry per column for the pixels that sound in no slot.
+    static constexpr int kStride = kColorTableSize + 1;
+
+    std::vector<double> m_Sums; // kBandColumns x kStride
+    int m_nFirst = 0;
+};

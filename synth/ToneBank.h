@@ -1,0 +1,49 @@
+#pragma once
+
+#include "palette/ColorTable.h"
+
+#include <array>
+
+// The samples first ... first + count - 1 of one column, with every slot's amplitude at the
+// column's start and its change over the column (kColorTableSize each), and the ramp's
+// constants (TAmplitudeRamp's ThreeN and NCubed).
+struct ColumnPiece {
+    const double* Starts = nullptr;
+    const double* Deltas = nullptr;
+    int First = 0;
+    int Count = 0;
+    double ThreeN = 0.0;
+    double NCubed = 0.0;
+};
+
+// A run of neighbouring slots' tones, mixed in double precision, four tones or four samples
+// side by side. Each tone steps exactly as TToneOscillator::Next does, only with its products
+// and sums rounded to doubles instead of kept in extended precision, and a sample adds the
+// slots in slot order, as the plain conversion does; the results differ from it only in the
+// last bits of a double. Banks of consecutive slots can be chained: each continues the sums
+// of the one before.
+class ToneBank {
+public:
+    // Slots firstSlot ... endSlot-1, each started as the conversion starts it.
+    ToneBank(const ColorTable& table, int firstSlot, int endSlot);
+
+    // Steps every tone piece.Count times and adds the bank's tones to the sums so far
+    // (partial, or 0 without it), writing the sums for a further bank or the samples.
+    void Mix(const ColumnPiece& piece, const double* partial, double* sums);
+    void Mix(const ColumnPiece& piece, const double* partial, float* samples);
+
+    static constexpr int kLanes = 4;
+
+    // The tones' state, in groups of four; the unused ones of the last group stay silent.
+    struct State {
+        alignas(32) std::array<double, kColorTableSize> Value{};
+        alignas(32) std::array<double, kColorTableSize> Quadrature{};
+        alignas(32) std::array<double, kColorTableSize> CosW{};
+        alignas(32) std::array<double, kColorTableSize> SinW{};
+        int Tones = 0;
+    };
+
+private:
+    State m_State;
+    int m_nFirstSlot = 0;
+};
