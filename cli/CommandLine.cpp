@@ -95,6 +95,12 @@ std::optional<std::string> ReadPlay(ConvertOptions& options, std::string_view)
     return std::nullopt;
 }
 
+std::optional<std::string> ReadReference(ConvertOptions& options, std::string_view)
+{
+    options.ReferencePaths = true;
+    return std::nullopt;
+}
+
 constexpr std::array kOptions = {
     OptionEntry{"-o", true, ReadOutput},
     OptionEntry{"--output", true, ReadOutput},
@@ -106,6 +112,7 @@ constexpr std::array kOptions = {
     OptionEntry{"--disable", true, ReadDisable},
     OptionEntry{"--palette", false, ReadPalette},
     OptionEntry{"--play", false, ReadPlay},
+    OptionEntry{"--reference", false, ReadReference},
 };
 
 const OptionEntry* FindOption(std::string_view name)

@@ -56,7 +56,8 @@ std::optional<std::string> ConvertJob::PreparePicture()
     m_pPicture = std::make_unique<PictureSignal>(nullptr);
     if (std::optional<std::string> error = OpenPicture(m_Options.PicturePath, *m_pPicture))
         return error;
-    m_Caption = CountColors(m_Options.PicturePath, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
+    const auto countColors = m_Options.ReferencePaths ? CountColorsReference : CountColors;
+    m_Caption = countColors(m_Options.PicturePath, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
                             m_pPicture->GetHeight(), m_Options.Downgrade, m_Table);
     ApplyTableSettings(m_Options, m_Table);
     return std::nullopt;
@@ -84,7 +85,8 @@ std::optional<std::string> ConvertJob::CheckOutput() const
 ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
 {
     ConversionReport report;
-    ConversionResult result = ConvertPicture(m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
+    const auto convertPicture = m_Options.ReferencePaths ? ConvertPictureReference : ConvertPicture;
+    ConversionResult result = convertPicture(m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
                                              m_pPicture->GetHeight(), m_Table, m_Options.DurationS,
                                              m_Options.RangeDb, callbacks);
     if (!result.Ok) {

@@ -26,4 +26,5 @@ struct ConvertOptions {
     std::vector<int> DisabledSlots; // in the order given
     bool PaletteOnly = false;
     bool Play = false; // play the sound to its end once it is written
+    bool ReferencePaths = false; // the plain, slow census and conversion, for benchmarking
 };

@@ -31,6 +31,8 @@ Options:
   --palette             print the colours and their tones; convert nothing
   --play                play the sound through the default sound output once
                         it is written, to its end
+  --reference           count and convert the plain, slow way, with the same
+                        results (for benchmarking)
   -h, --help            show this text
 
 Slots are numbered 0 to 31. Whatever their order on the line, the note step is

@@ -57,6 +57,7 @@ TEST(CommandLine, GoodLinesSetTheirOptionsWhateverTheOrder)
         {"note step 0", {"a.bmp", "--note-step=0"}, [](const ConvertOptions& o) { EXPECT_EQ(o.NoteStep, 0); }},
         {"--no-downgrade", {"--no-downgrade", "a.bmp"}, [](const ConvertOptions& o) { EXPECT_FALSE(o.Downgrade); }},
         {"--palette", {"a.bmp", "--palette"}, [](const ConvertOptions& o) { EXPECT_TRUE(o.PaletteOnly); }},
+        {"--reference", {"--reference", "a.bmp"}, [](const ConvertOptions& o) { EXPECT_TRUE(o.ReferencePaths); }},
         {"a later value of the same option wins", {"a.bmp", "--duration", "2", "--duration", "3"},
          [](const ConvertOptions& o) { EXPECT_EQ(o.DurationS, 3.0); }},
         {"tones and disabled slots keep their order", {"--disable", "31", "a.bmp", "--tone", "3=A4", "--tone",
