@@ -49,4 +49,26 @@ TEST(BadNumbers, ReadAsTheirLeadingNumberOrZeroAndAreNoNoteStepUnlessWhollyAnInt
     }
 }
 
+// The inputs the integer fuzzer kept (fuzz/regressions/fuzz_str_to_int): bytes a paste can bring.
+TEST(BadNumbers, TextsHoldingNulBytesAreNoNoteStepAndTheMessageShowsTheTextUpToTheNul)
+{
+    const std::string texts[] = {
+        std::string("X\x82\x82\x82\t\0\0\0" "7", 9),
+        std::string("\xe7x6\0\0\0\0\0\0\0", 10),
+        std::string("7\0", 2),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        try {
+            StrToInt(text);
+            ADD_FAILURE() << "accepted as a Note Step";
+        } catch (const ELibraryError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + text.substr(0, text.find('\0')));
+        }
+    }
+    EXPECT_EQ(TextToNumber(texts[0], '.'), 0);
+    EXPECT_EQ(TextToNumber(texts[1], ','), 0);
+    EXPECT_EQ(TextToNumber(texts[2], '.'), 7);
+}
+
 } // namespace
