@@ -459,17 +459,21 @@ class Interrupt(Folder):
         os.close(controller)
 
         self.assertEqual(process.returncode, 130, seen)
-        self.assertRegex(seen.decode(), r"sonopix-convert: stopped at column \d+ of 2001")
+        stopped = re.search(r"sonopix-convert: stopped at column (\d+) of 2001", seen.decode())
+        self.assertIsNotNone(stopped, seen)
+        columns_begun = int(stopped.group(1))
+        self.assertLess(columns_begun, self.WIDTH)
         samples = expected_samples(self.WIDTH, self.DURATION)
         self.assertEqual(stdout, "Wrote %s (%d samples, 600.000 s)\n" % (out, samples))
         self.assertEqual(self.files(), ["long.bmp", "long.wav"])
         with wave.open(out, "rb") as sound:
             self.assertEqual(sound.getnframes(), samples)
-            head = sound.readframes(SAMPLE_RATE)
-            sound.setpos(samples - SAMPLE_RATE)
-            tail = sound.readframes(SAMPLE_RATE)
-        self.assertNotEqual(head, bytes(len(head)), "the sound begins with the columns converted")
-        self.assertEqual(tail, bytes(len(tail)), "the columns not reached are silent")
+            data = sound.readframes(samples)
+        # Column 0 only sets the starting amplitudes; every later column fills one block.
+        converted = 2 * max(columns_begun - 1, 0) * (samples // (self.WIDTH - 1))
+        if columns_begun >= 2:
+            self.assertNotEqual(data[:converted], bytes(converted), "the columns converted sound")
+        self.assertTrue(data[converted:] == bytes(len(data) - converted), "the columns not reached are silent")
 
     @staticmethod
     def read_until(descriptor, wanted, process, timeout_s=120):
