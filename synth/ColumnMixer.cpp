@@ -9,6 +9,8 @@ namespace {
 
 // Below this many samples a second thread costs more than it saves.
 constexpr int kFewestSamplesForHelper = 1 << 16;
+// Fewer tones than this are mixed on one thread.
+constexpr int kFewestTonesForHelper = 8;
 
 // A batch takes some tens of microseconds, about what waking a sleeping thread can cost: the
 // threads wait for each other by watching, giving the processor away only after a while.
@@ -28,25 +30,33 @@ template <class Ready> void WaitUntil(Ready ready)
 
 } // namespace
 
-ColumnMixer::ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, int total)
-    : m_First(table, 0, UsesHelper(table, total) ? kSplitSlot : table.ColorCount), m_ThreeN(ramp.ThreeN),
-      m_NCubed(ramp.NCubed)
+// This thread also reads the picture, so it keeps fewer of the tones than the helper; the
+// split falls on a group of four.
+int ColumnMixer::SplitSlot(const ColorTable& table, int total)
 {
-    if (!UsesHelper(table, total))
-        return;
-    m_Second.emplace(table, kSplitSlot, table.ColorCount);
-    try {
-        m_Helper = std::thread([this] { FinishBatches(); });
-    } catch (const std::system_error&) {
-        // Without a second thread, the first bank takes every slot.
-        m_Second.reset();
-        m_First = ToneBank(table, 0, table.ColorCount);
-    }
+    if (table.ColorCount < kFewestTonesForHelper || total < kFewestSamplesForHelper)
+        return table.ColorCount;
+    return (table.ColorCount * 3 / 8 + ToneBank::kLanes - 1) / ToneBank::kLanes * ToneBank::kLanes;
 }
 
-bool ColumnMixer::UsesHelper(const ColorTable& table, int total)
+ColumnMixer::ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, std::vector<float>& samples, int total)
+    : m_Samples(samples), m_nTotal(total), m_nSplitSlot(SplitSlot(table, total)), m_First(table, 0, m_nSplitSlot),
+      m_ThreeN(ramp.ThreeN), m_NCubed(ramp.NCubed)
 {
-    return table.ColorCount > kSplitSlot && total >= kFewestSamplesForHelper;
+    if (m_nSplitSlot < table.ColorCount) {
+        m_Second.emplace(table, m_nSplitSlot, table.ColorCount);
+        m_pBatches = std::make_unique<std::array<Batch, kRingBatches>>();
+        try {
+            m_Helper = std::thread([this] { FinishBatches(); });
+            return;
+        } catch (const std::system_error&) {
+            // Without a second thread, the first bank takes every slot.
+            m_Second.reset();
+            m_nSplitSlot = table.ColorCount;
+            m_First = ToneBank(table, 0, table.ColorCount);
+        }
+    }
+    m_Samples.assign(static_cast<std::size_t>(total), 0.0f);
 }
 
 ColumnMixer::~ColumnMixer()
@@ -54,44 +64,43 @@ ColumnMixer::~ColumnMixer()
     Finish();
 }
 
-void ColumnMixer::MixColumn(const double* starts, const double* deltas, int count, float* out)
+void ColumnMixer::MixColumn(const double* starts, const double* deltas, int count, int offset)
 {
     if (!m_Second) {
-        m_First.Mix(ColumnPiece{starts, deltas, 0, count, m_ThreeN, m_NCubed}, nullptr, out);
+        m_First.Mix(ColumnPiece{starts, deltas, 0, count, m_ThreeN, m_NCubed}, nullptr, m_Samples.data() + offset);
         return;
     }
-    MixOnBothThreads(starts, deltas, count, out);
+    MixOnBothThreads(starts, deltas, count, offset);
 }
 
-void ColumnMixer::MixOnBothThreads(const double* starts, const double* deltas, int count, float* out)
+void ColumnMixer::MixOnBothThreads(const double* starts, const double* deltas, int count, int offset)
 {
     for (int done = 0; done < count;) {
-        Batch& batch = m_Batches[HandedOver() % 2];
-        Piece piece;
+        Batch& batch = (*m_pBatches)[HandedOver() % kRingBatches];
+        Piece& piece = batch.Pieces[batch.PieceCount++];
         std::copy(starts, starts + kColorTableSize, piece.Starts.begin());
         std::copy(deltas, deltas + kColorTableSize, piece.Deltas.begin());
         piece.First = done;
         piece.Count = std::min(count - done, kBatchSamples - batch.Used);
         piece.Offset = batch.Used;
-        piece.Out = out + done;
+        piece.Sample = offset + done;
         m_First.Mix(ColumnPiece{piece.Starts.data(), piece.Deltas.data(), piece.First, piece.Count, m_ThreeN, m_NCubed},
-                    nullptr, batch.Sums.get() + piece.Offset);
-        batch.Pieces.push_back(piece);
+                    nullptr, batch.Sums.data() + piece.Offset);
         batch.Used += piece.Count;
         done += piece.Count;
-        if (batch.Used == kBatchSamples)
+        if (batch.Used == kBatchSamples || batch.PieceCount == kBatchPieces)
             HandOver();
     }
 }
 
-// Gives the filled batch to the helper and waits, if need be, until the other one is free.
+// Gives the filled batch to the helper and waits, if need be, until the next one is free.
 void ColumnMixer::HandOver()
 {
     const int handedOver = HandedOver() + 1;
     m_nHandedOver.fetch_add(1, std::memory_order_release);
-    WaitUntil([&] { return m_nFinished.load(std::memory_order_acquire) >= handedOver - 1; });
-    Batch& next = m_Batches[handedOver % 2];
-    next.Pieces.clear();
+    WaitUntil([&] { return m_nFinished.load(std::memory_order_acquire) > handedOver - kRingBatches; });
+    Batch& next = (*m_pBatches)[handedOver % kRingBatches];
+    next.PieceCount = 0;
     next.Used = 0;
 }
 
@@ -99,15 +108,18 @@ void ColumnMixer::Finish()
 {
     if (!m_Helper.joinable())
         return;
-    if (m_Batches[HandedOver() % 2].Used > 0)
+    if ((*m_pBatches)[HandedOver() % kRingBatches].PieceCount > 0)
         HandOver();
     m_nHandedOver.fetch_or(kLastBatch, std::memory_order_release);
     m_Helper.join();
 }
 
-// The helper: each batch's pieces, in order, continued with the second bank's slots.
+// The helper: makes the silence, then each batch's pieces, in order, continued with the
+// second bank's slots.
 void ColumnMixer::FinishBatches()
 {
+    m_Samples.assign(static_cast<std::size_t>(m_nTotal), 0.0f);
+    float* samples = m_Samples.data();
     for (int next = 0;; ++next) {
         int state = 0;
         WaitUntil([&] {
@@ -116,11 +128,13 @@ void ColumnMixer::FinishBatches()
         });
         if ((state & ~kLastBatch) <= next)
             return;
-        const Batch& batch = m_Batches[next % 2];
-        for (const Piece& piece : batch.Pieces)
+        const Batch& batch = (*m_pBatches)[next % kRingBatches];
+        for (int i = 0; i < batch.PieceCount; ++i) {
+            const Piece& piece = batch.Pieces[i];
             m_Second->Mix(ColumnPiece{piece.Starts.data(), piece.Deltas.data(), piece.First, piece.Count, m_ThreeN,
                                       m_NCubed},
-                          batch.Sums.get() + piece.Offset, piece.Out);
+                          batch.Sums.data() + piece.Offset, samples + piece.Sample);
+        }
         m_nFinished.store(next + 1, std::memory_order_release);
     }
 }

@@ -13,7 +13,9 @@ class SlotLookup;
 // down, so it is the same double as when the column is read on its own.
 class ColumnTargets {
 public:
-    static constexpr int kBandColumns = 256;
+    // Rows of up to 8 KiB are read whole, which the processor's prefetching likes best; the
+    // band's sums, 540 KiB, stay in the second-level cache.
+    static constexpr int kBandColumns = 2048;
 
     ColumnTargets();
 

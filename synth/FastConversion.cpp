@@ -34,14 +34,13 @@ std::vector<double> MakeGainTable(int height, double rangeDb)
     return gains;
 }
 
-// total silent samples. The buffer is advised for huge pages before its first touch: a
-// minute of sound is ten megabytes, and page faults at 4 KiB would cost several
-// milliseconds of a conversion that takes a few dozen.
-void MakeSilence(std::vector<float>& samples, int total)
+// Room for total samples, advised for huge pages before its first touch: a minute of sound
+// is ten megabytes, and page faults at 4 KiB would cost several milliseconds of a conversion
+// that takes a few dozen.
+void ReserveSound(std::vector<float>& samples, int total)
 {
     samples.reserve(static_cast<std::size_t>(total));
     AdviseHugePages(samples.data(), samples.capacity() * sizeof(float));
-    samples.assign(static_cast<std::size_t>(total), 0.0f);
 }
 
 bool AllFinite(const std::vector<float>& samples)
@@ -72,9 +71,9 @@ ConversionResult ConvertPicture(const TCanvas& canvas, int width, int height, co
     std::optional<ColumnMixer> mixer;
     try {
         gains = MakeGainTable(height, rangeDb);
-        MakeSilence(result.Samples, plan.Total);
+        ReserveSound(result.Samples, plan.Total);
         targets.emplace();
-        mixer.emplace(table, ramp, plan.Total);
+        mixer.emplace(table, ramp, result.Samples, plan.Total);
     } catch (const std::bad_alloc&) {
         return Failure(NotEnoughMemoryMessage(plan.Total));
     }
@@ -84,7 +83,7 @@ ConversionResult ConvertPicture(const TCanvas& canvas, int width, int height, co
     const SlotLookup slots(table);
     Amplitudes starts{};
     Amplitudes deltas{};
-    float* out = result.Samples.data();
+    int offset = 0;
     for (int x = 0; x < width; ++x) {
         if (callbacks.OnColumn)
             callbacks.OnColumn();
@@ -95,8 +94,8 @@ ConversionResult ConvertPicture(const TCanvas& canvas, int width, int height, co
         if (x != 0) {
             for (int slot = 0; slot < kColorTableSize; ++slot)
                 deltas[slot] = columnTargets[slot] - starts[slot];
-            mixer->MixColumn(starts.data(), deltas.data(), plan.SamplesPerColumn, out);
-            out += plan.SamplesPerColumn;
+            mixer->MixColumn(starts.data(), deltas.data(), plan.SamplesPerColumn, offset);
+            offset += plan.SamplesPerColumn;
         }
         std::copy(columnTargets, columnTargets + kColorTableSize, starts.begin());
         if (callbacks.ShouldStop && callbacks.ShouldStop()) {

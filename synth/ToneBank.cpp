@@ -1,12 +1,12 @@
 #include "ToneBank.h"
 
 #include "ImageToSound.h"
-#include "TAmplitudeRamp.h"
 #include "TToneOscillator.h"
 #include "palette/VectorClones.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,7 +27,27 @@ struct Chunk {
     alignas(32) double Sample[kChunk][kColorTableSize];
 };
 
+// The slots of a bank that sound in a column, in slot order. A slot whose amplitude is 0 at
+// both ends of the column is 0 all along, and adds exactly nothing to a sum: a sum that
+// starts at +0 never becomes -0, and x + (+0 or -0) is x for every other x.
+struct SoundingTones {
+    int Tone[kColorTableSize];
+    int Count = 0;
+};
+
 #define SONOPIX_INLINE inline __attribute__((always_inline))
+
+// Calls visit(0) ... visit(N-1) with the index as a constant, so that arrays of vectors indexed
+// by it stay in registers.
+template <std::size_t... I, class Visit> SONOPIX_INLINE void ForEachIndex(std::index_sequence<I...>, Visit&& visit)
+{
+    (visit(std::integral_constant<std::size_t, I>{}), ...);
+}
+
+template <std::size_t N, class Visit> SONOPIX_INLINE void ForEach(Visit&& visit)
+{
+    ForEachIndex(std::make_index_sequence<N>{}, visit);
+}
 
 SONOPIX_INLINE void Load(Lanes& lanes, const double* from)
 {
@@ -39,10 +59,23 @@ SONOPIX_INLINE void Store(double* to, const Lanes& lanes)
     std::memcpy(to, &lanes, sizeof lanes);
 }
 
-SONOPIX_INLINE void StoreFloats(float* to, const Lanes& lanes)
+SONOPIX_INLINE void StoreSum(double* sums, const Lanes& sum)
 {
-    const FloatLanes floats = __builtin_convertvector(lanes, FloatLanes);
-    std::memcpy(to, &floats, sizeof floats);
+    Store(sums, sum);
+}
+
+SONOPIX_INLINE void StoreSum(float* samples, const Lanes& sum)
+{
+    const FloatLanes floats = __builtin_convertvector(sum, FloatLanes);
+    std::memcpy(samples, &floats, sizeof floats);
+}
+
+SONOPIX_INLINE void LoadSum(Lanes& sum, const double* partial)
+{
+    if (partial)
+        Load(sum, partial);
+    else
+        sum = Lanes{};
 }
 
 // TToneOscillator::Next's step, each product and sum rounded to a double.
@@ -55,11 +88,17 @@ template <class T> SONOPIX_INLINE void Rotate(T& value, T& quadrature, const T& 
 }
 
 // TAmplitudeRamp::At's curve i^2 (3N - 2i) / N^3, shared by every tone of a sample.
-// (Results come back through a reference: a returned vector would change the calling
-// convention between the two copies.)
+// (Vectors come back through references: returned ones would change the calling convention
+// between the two copies of a function.)
 template <class T> SONOPIX_INLINE void RampShape(T& shape, const T& i, double threeN, double nCubed)
 {
     shape = i * i * (threeN - (i + i)) / nCubed;
+}
+
+SONOPIX_INLINE void RampShapes(Lanes& shape, int i, double threeN, double nCubed)
+{
+    const double at = i;
+    RampShape(shape, Lanes{at, at + 1, at + 2, at + 3}, threeN, nCubed);
 }
 
 // Rows become columns: from four samples of four tones to four tones of four samples.
@@ -75,78 +114,57 @@ SONOPIX_INLINE void Transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
     d = __builtin_shuffle(ab1, cd1, LaneIndex{2, 3, 6, 7});
 }
 
-// Sixteen tones, count samples. The four groups of four tones step side by side: a group's step
-// waits for its previous one, and only with four of them in flight are the multipliers kept
-// busy. The tones stay in registers for the whole pass.
-SONOPIX_INLINE void StepSixteenTones(ToneBank::State& state, int tone, int count, Chunk& chunk)
+// count samples of N groups of four tones, which stay in registers for the whole pass. The
+// groups step side by side: a group's step waits for its previous one, and only with several
+// in flight are the multipliers kept busy.
+template <std::size_t N> SONOPIX_INLINE void StepGroups(ToneBank::State& state, int tone, int count, Chunk& chunk)
 {
-    Lanes v0, v1, v2, v3, q0, q1, q2, q3, c0, c1, c2, c3, s0, s1, s2, s3;
-    Load(v0, &state.Value[tone]);
-    Load(v1, &state.Value[tone + kLanes]);
-    Load(v2, &state.Value[tone + 2 * kLanes]);
-    Load(v3, &state.Value[tone + 3 * kLanes]);
-    Load(q0, &state.Quadrature[tone]);
-    Load(q1, &state.Quadrature[tone + kLanes]);
-    Load(q2, &state.Quadrature[tone + 2 * kLanes]);
-    Load(q3, &state.Quadrature[tone + 3 * kLanes]);
-    Load(c0, &state.CosW[tone]);
-    Load(c1, &state.CosW[tone + kLanes]);
-    Load(c2, &state.CosW[tone + 2 * kLanes]);
-    Load(c3, &state.CosW[tone + 3 * kLanes]);
-    Load(s0, &state.SinW[tone]);
-    Load(s1, &state.SinW[tone + kLanes]);
-    Load(s2, &state.SinW[tone + 2 * kLanes]);
-    Load(s3, &state.SinW[tone + 3 * kLanes]);
+    Lanes value[N], quadrature[N], cosW[N], sinW[N];
+    ForEach<N>([&](auto group) {
+        const int at = tone + static_cast<int>(group) * kLanes;
+        Load(value[group], &state.Value[at]);
+        Load(quadrature[group], &state.Quadrature[at]);
+        Load(cosW[group], &state.CosW[at]);
+        Load(sinW[group], &state.SinW[at]);
+    });
     for (int k = 0; k < count; ++k) {
-        double* at = &chunk.Sample[k][tone];
-        Store(at, v0);
-        Store(at + kLanes, v1);
-        Store(at + 2 * kLanes, v2);
-        Store(at + 3 * kLanes, v3);
-        Rotate(v0, q0, c0, s0);
-        Rotate(v1, q1, c1, s1);
-        Rotate(v2, q2, c2, s2);
-        Rotate(v3, q3, c3, s3);
+        double* out = &chunk.Sample[k][tone];
+        ForEach<N>([&](auto group) {
+            Store(out + group * kLanes, value[group]);
+            Rotate(value[group], quadrature[group], cosW[group], sinW[group]);
+        });
     }
-    Store(&state.Value[tone], v0);
-    Store(&state.Value[tone + kLanes], v1);
-    Store(&state.Value[tone + 2 * kLanes], v2);
-    Store(&state.Value[tone + 3 * kLanes], v3);
-    Store(&state.Quadrature[tone], q0);
-    Store(&state.Quadrature[tone + kLanes], q1);
-    Store(&state.Quadrature[tone + 2 * kLanes], q2);
-    Store(&state.Quadrature[tone + 3 * kLanes], q3);
+    ForEach<N>([&](auto group) {
+        const int at = tone + static_cast<int>(group) * kLanes;
+        Store(&state.Value[at], value[group]);
+        Store(&state.Quadrature[at], quadrature[group]);
+    });
 }
 
-// Four tones, count samples.
-SONOPIX_INLINE void StepFourTones(ToneBank::State& state, int tone, int count, Chunk& chunk)
-{
-    Lanes value, quadrature, cosW, sinW;
-    Load(value, &state.Value[tone]);
-    Load(quadrature, &state.Quadrature[tone]);
-    Load(cosW, &state.CosW[tone]);
-    Load(sinW, &state.SinW[tone]);
-    for (int k = 0; k < count; ++k) {
-        Store(&chunk.Sample[k][tone], value);
-        Rotate(value, quadrature, cosW, sinW);
-    }
-    Store(&state.Value[tone], value);
-    Store(&state.Quadrature[tone], quadrature);
-}
-
-// Steps the tones count times, writing each value before its step.
+// Steps every tone count times, writing each value before its step.
 SONOPIX_VECTOR_CLONES void StepTones(ToneBank::State& state, int count, Chunk& chunk)
 {
-    const int groups = (state.Tones + kLanes - 1) / kLanes;
     int group = 0;
-    for (; group + 4 <= groups; group += 4)
-        StepSixteenTones(state, group * kLanes, count, chunk);
-    for (; group < groups; ++group)
-        StepFourTones(state, group * kLanes, count, chunk);
+    const int groups = (state.Tones + kLanes - 1) / kLanes;
+    for (; groups - group >= 4; group += 4)
+        StepGroups<4>(state, group * kLanes, count, chunk);
+    switch (groups - group) {
+    case 3:
+        StepGroups<3>(state, group * kLanes, count, chunk);
+        break;
+    case 2:
+        StepGroups<2>(state, group * kLanes, count, chunk);
+        break;
+    case 1:
+        StepGroups<1>(state, group * kLanes, count, chunk);
+        break;
+    default:
+        break;
+    }
 }
 
 // Four samples of four tones added, tone by tone in slot order, to the running sums of those
-// samples.
+// samples; the samples' values become the tones' by a transposition.
 SONOPIX_INLINE void AddFourTones(Lanes& sum, const Lanes& shape, const double* starts, const double* deltas,
                                  const Chunk& chunk, int k, int tone)
 {
@@ -156,123 +174,135 @@ SONOPIX_INLINE void AddFourTones(Lanes& sum, const Lanes& shape, const double* s
     Load(o2, &chunk.Sample[k + 2][tone]);
     Load(o3, &chunk.Sample[k + 3][tone]);
     Transpose(o0, o1, o2, o3);
-    sum = o0 * (starts[0] + deltas[0] * shape) + sum;
-    sum = o1 * (starts[1] + deltas[1] * shape) + sum;
-    sum = o2 * (starts[2] + deltas[2] * shape) + sum;
-    sum = o3 * (starts[3] + deltas[3] * shape) + sum;
+    sum = o0 * (starts[tone] + deltas[tone] * shape) + sum;
+    sum = o1 * (starts[tone + 1] + deltas[tone + 1] * shape) + sum;
+    sum = o2 * (starts[tone + 2] + deltas[tone + 2] * shape) + sum;
+    sum = o3 * (starts[tone + 3] + deltas[tone + 3] * shape) + sum;
 }
 
-SONOPIX_INLINE void RampShapes(Lanes& shape, int i, double threeN, double nCubed)
+// Four samples of one tone added to their running sums.
+SONOPIX_INLINE void AddOneTone(Lanes& sum, const Lanes& shape, const double* starts, const double* deltas,
+                               const Chunk& chunk, int k, int tone)
 {
-    const double at = i;
-    RampShape(shape, Lanes{at, at + 1, at + 2, at + 3}, threeN, nCubed);
-}
-
-SONOPIX_INLINE void LoadSum(Lanes& sum, const double* partial, int k)
-{
-    if (partial)
-        Load(sum, partial + k);
-    else
-        sum = Lanes{};
-}
-
-SONOPIX_INLINE void StoreSum(double* sums, int k, const Lanes& sum)
-{
-    Store(sums + k, sum);
-}
-
-SONOPIX_INLINE void StoreSum(float* samples, int k, const Lanes& sum)
-{
-    StoreFloats(samples + k, sum);
+    const Lanes o = {chunk.Sample[k][tone], chunk.Sample[k + 1][tone], chunk.Sample[k + 2][tone],
+                     chunk.Sample[k + 3][tone]};
+    sum = o * (starts[tone] + deltas[tone] * shape) + sum;
 }
 
 // Adds the samples first ... first + count - 1 of a column: per sample, the tones in slot
-// order, each times its amplitude on the ramp, added to the sum so far. Four blocks of four
-// samples are summed side by side, so that the additions of one slot after the other do not
-// wait on each other. The tones are taken in whole groups of four: the unused ones of the last
-// group have no amplitude and add exactly nothing.
+// order, each times its amplitude on the ramp, added to the sum so far (partial, or 0). Four
+// blocks of four samples are summed side by side, so that the additions of one slot after the
+// other do not wait on each other. When most tones sound, all of them are taken, four at a
+// time by transposition (those that do not sound add exactly nothing, as do the unused ones
+// of the last group); when few sound, only those.
 template <class Out>
-SONOPIX_INLINE void MixChunk(const Chunk& chunk, int tones, const double* starts, const double* deltas, double threeN,
-                             double nCubed, int first, int count, const double* partial, Out* out)
+SONOPIX_INLINE void MixChunk(const Chunk& chunk, int tones, const SoundingTones& sounding, const double* starts,
+                             const double* deltas, double threeN, double nCubed, int first, int count,
+                             const double* partial, Out* out)
 {
     const int groupedTones = (tones + kLanes - 1) / kLanes * kLanes;
+    const bool fewSound = 2 * sounding.Count <= tones;
+    const auto addTones = [&](Lanes& sum, const Lanes& shape, int k) __attribute__((always_inline)) {
+        if (fewSound) {
+            for (int i = 0; i < sounding.Count; ++i)
+                AddOneTone(sum, shape, starts, deltas, chunk, k, sounding.Tone[i]);
+        } else {
+            for (int tone = 0; tone < groupedTones; tone += kLanes)
+                AddFourTones(sum, shape, starts, deltas, chunk, k, tone);
+        }
+    };
     int k = 0;
     for (; k + 4 * kLanes <= count; k += 4 * kLanes) {
-        Lanes shape0, shape1, shape2, shape3;
-        RampShapes(shape0, first + k, threeN, nCubed);
-        RampShapes(shape1, first + k + kLanes, threeN, nCubed);
-        RampShapes(shape2, first + k + 2 * kLanes, threeN, nCubed);
-        RampShapes(shape3, first + k + 3 * kLanes, threeN, nCubed);
-        Lanes sum0, sum1, sum2, sum3;
-        LoadSum(sum0, partial, k);
-        LoadSum(sum1, partial, k + kLanes);
-        LoadSum(sum2, partial, k + 2 * kLanes);
-        LoadSum(sum3, partial, k + 3 * kLanes);
-        for (int tone = 0; tone < groupedTones; tone += kLanes) {
-            AddFourTones(sum0, shape0, starts + tone, deltas + tone, chunk, k, tone);
-            AddFourTones(sum1, shape1, starts + tone, deltas + tone, chunk, k + kLanes, tone);
-            AddFourTones(sum2, shape2, starts + tone, deltas + tone, chunk, k + 2 * kLanes, tone);
-            AddFourTones(sum3, shape3, starts + tone, deltas + tone, chunk, k + 3 * kLanes, tone);
+        Lanes shape[4], sum[4];
+        ForEach<4>([&](auto block) {
+            RampShapes(shape[block], first + k + static_cast<int>(block) * kLanes, threeN, nCubed);
+            LoadSum(sum[block], partial ? partial + k + block * kLanes : nullptr);
+        });
+        if (fewSound) {
+            for (int i = 0; i < sounding.Count; ++i) {
+                const int tone = sounding.Tone[i];
+                ForEach<4>([&](auto block) {
+                    AddOneTone(sum[block], shape[block], starts, deltas, chunk, k + block * kLanes, tone);
+                });
+            }
+        } else {
+            for (int tone = 0; tone < groupedTones; tone += kLanes) {
+                ForEach<4>([&](auto block) {
+                    AddFourTones(sum[block], shape[block], starts, deltas, chunk, k + block * kLanes, tone);
+                });
+            }
         }
-        StoreSum(out, k, sum0);
-        StoreSum(out, k + kLanes, sum1);
-        StoreSum(out, k + 2 * kLanes, sum2);
-        StoreSum(out, k + 3 * kLanes, sum3);
+        ForEach<4>([&](auto block) { StoreSum(out + k + block * kLanes, sum[block]); });
     }
     for (; k + kLanes <= count; k += kLanes) {
         Lanes shape, sum;
         RampShapes(shape, first + k, threeN, nCubed);
-        LoadSum(sum, partial, k);
-        for (int tone = 0; tone < groupedTones; tone += kLanes)
-            AddFourTones(sum, shape, starts + tone, deltas + tone, chunk, k, tone);
-        StoreSum(out, k, sum);
+        LoadSum(sum, partial ? partial + k : nullptr);
+        addTones(sum, shape, k);
+        StoreSum(out + k, sum);
     }
     for (; k < count; ++k) {
         double shape;
         RampShape(shape, static_cast<double>(first + k), threeN, nCubed);
         double sum = partial ? partial[k] : 0.0;
-        for (int tone = 0; tone < tones; ++tone)
+        for (int i = 0; i < sounding.Count; ++i) {
+            const int tone = sounding.Tone[i];
             sum = chunk.Sample[k][tone] * (starts[tone] + deltas[tone] * shape) + sum;
+        }
         out[k] = static_cast<Out>(sum);
     }
 }
 
-SONOPIX_VECTOR_CLONES void MixChunkToSums(const Chunk& chunk, int tones, const double* starts, const double* deltas,
-                                          double threeN, double nCubed, int first, int count, const double* partial,
-                                          double* sums)
+SONOPIX_VECTOR_CLONES void MixChunkToSums(const Chunk& chunk, int tones, const SoundingTones& sounding,
+                                          const double* starts, const double* deltas, double threeN, double nCubed,
+                                          int first, int count, const double* partial, double* sums)
 {
-    MixChunk(chunk, tones, starts, deltas, threeN, nCubed, first, count, partial, sums);
+    MixChunk(chunk, tones, sounding, starts, deltas, threeN, nCubed, first, count, partial, sums);
 }
 
-SONOPIX_VECTOR_CLONES void MixChunkToSamples(const Chunk& chunk, int tones, const double* starts,
-                                             const double* deltas, double threeN, double nCubed, int first, int count,
-                                             const double* partial, float* samples)
+SONOPIX_VECTOR_CLONES void MixChunkToSamples(const Chunk& chunk, int tones, const SoundingTones& sounding,
+                                             const double* starts, const double* deltas, double threeN,
+                                             double nCubed, int first, int count, const double* partial,
+                                             float* samples)
 {
-    MixChunk(chunk, tones, starts, deltas, threeN, nCubed, first, count, partial, samples);
+    MixChunk(chunk, tones, sounding, starts, deltas, threeN, nCubed, first, count, partial, samples);
 }
 
-void MixInto(const Chunk& chunk, int tones, const double* starts, const double* deltas, double threeN, double nCubed,
-             int first, int count, const double* partial, double* sums)
+void MixInto(const Chunk& chunk, int tones, const SoundingTones& sounding, const ColumnPiece& piece,
+             const double* starts, const double* deltas, int first, int count, const double* partial, double* sums)
 {
-    MixChunkToSums(chunk, tones, starts, deltas, threeN, nCubed, first, count, partial, sums);
+    MixChunkToSums(chunk, tones, sounding, starts, deltas, piece.ThreeN, piece.NCubed, first, count, partial, sums);
 }
 
-void MixInto(const Chunk& chunk, int tones, const double* starts, const double* deltas, double threeN, double nCubed,
-             int first, int count, const double* partial, float* samples)
+void MixInto(const Chunk& chunk, int tones, const SoundingTones& sounding, const ColumnPiece& piece,
+             const double* starts, const double* deltas, int first, int count, const double* partial,
+             float* samples)
 {
-    MixChunkToSamples(chunk, tones, starts, deltas, threeN, nCubed, first, count, partial, samples);
+    MixChunkToSamples(chunk, tones, sounding, starts, deltas, piece.ThreeN, piece.NCubed, first, count, partial,
+                      samples);
 }
 
 template <class Out>
 void MixPiece(ToneBank::State& state, int firstSlot, const ColumnPiece& piece, const double* partial, Out* out)
 {
-    Chunk chunk;
     const double* starts = piece.Starts + firstSlot;
     const double* deltas = piece.Deltas + firstSlot;
+    SoundingTones sounding;
+    for (int tone = 0; tone < state.Tones; ++tone) {
+        if (starts[tone] != 0.0 || deltas[tone] != 0.0)
+            sounding.Tone[sounding.Count++] = tone;
+    }
+    Chunk chunk;
     for (int done = 0; done < piece.Count; done += kChunk) {
         const int length = std::min(kChunk, piece.Count - done);
+        // The running sums come from the other thread's cache: asked for early, they are
+        // here by the time stepping the tones is done.
+        if (partial) {
+            for (int k = 0; k < length; k += 8)
+                __builtin_prefetch(partial + done + k);
+        }
         StepTones(state, length, chunk);
-        MixInto(chunk, state.Tones, starts, deltas, piece.ThreeN, piece.NCubed, piece.First + done, length,
+        MixInto(chunk, state.Tones, sounding, piece, starts, deltas, piece.First + done, length,
                 partial ? partial + done : nullptr, out + done);
     }
 }

@@ -128,6 +128,18 @@ const std::vector<Score>& Scores()
          },
          12.0},
         {"32 colours in patches", [](TBitmap& p, ColorTable& t) { RandomScore(p, t, 320, 220, 3); }},
+        {"32 colours in bands: few of them sound in a column",
+         [](TBitmap& p, ColorTable& t) {
+             RandomScore(p, t, 320, 220, 22);
+             for (int y = 0; y < p.Height(); ++y)
+                 for (int x = 0; x < p.Width(); ++x)
+                     p.SetPixel(x, y, t.Tones[(x / 9 + (y < 110 ? 0 : 13)) % kColorTableSize].Color);
+         }},
+        {"nine tones, shared unevenly between the threads",
+         [](TBitmap& p, ColorTable& t) {
+             RandomScore(p, t, 320, 220, 23);
+             t.ColorCount = 9;
+         }},
         {"32 colours in patches, the range 0",
          [](TBitmap& p, ColorTable& t) { RandomScore(p, t, 320, 220, 4); }, 5.0, 0.0},
         {"32 colours in patches, louder at the bottom",
