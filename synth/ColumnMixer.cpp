@@ -5,12 +5,18 @@
 #include <algorithm>
 #include <system_error>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Below this many samples a second thread costs more than it saves.
 constexpr int kFewestSamplesForHelper = 1 << 16;
 // Fewer tones than this are mixed on one thread.
 constexpr int kFewestTonesForHelper = 8;
+// The running sums of one cache line.
+constexpr int kLineSums = 64 / sizeof(double);
 
 // A batch takes some tens of microseconds, about what waking a sleeping thread can cost: the
 // threads wait for each other by watching, giving the processor away only after a while.
@@ -81,12 +87,13 @@ void ColumnMixer::MixOnBothThreads(const double* starts, const double* deltas, i
         std::copy(starts, starts + kColorTableSize, piece.Starts.begin());
         std::copy(deltas, deltas + kColorTableSize, piece.Deltas.begin());
         piece.First = done;
-        piece.Count = std::min(count - done, kBatchSamples - batch.Used);
         piece.Offset = batch.Used;
+        piece.Count = std::min(count - done, kBatchSamples - batch.Used);
         piece.Sample = offset + done;
         m_First.Mix(ColumnPiece{piece.Starts.data(), piece.Deltas.data(), piece.First, piece.Count, m_ThreeN, m_NCubed},
                     nullptr, batch.Sums.data() + piece.Offset);
-        batch.Used += piece.Count;
+        // Each piece starts on a cache line of its own.
+        batch.Used = std::min(kBatchSamples, (batch.Used + piece.Count + kLineSums - 1) / kLineSums * kLineSums);
         done += piece.Count;
         if (batch.Used == kBatchSamples || batch.PieceCount == kBatchPieces)
             HandOver();
@@ -97,6 +104,10 @@ void ColumnMixer::MixOnBothThreads(const double* starts, const double* deltas, i
 void ColumnMixer::HandOver()
 {
     const int handedOver = HandedOver() + 1;
+#if defined(__x86_64__)
+    // The sums were written past the cache, which the release below does not order.
+    _mm_sfence();
+#endif
     m_nHandedOver.fetch_add(1, std::memory_order_release);
     WaitUntil([&] { return m_nFinished.load(std::memory_order_acquire) > handedOver - kRingBatches; });
     Batch& next = (*m_pBatches)[handedOver % kRingBatches];

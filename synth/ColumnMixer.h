@@ -43,14 +43,14 @@ private:
         std::array<double, kColorTableSize> Deltas;
         int First = 0;  // the piece's first sample within its column
         int Count = 0;
-        int Offset = 0; // where its running sums start in the batch
+        int Offset = 0; // where its running sums start in the batch, a whole cache line in
         int Sample = 0; // where its samples start in the sound
     };
     // Columns cut into pieces with this thread's running sums, for the helper to finish.
     struct Batch {
         std::array<Piece, kBatchPieces> Pieces;
         int PieceCount = 0;
-        std::array<double, kBatchSamples> Sums;
+        alignas(64) std::array<double, kBatchSamples> Sums;
         int Used = 0;
     };
 

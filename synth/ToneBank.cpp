@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Four doubles side by side. The plain operators of GCC's vector types map to AVX2 in the
@@ -59,9 +63,19 @@ SONOPIX_INLINE void Store(double* to, const Lanes& lanes)
     std::memcpy(to, &lanes, sizeof lanes);
 }
 
+// The running sums go to the other thread: written past this thread's cache, they neither
+// wait for the other's copy of the line nor take it away. (16-byte stores, which every x86-64
+// has; the bank's caller keeps the sums aligned to them.)
 SONOPIX_INLINE void StoreSum(double* sums, const Lanes& sum)
 {
+#if defined(__x86_64__)
+    double halves[kLanes];
+    std::memcpy(halves, &sum, sizeof halves);
+    _mm_stream_pd(sums, _mm_loadu_pd(halves));
+    _mm_stream_pd(sums + 2, _mm_loadu_pd(halves + 2));
+#else
     Store(sums, sum);
+#endif
 }
 
 SONOPIX_INLINE void StoreSum(float* samples, const Lanes& sum)

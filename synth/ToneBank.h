@@ -28,7 +28,8 @@ public:
     ToneBank(const ColorTable& table, int firstSlot, int endSlot);
 
     // Steps every tone piece.Count times and adds the bank's tones to the sums so far
-    // (partial, or 0 without it), writing the sums for a further bank or the samples.
+    // (partial, or 0 without it), writing the sums for a further bank (16-byte aligned, as
+    // they are written past the cache for another thread) or the samples.
     void Mix(const ColumnPiece& piece, const double* partial, double* sums);
     void Mix(const ColumnPiece& piece, const double* partial, float* samples);
 

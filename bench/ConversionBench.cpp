@@ -1,0 +1,76 @@
+#include "BenchPictures.h"
+#include "Benchmarks.h"
+
+#include "palette/ColorCensus.h"
+#include "palette/TColorTone.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+#include "synth/ImageToSound.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using ConvertFunction = ConversionResult (*)(const TCanvas&, int, int, const ColorTable&, double, double,
+                                             const ConversionCallbacks&);
+
+// A screen-sized picture of 32 colours after its census, with the window's default notes.
+struct Score {
+    Score()
+    {
+        const BenchPicture picture = ThirtyTwoCellPicture(1920, 1080);
+        Picture.Assign(picture.Width, picture.Height, picture.Pixels);
+        CountColors("picture.bmp", Picture.Canvas(), Picture.Width(), Picture.Height(), true, Table);
+        AssignNotes(6, Table.Tones.data(), kColorTableSize);
+    }
+
+    TBitmap Picture;
+    ColorTable Table;
+};
+
+Score& TheScore()
+{
+    static Score score;
+    return score;
+}
+
+void RunConversion(benchmark::State& state, double durationS, ConvertFunction convert)
+{
+    Score& score = TheScore();
+    if (score.Table.ColorCount != kColorTableSize) {
+        state.SkipWithError(("the picture has " + std::to_string(score.Table.ColorCount) + " colours, not 32").c_str());
+        return;
+    }
+    for (auto _ : state) {
+        ConversionResult result = convert(score.Picture.Canvas(), score.Picture.Width(), score.Picture.Height(),
+                                          score.Table, durationS, 60.0, {});
+        benchmark::DoNotOptimize(result.Samples.data());
+    }
+    state.counters["tones"] = score.Table.ColorCount;
+}
+
+void RegisterPair(const char* name, double durationS)
+{
+    const struct {
+        const char* side;
+        ConvertFunction convert;
+    } sides[] = {{"reference", ConvertPictureReference}, {"production", ConvertPicture}};
+    for (const auto& side : sides) {
+        const ConvertFunction convert = side.convert;
+        // Wall-clock time: the production conversion works on two threads.
+        benchmark::RegisterBenchmark((std::string(name) + "/" + side.side).c_str(),
+                                     [=](benchmark::State& state) { RunConversion(state, durationS, convert); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+void RegisterConversionBenchmarks()
+{
+    RegisterPair("convert 5s", 5.0);
+    RegisterPair("convert 60s", 60.0);
+}
