@@ -14,6 +14,16 @@ namespace {
 
 using CensusFunction = std::string (*)(const std::string&, TCanvas&, int, int, bool, ColorTable&);
 
+// The number of distinct colours of a picture, shown beside the times.
+int DistinctColors(const BenchPicture& picture)
+{
+    TBitmap bitmap;
+    bitmap.Assign(picture.Width, picture.Height, picture.Pixels);
+    ColorTable table;
+    const std::string caption = CountColors("picture.bmp", bitmap.Canvas(), picture.Width, picture.Height, false, table);
+    return std::stoi(caption.substr(caption.rfind('[') + 1));
+}
+
 // The census with downgrade, as opening the picture takes it, each time on a fresh copy of the
 // picture; only the census is timed.
 void RunCensus(benchmark::State& state, const BenchPicture& picture, CensusFunction census)
@@ -28,7 +38,8 @@ void RunCensus(benchmark::State& state, const BenchPicture& picture, CensusFunct
         benchmark::DoNotOptimize(caption);
         state.SetIterationTime(elapsed.count());
     }
-    state.counters["colors"] = table.ColorCount;
+    state.counters["distinct"] = DistinctColors(picture);
+    state.counters["downgraded"] = table.ColorCount;
 }
 
 const BenchPicture& Drawing()
