@@ -59,10 +59,12 @@ void RegisterPair(const char* name, double durationS)
     } sides[] = {{"reference", ConvertPictureReference}, {"production", ConvertPicture}};
     for (const auto& side : sides) {
         const ConvertFunction convert = side.convert;
-        // Wall-clock time: the production conversion works on two threads.
+        // Wall-clock time, as the production conversion works on two threads; a few runs of
+        // the reference too, whose single run takes about a second.
         benchmark::RegisterBenchmark((std::string(name) + "/" + side.side).c_str(),
                                      [=](benchmark::State& state) { RunConversion(state, durationS, convert); })
             ->UseRealTime()
+            ->MinTime(2.0)
             ->Unit(benchmark::kMillisecond);
     }
 }
