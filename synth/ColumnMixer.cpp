@@ -36,13 +36,13 @@ template <class Ready> void WaitUntil(Ready ready)
 
 } // namespace
 
-// This thread also reads the picture, so it keeps fewer of the tones than the helper; the
-// split falls on a group of four.
+// Half the tones each, the split on a group of four: this thread also reads the picture, the
+// helper makes the silence and writes the samples, which about evens out.
 int ColumnMixer::SplitSlot(const ColorTable& table, int total)
 {
     if (table.ColorCount < kFewestTonesForHelper || total < kFewestSamplesForHelper)
         return table.ColorCount;
-    return (table.ColorCount * 3 / 8 + ToneBank::kLanes - 1) / ToneBank::kLanes * ToneBank::kLanes;
+    return (table.ColorCount / 2 + ToneBank::kLanes - 1) / ToneBank::kLanes * ToneBank::kLanes;
 }
 
 ColumnMixer::ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, std::vector<float>& samples, int total)
