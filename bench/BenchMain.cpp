@@ -1,13 +1,19 @@
 #include "Benchmarks.h"
 #include "PairSummary.h"
+#include "ProgramRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 int main(int argc, char** argv)
 {
+    // Started by the job benchmark to run and measure one command line.
+    if (argc >= 2 && std::string(argv[1]) == kMeasureOption)
+        return MeasureProgram(std::vector<std::string>(argv + 2, argv + argc));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

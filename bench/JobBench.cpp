@@ -1,23 +1,15 @@
 #include "BenchPictures.h"
 #include "Benchmarks.h"
+#include "ProgramRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -116,42 +108,6 @@ const JobFiles& Files()
     return files;
 }
 
-struct ProcessRun {
-    bool Ok = false;
-    double Seconds = 0.0;
-    double PeakMiB = 0.0; // the child's largest resident set
-};
-
-// Runs a program with its output discarded; its own resource use comes back from wait4, the
-// single child's share of what getrusage(RUSAGE_CHILDREN) adds up.
-ProcessRun RunProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    ProcessRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return run;
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.Seconds = elapsed.count();
-    run.PeakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
-    return run;
-}
-
 // The whole job as a user runs it: decode, census with downgrade, 60 s with 32 tones, WAV.
 void RunJob(benchmark::State& state, bool reference)
 {
@@ -166,7 +122,7 @@ void RunJob(benchmark::State& state, bool reference)
         arguments.push_back("--reference");
     double peakMiB = 0.0;
     for (auto _ : state) {
-        const ProcessRun run = RunProgram(arguments);
+        const ProgramRun run = RunMeasured(arguments);
         if (!run.Ok) {
             state.SkipWithError("sonopix-convert failed");
             break;
