@@ -62,7 +62,6 @@ ColumnMixer::ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, st
             m_First = ToneBank(table, 0, table.ColorCount);
         }
     }
-    m_Samples.assign(static_cast<std::size_t>(total), 0.0f);
 }
 
 ColumnMixer::~ColumnMixer()
@@ -73,10 +72,19 @@ ColumnMixer::~ColumnMixer()
 void ColumnMixer::MixColumn(const double* starts, const double* deltas, int count, int offset)
 {
     if (!m_Second) {
+        GrowSound(offset + count);
         m_First.Mix(ColumnPiece{starts, deltas, 0, count, m_ThreeN, m_NCubed}, nullptr, m_Samples.data() + offset);
         return;
     }
     MixOnBothThreads(starts, deltas, count, offset);
+}
+
+// The sound grows, silent, just ahead of the samples written into it: its memory is then
+// written once while it is in the cache, instead of once for the silence and again later.
+void ColumnMixer::GrowSound(int size)
+{
+    if (m_Samples.size() < static_cast<std::size_t>(size))
+        m_Samples.resize(static_cast<std::size_t>(size));
 }
 
 void ColumnMixer::MixOnBothThreads(const double* starts, const double* deltas, int count, int offset)
@@ -117,19 +125,19 @@ void ColumnMixer::HandOver()
 
 void ColumnMixer::Finish()
 {
-    if (!m_Helper.joinable())
-        return;
-    if ((*m_pBatches)[HandedOver() % kRingBatches].PieceCount > 0)
-        HandOver();
-    m_nHandedOver.fetch_or(kLastBatch, std::memory_order_release);
-    m_Helper.join();
+    if (m_Helper.joinable()) {
+        if ((*m_pBatches)[HandedOver() % kRingBatches].PieceCount > 0)
+            HandOver();
+        m_nHandedOver.fetch_or(kLastBatch, std::memory_order_release);
+        m_Helper.join();
+    }
+    // The columns a stop left out stay silent.
+    GrowSound(m_nTotal);
 }
 
-// The helper: makes the silence, then each batch's pieces, in order, continued with the
-// second bank's slots.
+// The helper: each batch's pieces, in order, continued with the second bank's slots.
 void ColumnMixer::FinishBatches()
 {
-    m_Samples.assign(static_cast<std::size_t>(m_nTotal), 0.0f);
     float* samples = m_Samples.data();
     for (int next = 0;; ++next) {
         int state = 0;
@@ -142,6 +150,7 @@ void ColumnMixer::FinishBatches()
         const Batch& batch = (*m_pBatches)[next % kRingBatches];
         for (int i = 0; i < batch.PieceCount; ++i) {
             const Piece& piece = batch.Pieces[i];
+            GrowSound(piece.Sample + piece.Count);
             m_Second->Mix(ColumnPiece{piece.Starts.data(), piece.Deltas.data(), piece.First, piece.Count, m_ThreeN,
                                       m_NCubed},
                           batch.Sums.data() + piece.Offset, samples + piece.Sample);

@@ -17,8 +17,9 @@ struct TAmplitudeRamp;
 // additions happen in the same slot order as on one thread, so the samples are the same.
 class ColumnMixer {
 public:
-    // Makes samples the sound's total silent samples (here or, with a helper, there, while
-    // this thread reads the picture) and mixes into them.
+    // Mixes into samples, which must have room for the sound's total samples: they grow as
+    // they are mixed and hold the whole sound, silent where nothing was mixed, once Finish
+    // returns.
     ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, std::vector<float>& samples, int total);
     ~ColumnMixer();
     ColumnMixer(const ColumnMixer&) = delete;
@@ -55,12 +56,13 @@ private:
     };
 
     static int SplitSlot(const ColorTable& table, int total);
+    void GrowSound(int size);
     int HandedOver() const { return m_nHandedOver.load(std::memory_order_relaxed) & ~kLastBatch; }
     void MixOnBothThreads(const double* starts, const double* deltas, int count, int offset);
     void HandOver();
     void FinishBatches();
 
-    std::vector<float>& m_Samples; // the sound, written by the helper when there is one
+    std::vector<float>& m_Samples; // the sound, grown and written by the helper when there is one
     int m_nTotal = 0;
     int m_nSplitSlot = 0;          // the first of the helper's slots; all slots without helper
     ToneBank m_First;
