@@ -1,10 +1,10 @@
 #include "ColorMaskPass.h"
 
+#include "Avx2Path.h"
 #include "platform/TBitmap.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(SONOPIX_HAS_AVX2_PATH)
 #include <immintrin.h>
-#define SONOPIX_MASK_PASS_AVX2 1
 #endif
 
 namespace {
@@ -18,12 +18,12 @@ void MaskRun(TColor* pixels, int count, TColor mask)
     }
 }
 
-#if defined(SONOPIX_MASK_PASS_AVX2)
+#if defined(SONOPIX_HAS_AVX2_PATH)
 
 // Eight pixels at a time. A group in which some pixel masks to black is written with a masked
 // store that leaves that pixel untouched; such groups are rare (only near-black pixels), so
 // the ordinary store carries the pass.
-__attribute__((target("avx2"))) void MaskRunAvx2(TColor* pixels, int count, TColor mask)
+SONOPIX_AVX2 void MaskRunAvx2(TColor* pixels, int count, TColor mask)
 {
     const __m256i masks = _mm256_set1_epi32(mask);
     const __m256i zero = _mm256_setzero_si256();
@@ -42,12 +42,6 @@ __attribute__((target("avx2"))) void MaskRunAvx2(TColor* pixels, int count, TCol
     MaskRun(pixels + i, count - i, mask);
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #endif
 
 } // namespace
@@ -58,7 +52,7 @@ void ApplyMaskToPixels(TBitmap& bitmap, const TRect& area, TColor mask)
     if (inside.IsEmpty())
         return;
     auto maskRun = MaskRun;
-#if defined(SONOPIX_MASK_PASS_AVX2)
+#if defined(SONOPIX_HAS_AVX2_PATH)
     if (HasAvx2())
         maskRun = MaskRunAvx2;
 #endif

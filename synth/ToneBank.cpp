@@ -2,7 +2,7 @@
 
 #include "ImageToSound.h"
 #include "TToneOscillator.h"
-#include "palette/VectorClones.h"
+#include "palette/Avx2Path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,8 +15,8 @@
 namespace {
 
 // Four doubles side by side. The plain operators of GCC's vector types map to AVX2 in the
-// AVX2 copy of a function and to pairs of SSE2 operations in the other, with the same
-// rounding in both: the sound does not depend on the processor.
+// AVX2 copy of a function (Avx2Path.h) and to pairs of SSE2 operations in the plain one, with
+// the same rounding in both: the sound does not depend on the processor.
 using Lanes = double __attribute__((vector_size(32)));
 using LaneIndex = long long __attribute__((vector_size(32)));
 using FloatLanes = float __attribute__((vector_size(16)));
@@ -40,6 +40,8 @@ struct SoundingTones {
 };
 
 #define SONOPIX_INLINE inline __attribute__((always_inline))
+// Lambdas too are inlined, so that they become part of the AVX2 copy.
+#define SONOPIX_INLINE_LAMBDA __attribute__((always_inline))
 
 // Calls visit(0) ... visit(N-1) with the index as a constant, so that arrays of vectors indexed
 // by it stay in registers.
@@ -134,7 +136,7 @@ SONOPIX_INLINE void Transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
 template <std::size_t N> SONOPIX_INLINE void StepGroups(ToneBank::State& state, int tone, int count, Chunk& chunk)
 {
     Lanes value[N], quadrature[N], cosW[N], sinW[N];
-    ForEach<N>([&](auto group) {
+    ForEach<N>([&](auto group) SONOPIX_INLINE_LAMBDA {
         const int at = tone + static_cast<int>(group) * kLanes;
         Load(value[group], &state.Value[at]);
         Load(quadrature[group], &state.Quadrature[at]);
@@ -143,12 +145,12 @@ template <std::size_t N> SONOPIX_INLINE void StepGroups(ToneBank::State& state, 
     });
     for (int k = 0; k < count; ++k) {
         double* out = &chunk.Sample[k][tone];
-        ForEach<N>([&](auto group) {
+        ForEach<N>([&](auto group) SONOPIX_INLINE_LAMBDA {
             Store(out + group * kLanes, value[group]);
             Rotate(value[group], quadrature[group], cosW[group], sinW[group]);
         });
     }
-    ForEach<N>([&](auto group) {
+    ForEach<N>([&](auto group) SONOPIX_INLINE_LAMBDA {
         const int at = tone + static_cast<int>(group) * kLanes;
         Store(&state.Value[at], value[group]);
         Store(&state.Quadrature[at], quadrature[group]);
@@ -156,7 +158,7 @@ template <std::size_t N> SONOPIX_INLINE void StepGroups(ToneBank::State& state, 
 }
 
 // Steps every tone count times, writing each value before its step.
-SONOPIX_VECTOR_CLONES void StepTones(ToneBank::State& state, int count, Chunk& chunk)
+SONOPIX_INLINE void StepTonesIn(ToneBank::State& state, int count, Chunk& chunk)
 {
     int group = 0;
     const int groups = (state.Tones + kLanes - 1) / kLanes;
@@ -216,7 +218,7 @@ SONOPIX_INLINE void MixChunk(const Chunk& chunk, int tones, const SoundingTones&
 {
     const int groupedTones = (tones + kLanes - 1) / kLanes * kLanes;
     const bool fewSound = 2 * sounding.Count <= tones;
-    const auto addTones = [&](Lanes& sum, const Lanes& shape, int k) __attribute__((always_inline)) {
+    const auto addTones = [&](Lanes& sum, const Lanes& shape, int k) SONOPIX_INLINE_LAMBDA {
         if (fewSound) {
             for (int i = 0; i < sounding.Count; ++i)
                 AddOneTone(sum, shape, starts, deltas, chunk, k, sounding.Tone[i]);
@@ -228,25 +230,25 @@ SONOPIX_INLINE void MixChunk(const Chunk& chunk, int tones, const SoundingTones&
     int k = 0;
     for (; k + 4 * kLanes <= count; k += 4 * kLanes) {
         Lanes shape[4], sum[4];
-        ForEach<4>([&](auto block) {
+        ForEach<4>([&](auto block) SONOPIX_INLINE_LAMBDA {
             RampShapes(shape[block], first + k + static_cast<int>(block) * kLanes, threeN, nCubed);
             LoadSum(sum[block], partial ? partial + k + block * kLanes : nullptr);
         });
         if (fewSound) {
             for (int i = 0; i < sounding.Count; ++i) {
                 const int tone = sounding.Tone[i];
-                ForEach<4>([&](auto block) {
+                ForEach<4>([&](auto block) SONOPIX_INLINE_LAMBDA {
                     AddOneTone(sum[block], shape[block], starts, deltas, chunk, k + block * kLanes, tone);
                 });
             }
         } else {
             for (int tone = 0; tone < groupedTones; tone += kLanes) {
-                ForEach<4>([&](auto block) {
+                ForEach<4>([&](auto block) SONOPIX_INLINE_LAMBDA {
                     AddFourTones(sum[block], shape[block], starts, deltas, chunk, k + block * kLanes, tone);
                 });
             }
         }
-        ForEach<4>([&](auto block) { StoreSum(out + k + block * kLanes, sum[block]); });
+        ForEach<4>([&](auto block) SONOPIX_INLINE_LAMBDA { StoreSum(out + k + block * kLanes, sum[block]); });
     }
     for (; k + kLanes <= count; k += kLanes) {
         Lanes shape, sum;
@@ -267,33 +269,46 @@ SONOPIX_INLINE void MixChunk(const Chunk& chunk, int tones, const SoundingTones&
     }
 }
 
-SONOPIX_VECTOR_CLONES void MixChunkToSums(const Chunk& chunk, int tones, const SoundingTones& sounding,
-                                          const double* starts, const double* deltas, double threeN, double nCubed,
-                                          int first, int count, const double* partial, double* sums)
+// One pass's work: the tones stepped, then mixed into the sums or the samples. Compiled twice,
+// plain and for AVX2, from the same inline code.
+template <class Out>
+SONOPIX_INLINE void PassIn(ToneBank::State& state, Chunk& chunk, const SoundingTones& sounding, const double* starts,
+                           const double* deltas, double threeN, double nCubed, int first, int count,
+                           const double* partial, Out* out)
 {
-    MixChunk(chunk, tones, sounding, starts, deltas, threeN, nCubed, first, count, partial, sums);
+    StepTonesIn(state, count, chunk);
+    MixChunk(chunk, state.Tones, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
 }
 
-SONOPIX_VECTOR_CLONES void MixChunkToSamples(const Chunk& chunk, int tones, const SoundingTones& sounding,
-                                             const double* starts, const double* deltas, double threeN,
-                                             double nCubed, int first, int count, const double* partial,
-                                             float* samples)
+template <class Out>
+void PlainPass(ToneBank::State& state, Chunk& chunk, const SoundingTones& sounding, const double* starts,
+               const double* deltas, double threeN, double nCubed, int first, int count, const double* partial,
+               Out* out)
 {
-    MixChunk(chunk, tones, sounding, starts, deltas, threeN, nCubed, first, count, partial, samples);
+    PassIn(state, chunk, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
 }
 
-void MixInto(const Chunk& chunk, int tones, const SoundingTones& sounding, const ColumnPiece& piece,
-             const double* starts, const double* deltas, int first, int count, const double* partial, double* sums)
+#if defined(SONOPIX_HAS_AVX2_PATH)
+template <class Out>
+SONOPIX_AVX2 void Avx2Pass(ToneBank::State& state, Chunk& chunk, const SoundingTones& sounding, const double* starts,
+                           const double* deltas, double threeN, double nCubed, int first, int count,
+                           const double* partial, Out* out)
 {
-    MixChunkToSums(chunk, tones, sounding, starts, deltas, piece.ThreeN, piece.NCubed, first, count, partial, sums);
+    PassIn(state, chunk, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
 }
+#endif
 
-void MixInto(const Chunk& chunk, int tones, const SoundingTones& sounding, const ColumnPiece& piece,
-             const double* starts, const double* deltas, int first, int count, const double* partial,
-             float* samples)
+template <class Out>
+void Pass(ToneBank::State& state, Chunk& chunk, const SoundingTones& sounding, const double* starts,
+          const double* deltas, double threeN, double nCubed, int first, int count, const double* partial, Out* out)
 {
-    MixChunkToSamples(chunk, tones, sounding, starts, deltas, piece.ThreeN, piece.NCubed, first, count, partial,
-                      samples);
+#if defined(SONOPIX_HAS_AVX2_PATH)
+    if (HasAvx2()) {
+        Avx2Pass(state, chunk, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
+        return;
+    }
+#endif
+    PlainPass(state, chunk, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
 }
 
 template <class Out>
@@ -315,9 +330,8 @@ void MixPiece(ToneBank::State& state, int firstSlot, const ColumnPiece& piece, c
             for (int k = 0; k < length; k += 8)
                 __builtin_prefetch(partial + done + k);
         }
-        StepTones(state, length, chunk);
-        MixInto(chunk, state.Tones, sounding, piece, starts, deltas, piece.First + done, length,
-                partial ? partial + done : nullptr, out + done);
+        Pass(state, chunk, sounding, starts, deltas, piece.ThreeN, piece.NCubed, piece.First + done, length,
+             partial ? partial + done : nullptr, out + done);
     }
 }
 
