@@ -18,7 +18,6 @@ namespace {
 // AVX2 copy of a function (Avx2Path.h) and to pairs of SSE2 operations in the plain one, with
 // the same rounding in both: the sound does not depend on the processor.
 using Lanes = double __attribute__((vector_size(32)));
-using LaneIndex = long long __attribute__((vector_size(32)));
 using FloatLanes = float __attribute__((vector_size(16)));
 
 constexpr int kLanes = ToneBank::kLanes;
@@ -120,14 +119,14 @@ SONOPIX_INLINE void RampShapes(Lanes& shape, int i, double threeN, double nCubed
 // Rows become columns: from four samples of four tones to four tones of four samples.
 SONOPIX_INLINE void Transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
 {
-    const Lanes ab0 = __builtin_shuffle(a, b, LaneIndex{0, 4, 2, 6});
-    const Lanes ab1 = __builtin_shuffle(a, b, LaneIndex{1, 5, 3, 7});
-    const Lanes cd0 = __builtin_shuffle(c, d, LaneIndex{0, 4, 2, 6});
-    const Lanes cd1 = __builtin_shuffle(c, d, LaneIndex{1, 5, 3, 7});
-    a = __builtin_shuffle(ab0, cd0, LaneIndex{0, 1, 4, 5});
-    b = __builtin_shuffle(ab1, cd1, LaneIndex{0, 1, 4, 5});
-    c = __builtin_shuffle(ab0, cd0, LaneIndex{2, 3, 6, 7});
-    d = __builtin_shuffle(ab1, cd1, LaneIndex{2, 3, 6, 7});
+    const Lanes ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    const Lanes ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const Lanes cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+    const Lanes cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    c = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
 }
 
 // count samples of N groups of four tones, which stay in registers for the whole pass. The
