@@ -32,6 +32,20 @@ void AdviseHugePages(void* data, std::size_t bytes)
 #endif
 }
 
+void PrefaultPages(void* data, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    const std::uintptr_t pageBytes = 4096;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + pageBytes - 1) & ~(pageBytes - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(pageBytes - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 #if defined(__unix__)
 
 HugePageBlock::HugePageBlock(std::size_t bytes)

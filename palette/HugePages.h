@@ -10,6 +10,12 @@
 // yet. Only a hint: it does nothing where the system has no such pages.
 void AdviseHugePages(void* data, std::size_t bytes);
 
+// Maps in the pages of an allocation that is about to be written whole, in one call instead of
+// one fault per page (a 10 MB buffer that the allocator has just taken from the system would
+// otherwise cost some 2500 faults). The contents stay as they are. Only a hint: it does
+// nothing where the system cannot do it.
+void PrefaultPages(void* data, std::size_t bytes);
+
 // A zero-filled block of memory of its own mapping, advised for huge pages.
 class HugePageBlock {
 public:

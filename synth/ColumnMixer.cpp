@@ -1,6 +1,7 @@
 #include "ColumnMixer.h"
 
 #include "TAmplitudeRamp.h"
+#include "palette/HugePages.h"
 
 #include <algorithm>
 #include <system_error>
@@ -62,6 +63,7 @@ ColumnMixer::ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, st
             m_First = ToneBank(table, 0, table.ColorCount);
         }
     }
+    PrefaultPages(m_Samples.data(), static_cast<std::size_t>(total) * sizeof(float));
 }
 
 ColumnMixer::~ColumnMixer()
@@ -135,9 +137,11 @@ void ColumnMixer::Finish()
     GrowSound(m_nTotal);
 }
 
-// The helper: each batch's pieces, in order, continued with the second bank's slots.
+// The helper: each batch's pieces, in order, continued with the second bank's slots. It maps
+// in the sound's memory first, while this thread reads the picture's first band.
 void ColumnMixer::FinishBatches()
 {
+    PrefaultPages(m_Samples.data(), static_cast<std::size_t>(m_nTotal) * sizeof(float));
     float* samples = m_Samples.data();
     for (int next = 0;; ++next) {
         int state = 0;

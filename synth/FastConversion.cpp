@@ -6,7 +6,6 @@
 #include "SlotLookup.h"
 #include "TAmplitudeRamp.h"
 #include "palette/ColorTable.h"
-#include "palette/HugePages.h"
 #include "platform/TCanvas.h"
 
 #include <algorithm>
@@ -34,13 +33,13 @@ std::vector<double> MakeGainTable(int height, double rangeDb)
     return gains;
 }
 
-// Room for total samples, advised for huge pages before its first touch: a minute of sound
-// is ten megabytes, and page faults at 4 KiB would cost several milliseconds of a conversion
-// that takes a few dozen.
+// Room for the whole sound, taken before the mixing starts: the samples then grow in place,
+// at an address that stays. (No huge pages here: the allocator often hands this memory back
+// to the system and takes it again for the next conversion, and splitting huge pages each
+// time costs more than they save.)
 void ReserveSound(std::vector<float>& samples, int total)
 {
     samples.reserve(static_cast<std::size_t>(total));
-    AdviseHugePages(samples.data(), samples.capacity() * sizeof(float));
 }
 
 bool AllFinite(const std::vector<float>& samples)
