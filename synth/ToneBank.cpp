@@ -31,8 +31,8 @@ struct Chunk {
 };
 
 // The slots of a bank that sound in a column, in slot order. A slot whose amplitude is 0 at
-// both ends of the column is 0 all along, and adds exactly nothing to a sum: a sum that
-// starts at +0 never becomes -0, and x + (+0 or -0) is x for every other x.
+// both ends of the column is 0 all along, and adds exactly nothing to a sum: adding +0 or -0
+// leaves every sum but -0 as it is, and a sum that starts at +0 never becomes -0.
 struct SoundingTones {
     int Tone[kColorTableSize];
     int Count = 0;
