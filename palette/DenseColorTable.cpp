@@ -218,13 +218,5 @@ ColorCounts DenseColorTable::MaskedCounts(int level) const
     for (const auto& [index, carries] : m_Carries)
         sums[Pack(static_cast<TColor>(index), bits)] += kCarry * carries;
 
-    ColorCounts masked;
-    // Packed value 0 is black, which is not counted.
-    for (std::uint32_t packed = 1; packed < sums.size(); ++packed) {
-        if (sums[packed] != 0) {
-            masked.Colors.push_back(Unpack(packed, bits));
-            masked.Counts.push_back(static_cast<std::int32_t>(sums[packed]));
-        }
-    }
-    return masked;
+    return CountsFromPackedSums(sums, bits);
 }

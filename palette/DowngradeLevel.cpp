@@ -44,15 +44,7 @@ ColorCounts SumsInTable(const ColorCounts& census, int bits)
     std::vector<std::int64_t> sums(std::size_t{1} << (3 * bits));
     for (std::size_t i = 0; i < census.Colors.size(); ++i)
         sums[Pack(census.Colors[i], bits)] += census.Counts[i];
-    ColorCounts masked;
-    // Packed value 0 is black, which is not counted.
-    for (std::uint32_t packed = 1; packed < sums.size(); ++packed) {
-        if (sums[packed] != 0) {
-            masked.Colors.push_back(Unpack(packed, bits));
-            masked.Counts.push_back(static_cast<std::int32_t>(sums[packed]));
-        }
-    }
-    return masked;
+    return CountsFromPackedSums(sums, bits);
 }
 
 // Fine levels, chosen only for a few thousand colours: the packed values sorted and merged.
@@ -78,6 +70,19 @@ ColorCounts SumsBySorting(const ColorCounts& census, int bits)
 }
 
 } // namespace
+
+ColorCounts CountsFromPackedSums(const std::vector<std::int64_t>& sums, int bits)
+{
+    ColorCounts masked;
+    // Packed value 0 is black, which is not counted.
+    for (std::uint32_t packed = 1; packed < sums.size(); ++packed) {
+        if (sums[packed] != 0) {
+            masked.Colors.push_back(Unpack(packed, bits));
+            masked.Counts.push_back(static_cast<std::int32_t>(sums[packed]));
+        }
+    }
+    return masked;
+}
 
 int DowngradeLevel(const std::vector<TColor>& colors)
 {

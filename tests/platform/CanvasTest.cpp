@@ -20,6 +20,28 @@ Points PixelsOfColor(const TBitmap& bitmap, TColor color)
     return points;
 }
 
+struct LineCase {
+    const char* name;
+    int x0, y0, x1, y1;
+    Points expected;
+};
+
+// Draws each line on a 6 x 6 bitmap and compares the pixels set and where the pen ends.
+template <std::size_t N> void CheckLines(const LineCase (&cases)[N])
+{
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap bitmap(6, 6);
+        TCanvas& canvas = bitmap.Canvas();
+        canvas.Pen.Color = kBlue;
+        canvas.MoveTo(c.x0, c.y0);
+        canvas.LineTo(c.x1, c.y1);
+        EXPECT_EQ(PixelsOfColor(bitmap, kBlue), c.expected);
+        EXPECT_EQ(canvas.PenX(), c.x1);
+        EXPECT_EQ(canvas.PenY(), c.y1);
+    }
+}
+
 } // namespace
 
 TEST(Canvas, FillRectLeavesOutTheRightAndBottomEdges)
@@ -33,28 +55,14 @@ TEST(Canvas, FillRectLeavesOutTheRightAndBottomEdges)
 
 TEST(Canvas, LinesLeaveOutTheirEndPoint)
 {
-    struct Case {
-        const char* name;
-        int x0, y0, x1, y1;
-        Points expected;
-    } cases[] = {
+    const LineCase cases[] = {
         {"one step down sets one pixel", 2, 2, 2, 3, {{2, 2}}},
         {"a line to its own start sets nothing", 2, 2, 2, 2, {}},
         {"horizontal", 1, 1, 4, 1, {{1, 1}, {2, 1}, {3, 1}}},
         {"upwards", 3, 4, 3, 1, {{3, 4}, {3, 3}, {3, 2}}},
         {"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TBitmap bitmap(6, 6);
-        TCanvas& canvas = bitmap.Canvas();
-        canvas.Pen.Color = kBlue;
-        canvas.MoveTo(c.x0, c.y0);
-        canvas.LineTo(c.x1, c.y1);
-        EXPECT_EQ(PixelsOfColor(bitmap, kBlue), c.expected);
-        EXPECT_EQ(canvas.PenX(), c.x1);
-        EXPECT_EQ(canvas.PenY(), c.y1);
-    }
+    CheckLines(cases);
 }
 
 TEST(Canvas, SmallEllipseIsAnOutlinedCircleInsideItsBox)
@@ -171,27 +179,14 @@ TEST(Canvas, EllipsesFillTheirBoxLikeTheWaveformsSampleMarks)
 
 TEST(Canvas, LinesFollowTheNearestPixelsAndCrossFromFarOutside)
 {
-    struct Case {
-        const char* name;
-        int x0, y0, x1, y1;
-        Points expected;
-    } cases[] = {
+    const LineCase cases[] = {
         {"shallow", 0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
         {"steep", 0, 0, 2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}},
         {"from far outside across the bitmap", -100000, 3, 100000, 3, {{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}}},
         {"far outside, never crossing", -2000000000, -5, 2000000000, -5, {}},
         {"the placeholder's diagonal ends outside the corner", 0, 0, 6, 6, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TBitmap bitmap(6, 6);
-        TCanvas& canvas = bitmap.Canvas();
-        canvas.Pen.Color = kBlue;
-        canvas.MoveTo(c.x0, c.y0);
-        canvas.LineTo(c.x1, c.y1);
-        EXPECT_EQ(PixelsOfColor(bitmap, kBlue), c.expected);
-        EXPECT_EQ(canvas.PenX(), c.x1);
-    }
+    CheckLines(cases);
 }
 
 TEST(Canvas, ClearBrushAndEmptyRectanglesFillNothing)
