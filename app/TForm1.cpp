@@ -4,11 +4,14 @@
 #include "ProgramIcon.h"
 #include "TColPropForm.h"
 #include "TConversionInput.h"
+#include "TFileDialog.h"
 #include "THelpForm.h"
+#include "TMainMenu.h"
 #include "TPaletteGeometry.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
 #include "palette/ColorCensus.h"
+#include "platform/LibraryError.h"
 #include "platform/MessageBox.h"
 #include "platform/StrToInt.h"
 #include "platform/TBitmap.h"
@@ -19,20 +22,35 @@
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
 #include <QLocale>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
 
+#include <algorithm>
 #include <new>
 
 namespace {
 
 constexpr int kSampleRateHz = 44100;
+
+const QString kBitmapsFilter = QStringLiteral("Bitmaps (*.bmp)");
+// Every format that the bitmap reader and the picture library read.
+const QString kPicturesFilter =
+    QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)");
+const QString kSoundsFilter = QStringLiteral("Sounds (*.wav)");
+const QString kAllFilesFilter = QStringLiteral("All files (*)");
+
+const char* const kCloseQuestion = "Are you sure you want to close the program?";
+const char* const kUnsavedCloseQuestion =
+    "The converted sound has not been saved.\nAre you sure you want to close the program?";
 
 QColor ToQColor(TColor color)
 {
@@ -44,9 +62,27 @@ std::string TextOf(const QLineEdit* edit)
     return edit->text().toStdString();
 }
 
+bool IsSoundFileName(const QString& path)
+{
+    return path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+}
+
+// Why the picture library gave no picture, as far as the file itself tells.
+std::string NotDecodedReason(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return "The file does not exist.";
+    if (!file.isFile())
+        return "It is not a file.";
+    if (!file.isReadable())
+        return "The file may not be read.";
+    return "It is no picture in a format that Sonopix reads.";
+}
+
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), m_pUi(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_pUi(std::make_unique<Ui::TForm1>())
 {
     CreateUi();
     ConnectUi();
@@ -69,24 +105,40 @@ void TForm1::CreateUi()
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    CreateMenu();
+    // The form keeps its size below the menu bar; the window grows by the bar's height.
+    const QSize client = m_pUi->ClientArea->minimumSize();
+    setFixedSize(client.width(), menuBar()->heightForWidth(client.width()) + client.height());
     move(200, 108);
     m_pUi->UpDown2->SetAssociate(m_pUi->NoteStepEdit);
     m_pUi->UpDown1->SetAssociate(m_pUi->RangeEdit);
+    m_pUi->PaintBox1->setFocusPolicy(Qt::TabFocus);
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
+    CreateDialogs();
+    m_pUi->OpenButton->setFocus();
+}
 
-    OpenDialog1 = new QFileDialog(this, QString(), QString(), QStringLiteral("Bitmaps (*.bmp)"));
+void TForm1::CreateDialogs()
+{
+    OpenDialog1 = new TFileDialog(this, {kBitmapsFilter, kPicturesFilter, kSoundsFilter, kAllFilesFilter},
+                                  QStringLiteral("bmp"));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setDefaultSuffix(QStringLiteral("bmp"));
 
-    SaveDialog1 = new QFileDialog(this, QString(), QString(), QStringLiteral("Wave files (*.wav)"));
+    SaveDialog1 = new TFileDialog(this, {QStringLiteral("Wave files (*.wav)")}, QStringLiteral("wav"));
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("wav"));
-    SaveDialog1->selectFile(QStringLiteral("Sonopix"));
+}
 
-    m_pUi->OpenButton->setFocus();
+void TForm1::CreateMenu()
+{
+    m_pMenu = new TMainMenu(menuBar());
+    menuBar()->setObjectName(QStringLiteral("MenuBar"));
+    // Until the spectrum window exists.
+    m_pMenu->SpectrumAction->setEnabled(false);
+    ShowRecentFiles();
+    UpdateSoundControls();
 }
 
 void TForm1::ConnectUi()
@@ -101,14 +153,34 @@ void TForm1::ConnectUi()
     // Exit is the window's cancel button: Esc clicks it.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, m_pUi->CloseButton, &QAbstractButton::click);
+    // Space plays and stops wherever the focus is, but for a text box, which takes its blanks.
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    connect(space, &QShortcut::activated, m_pUi->PlayButton, &QAbstractButton::click);
 
     connect(m_pUi->PaintBox1, &TPaintBox::Paint, this, &TForm1::PaintBox1Paint);
     connect(m_pUi->PaintBox1, &TPaintBox::MouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 RunHandler([&] { PaintBox1MouseDown(button, shift, x, y); });
             });
+    connect(m_pUi->PaintBox1, &TPaintBox::KeyDown, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunHandler([&] { PaintBox1KeyDown(key, shift); });
+    });
     // Every change of the text counts, typed or made by the arrows.
     connect(m_pUi->NoteStepEdit, &QLineEdit::textChanged, this, [this] { RunHandler([this] { NoteStepEditChange(); }); });
+    ConnectMenu();
+}
+
+void TForm1::ConnectMenu()
+{
+    ConnectAction(m_pMenu->OpenPictureAction, &TForm1::OpenButtonClick);
+    ConnectAction(m_pMenu->OpenSoundAction, &TForm1::OpenSoundClick);
+    ConnectAction(m_pMenu->SaveSoundAction, &TForm1::SaveButtonClick);
+    ConnectAction(m_pMenu->QuitAction, &TForm1::CloseButtonClick);
+    ConnectAction(m_pMenu->NoteStepAction, &TForm1::NoteStepClick);
+    ConnectAction(m_pMenu->SpectrumAction, &TForm1::ShowSpectrum);
+    ConnectAction(m_pMenu->AboutAction, &TForm1::AboutButtonClick);
+    connect(m_pMenu, &TMainMenu::RecentFileChosen, this,
+            [this](const QString& path) { RunHandler([&] { RecentFileClick(path); }); });
 }
 
 void TForm1::ConnectClick(QAbstractButton* button, void (TForm1::*handler)())
@@ -116,22 +188,123 @@ void TForm1::ConnectClick(QAbstractButton* button, void (TForm1::*handler)())
     connect(button, &QAbstractButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
 }
 
-// ---- Opening pictures ----
+void TForm1::ConnectAction(QAction* action, void (TForm1::*handler)())
+{
+    connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+}
+
+// ---- Opening pictures and sounds ----
 
 void TForm1::OpenButtonClick()
 {
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
-        return;
-    if (!RecreateSignals()) {
-        setWindowTitle(QStringLiteral("Failed to load file."));
-        return;
+    QString path;
+    if (ChooseFileToOpen(kBitmapsFilter, path))
+        OpenFile(path);
+}
+
+void TForm1::OpenSoundClick()
+{
+    QString path;
+    if (ChooseFileToOpen(kSoundsFilter, path))
+        OpenFile(path);
+}
+
+void TForm1::RecentFileClick(const QString& path)
+{
+    if (!OpenFile(path)) {
+        m_FileHistory.Forget(path);
+        ShowRecentFiles();
     }
-    const QByteArray fileName = QFile::encodeName(OpenDialog1->selectedFiles().front());
-    SrcSignal->Load(fileName.constData());
-    CountColors(fileName.toStdString(), SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(),
-                SrcSignal->GetHeight());
+}
+
+bool TForm1::ChooseFileToOpen(const QString& filter, QString& path)
+{
+    OpenDialog1->setDirectory(m_FileHistory.LastFolder());
+    OpenDialog1->selectNameFilter(filter);
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return false;
+    path = OpenDialog1->selectedFiles().front();
+    m_FileHistory.SetLastFolderOf(path);
+    return true;
+}
+
+bool TForm1::OpenFile(const QString& path)
+{
+    const bool opened = IsSoundFileName(path) ? OpenSound(path) : OpenPicture(path, QFile::encodeName(path).toStdString());
+    if (opened) {
+        m_FileHistory.Remember(path);
+        ShowRecentFiles();
+    }
+    return opened;
+}
+
+// The file is read into a new object that draws nowhere yet: a file that cannot be read leaves
+// the picture, the sound and the caption as they were.
+bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
+{
+    std::unique_ptr<PictureSignal> picture(new (std::nothrow) PictureSignal(nullptr));
+    if (!picture) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    const std::string failure = LoadPicture(*picture, path);
+    if (!failure.empty()) {
+        ShowOpenFailure(path, failure);
+        return false;
+    }
+    if (!RecreateSignals(std::move(picture))) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    m_OpenedPath = path;
+    CountColors(shownName, SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(), SrcSignal->GetHeight());
     m_pUi->ConvertButton->setEnabled(true);
     ShowPicture();
+    return true;
+}
+
+std::string TForm1::LoadPicture(PictureSignal& picture, const QString& path) const
+{
+    try {
+        picture.Load(QFile::encodeName(path).constData());
+    } catch (const ELibraryError& error) {
+        return error.what();
+    }
+    if (picture.GetWidth() == 0 || picture.GetHeight() == 0)
+        return NotDecodedReason(path);
+    return {};
+}
+
+void TForm1::ShowOpenFailure(const QString& path, const std::string& reason)
+{
+    const std::string name = QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+    ShowMessageBox({"Could not open " + name + "\n\n" + reason, "Sonopix", MessageBoxButtons::Ok,
+                    MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
+}
+
+// The sound's own reader says what is wrong with a file it cannot load.
+bool TForm1::OpenSound(const QString& path)
+{
+    std::unique_ptr<WaveSignal> sound(new (std::nothrow) WaveSignal(nullptr));
+    if (!sound) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    sound->Load(QFile::encodeName(path).constData());
+    if (!sound->HasFormat())
+        return false;
+    if (!RecreateSignals(nullptr, std::move(sound))) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    m_OpenedPath = path;
+    // No picture, so no colours: the palette is empty until the next picture.
+    ColorTable.ColorCount = 0;
+    m_pUi->PaintBox1->repaint();
+    setWindowTitle(QStringLiteral("Sonopix: ") + QFileInfo(path).fileName());
+    m_pUi->ConvertButton->setEnabled(false);
+    ShowSound();
+    return true;
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
@@ -151,50 +324,44 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::WMDropFiles(const QList<QUrl>& files)
 {
-    if (files.size() != 1 || !LoadDroppedFile(files.front())) {
+    const QString path = files.size() == 1 && files.front().isLocalFile() ? files.front().toLocalFile() : QString();
+    // Dropped names are shown in upper case; the file itself is read from its real path, which
+    // a case-sensitive file system would not find upper-cased.
+    const QByteArray shownName = QFile::encodeName(QLocale().toUpper(path));
+    if (path.isEmpty() || !PictureSignal::IsBitmapFileName(shownName.constData())) {
         MessageBeep();
         return;
     }
+    if (!OpenPicture(path, shownName.toStdString()))
+        return;
+    m_FileHistory.Remember(path);
+    ShowRecentFiles();
     activateWindow();
     raise();
-    m_pUi->ConvertButton->setEnabled(true);
     repaint();
     SrcSignal->UpdateHint(m_pSrcImageHint.get());
 }
 
-bool TForm1::LoadDroppedFile(const QUrl& file)
-{
-    if (!file.isLocalFile())
-        return false;
-    const QString path = file.toLocalFile();
-    // Dropped names are shown in upper case; the file itself is read from its real path, which
-    // a case-sensitive file system would not find upper-cased.
-    const QByteArray shownName = QFile::encodeName(QLocale().toUpper(path));
-    const QByteArray realName = QFile::encodeName(path);
-    if (!PictureSignal::IsBitmapFileName(shownName.constData()))
-        return false;
-    if (!RecreateSignals())
-        return false;
-    SrcSignal->Load(realName.constData());
-    CountColors(shownName.toStdString(), SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(),
-                SrcSignal->GetHeight());
-    ShowPicture();
-    return true;
-}
-
-bool TForm1::RecreateSignals()
+bool TForm1::RecreateSignals(std::unique_ptr<PictureSignal> picture, std::unique_ptr<WaveSignal> sound)
 {
     SrcSignal.reset();
-    SrcSignal.reset(new (std::nothrow) PictureSignal(&m_pUi->SrcImage->Canvas()));
+    SrcSignal = picture ? std::move(picture) : std::unique_ptr<PictureSignal>(new (std::nothrow) PictureSignal(nullptr));
     StopSound();
     ResSignal.reset();
-    ResSignal.reset(new (std::nothrow) WaveSignal(&m_pUi->ResImage->Canvas()));
+    ResSignal = sound ? std::move(sound) : std::unique_ptr<WaveSignal>(new (std::nothrow) WaveSignal(nullptr));
+    if (SrcSignal)
+        SrcSignal->SetCanvas(&m_pUi->SrcImage->Canvas());
+    if (ResSignal)
+        ResSignal->SetCanvas(&m_pUi->ResImage->Canvas());
+    m_bUnsavedSound = false;
+    HideProgressText();
     if (SrcSignal)
         SrcSignal->Draw(nullptr);
     if (ResSignal)
         ResSignal->Draw(nullptr);
     m_pUi->SrcImage->update();
     m_pUi->ResImage->update();
+    UpdateSoundControls();
     return SrcSignal && ResSignal;
 }
 
@@ -212,6 +379,26 @@ void TForm1::ShowPicture()
     m_pUi->SrcImage->update();
 }
 
+void TForm1::ShowSound()
+{
+    ResSignal->Draw(nullptr);
+    m_pUi->ResImage->update();
+    UpdateSoundControls();
+}
+
+bool TForm1::HasSound() const
+{
+    return ResSignal && ResSignal->SampleCount() > 0;
+}
+
+void TForm1::UpdateSoundControls()
+{
+    const bool sound = HasSound();
+    m_pUi->PlayButton->setEnabled(sound);
+    m_pUi->SaveButton->setEnabled(sound);
+    m_pMenu->SaveSoundAction->setEnabled(sound);
+}
+
 // ---- Palette view ----
 
 void TForm1::PaintBox1Paint(QPainter& canvas)
@@ -225,6 +412,15 @@ void TForm1::PaintBox1Paint(QPainter& canvas)
         canvas.fillRect(geometry.Swatch(slot), ToQColor(ColorTable.Tones[slot].GetColor()));
         DrawPaletteLabel(canvas, slot, geometry.LabelOrigin(slot));
     }
+    // The keyboard's row shows only while the view has the focus, as in a list.
+    const int selected = SelectedRow();
+    if (!m_pUi->PaintBox1->hasFocus() || selected < 0)
+        return;
+    const QPalette& colours = m_pUi->PaintBox1->palette();
+    canvas.fillRect(geometry.LabelArea(selected), colours.highlight());
+    canvas.setPen(colours.highlightedText().color());
+    canvas.setBackground(colours.highlight());
+    DrawPaletteLabel(canvas, selected, geometry.LabelOrigin(selected));
 }
 
 void TForm1::DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) const
@@ -235,12 +431,48 @@ void TForm1::DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) 
 
 void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int y)
 {
-    if (!m_pColPropForm)
-        return;
     const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
     const int row = geometry.RowAt(y, ColorTable.ColorCount);
     if (row < 0)
         return;
+    m_nSelectedRow = row;
+    OpenPaletteRow(row);
+}
+
+void TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers)
+{
+    const int selected = SelectedRow();
+    if (selected < 0)
+        return;
+    switch (key) {
+    case Qt::Key_Up:
+        m_nSelectedRow = std::max(selected - 1, 0);
+        break;
+    case Qt::Key_Down:
+        m_nSelectedRow = std::min(selected + 1, ColorTable.ColorCount - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OpenPaletteRow(selected);
+        break;
+    default:
+        return;
+    }
+    m_pUi->PaintBox1->update();
+}
+
+int TForm1::SelectedRow() const
+{
+    if (ColorTable.ColorCount == 0)
+        return -1;
+    return std::clamp(m_nSelectedRow, 0, ColorTable.ColorCount - 1);
+}
+
+void TForm1::OpenPaletteRow(int row)
+{
+    if (!m_pColPropForm)
+        return;
+    const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
     m_pColPropForm->LoadTone(ColorTable.Tones[row]);
     // The dialog never changes a colour, so only the row's label is drawn again.
     if (m_pColPropForm->exec() == TColPropForm::mrOk)
@@ -252,6 +484,12 @@ void TForm1::NoteStepEditChange()
     const int step = StrToInt(TextOf(m_pUi->NoteStepEdit));
     AssignNotes(step, ColorTable.Tones.data(), kColorTableSize);
     m_pUi->PaintBox1->repaint();
+}
+
+void TForm1::NoteStepClick()
+{
+    m_pUi->NoteStepEdit->setFocus(Qt::ShortcutFocusReason);
+    m_pUi->NoteStepEdit->selectAll();
 }
 
 // ---- Conversion ----
@@ -266,6 +504,7 @@ void TForm1::ConvertButtonClick()
     QProgressBar* progress = m_pUi->ProgressBar1;
     const int oldMaximum = progress->maximum();
     progress->setMaximum(SrcSignal->GetWidth());
+    ShowConversionProgress();
 
     TConversionInput input;
     ConversionCallbacks callbacks;
@@ -274,6 +513,7 @@ void TForm1::ConvertButtonClick()
     const ConversionResult result = ConvertPicture(SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(),
                                                    SrcSignal->GetHeight(), ColorTable, durationS, rangeDb, callbacks);
     input.Release();
+    ShowConversionEnd(result.Stopped);
     progress->setValue(0);
     if (!result.Ok) {
         progress->setMaximum(oldMaximum);
@@ -284,10 +524,32 @@ void TForm1::ConvertButtonClick()
     StopSound();
     ResSignal->SetLength(static_cast<int>(result.Samples.size()));
     ResSignal->FillFromFloats(result.Samples.data(), kSampleRateHz, 1);
-    m_pUi->PlayButton->setEnabled(true);
-    m_pUi->SaveButton->setEnabled(true);
-    ResSignal->Draw(nullptr);
-    m_pUi->ResImage->update();
+    m_bUnsavedSound = HasSound();
+    ShowSound();
+}
+
+void TForm1::ShowConversionProgress()
+{
+    m_pUi->ProgressBar1->setFormat(QStringLiteral("%p%"));
+    m_pUi->ProgressBar1->setTextVisible(true);
+}
+
+void TForm1::ShowConversionEnd(bool stopped)
+{
+    QProgressBar* progress = m_pUi->ProgressBar1;
+    if (!stopped) {
+        HideProgressText();
+        return;
+    }
+    const int percent = progress->maximum() > 0 ? progress->value() * 100 / progress->maximum() : 0;
+    // No "%" placeholder of the bar's format may follow the number.
+    progress->setFormat(QStringLiteral("Stopped at %1%: the rest of the sound is silent").arg(percent));
+}
+
+void TForm1::HideProgressText()
+{
+    m_pUi->ProgressBar1->setTextVisible(false);
+    m_pUi->ProgressBar1->setFormat(QStringLiteral("%p%"));
 }
 
 void TForm1::StopSound()
@@ -298,12 +560,11 @@ void TForm1::StopSound()
 
 // ---- Playing ----
 
-// The button's caption is the only record of whether the sound plays.
 void TForm1::PlayButtonClick(QObject* sender)
 {
     if (!ResSignal)
         return;
-    bool playing = m_pUi->PlayButton->text() == QStringLiteral("Stop");
+    bool playing = ResSignal->IsPlaying();
     if (playing || !sender) {
         ResSignal->Stop();
         playing = false;
@@ -319,11 +580,12 @@ void TForm1::MMWomDone()
     RunHandler([this] { PlayButtonClick(nullptr); });
 }
 
-// The hint is kept where a status bar would show it; the window has none, so, as the form
-// sets it, the hint is stored but not shown.
+// "Sto&p" keeps the mnemonic of "&Play", so the key that started the sound stops it. The hint
+// is kept where a status bar would show it; the window has none, so, as the form sets it, the
+// hint is stored but not shown.
 void TForm1::ShowPlaying(bool playing)
 {
-    m_pUi->PlayButton->setText(playing ? QStringLiteral("Stop") : QStringLiteral("&Play"));
+    m_pUi->PlayButton->setText(playing ? QStringLiteral("Sto&p") : QStringLiteral("&Play"));
     m_pUi->PlayButton->setStatusTip(playing ? QStringLiteral("Stop playback")
                                             : QStringLiteral("Play the sound been created"));
 }
@@ -332,11 +594,28 @@ void TForm1::ShowPlaying(bool playing)
 
 void TForm1::SaveButtonClick()
 {
-    if (!ResSignal)
+    if (!HasSound())
         return;
+    SaveDialog1->setDirectory(m_FileHistory.LastFolder());
+    SaveDialog1->selectFile(ProposedSoundName());
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return;
-    ResSignal->Save(QFile::encodeName(SaveDialog1->selectedFiles().front()).constData());
+    const QString path = SaveDialog1->selectedFiles().front();
+    m_FileHistory.SetLastFolderOf(path);
+    if (ResSignal->Save(QFile::encodeName(path).constData()))
+        m_bUnsavedSound = false;
+}
+
+QString TForm1::ProposedSoundName() const
+{
+    if (m_OpenedPath.isEmpty())
+        return QStringLiteral("Sonopix.wav");
+    return QFileInfo(m_OpenedPath).completeBaseName() + QStringLiteral(".wav");
+}
+
+void TForm1::ShowRecentFiles()
+{
+    m_pMenu->ShowRecentFiles(m_FileHistory.RecentFiles());
 }
 
 void TForm1::AboutButtonClick()
@@ -345,15 +624,24 @@ void TForm1::AboutButtonClick()
         m_pHelpForm->exec();
 }
 
+// Not there yet: the menu entry stays disabled.
+void TForm1::ShowSpectrum() {}
+
 void TForm1::CloseButtonClick()
 {
     close();
 }
 
+// An Esc meant for a conversion that had just ended, then Enter, must not lose a new sound.
 bool TForm1::FormCloseQuery()
 {
-    return ShowMessageBox({"Are you sure you want to close the program?", "Sonopix", MessageBoxButtons::YesNo,
-                           MessageBoxIcon::Question, MessageBoxOwner::MainWindow}) == IDYES;
+    MessageBoxRequest question{kCloseQuestion, "Sonopix", MessageBoxButtons::YesNo, MessageBoxIcon::Question,
+                               MessageBoxOwner::MainWindow};
+    if (m_bUnsavedSound) {
+        question.Text = kUnsavedCloseQuestion;
+        question.DefaultAnswer = IDNO;
+    }
+    return ShowMessageBox(question) == IDYES;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 TMessageCapture::TMessageCapture()
@@ -63,10 +64,29 @@ void TypeFileName(QFileDialog* dialog, const QString& path)
 
 TProgramFixture::TProgramFixture()
 {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_SettingsDir.path());
+    Start();
+}
+
+void TProgramFixture::Restart()
+{
+    m_pWindows.reset();
+    Start();
+}
+
+void TProgramFixture::Start()
+{
     NoteSequence::NextNote = 0;
     NoteSequence::NoteStep = 6;
     m_pWindows = std::make_unique<TWindows>();
     Form().show();
+    Activate();
+}
+
+// A window manager gives the focus back to the main window when a dialog over it closes; the
+// offscreen platform does not.
+void TProgramFixture::Activate()
+{
     // Shortcuts and accelerators work only in the active window.
     Form().activateWindow();
     if (!QTest::qWaitForWindowActive(&Form()))
@@ -81,6 +101,7 @@ void TProgramFixture::Open(const QString& path)
         TypeFileName(dialog, path);
     });
     QTest::mouseClick(Find<QPushButton>("OpenButton"), Qt::LeftButton);
+    Activate();
 }
 
 void TProgramFixture::Drop(const QList<QUrl>& files)
@@ -106,6 +127,7 @@ void TProgramFixture::Save(const QString& path)
         TypeFileName(dialog, path);
     });
     QTest::mouseClick(Find<QPushButton>("SaveButton"), Qt::LeftButton);
+    Activate();
 }
 
 void TProgramFixture::ClickPalette(int y, std::function<void(TColPropForm*)> answer, Qt::MouseButton button)

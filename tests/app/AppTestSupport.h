@@ -59,11 +59,17 @@ void WhenModal(std::function<void(Window*)> action)
 }
 
 // A fresh set of the program's windows for each test, the main window shown, with the note
-// sequence back at its start-up state (it is shared by the whole process).
+// sequence back at its start-up state (it is shared by the whole process) and settings of its
+// own in a temporary folder.
 class TProgramFixture {
 public:
     TProgramFixture();
     ~TProgramFixture();
+
+    // Ends this run of the windows and starts another with the same settings.
+    void Restart();
+    // Makes the main window the active one again, as after a dialog over it.
+    void Activate();
 
     TWindows& Windows() { return *m_pWindows; }
     TForm1& Form() { return m_pWindows->Form1; }
@@ -84,6 +90,9 @@ public:
     void ClickPalette(int y, std::function<void(TColPropForm*)> answer, Qt::MouseButton button = Qt::LeftButton);
 
 private:
+    void Start();
+
+    QTemporaryDir m_SettingsDir;
     std::unique_ptr<TWindows> m_pWindows;
 };
 

@@ -74,7 +74,7 @@ private slots:
     void clicksWaitUntilTheConversionEnds();
     void refusalIsShownAndChangesNothing_data();
     void refusalIsShownAndChangesNothing();
-    void saveDialogOffersAWaveFileNamedSonopix();
+    void saveDialogOffersTheWaveFileNamedAfterThePicture();
     void savedSoundReadsBackAsConverted();
     void saveBeforeAnyConversionOfThisPictureWritesNothing();
 
@@ -258,7 +258,7 @@ void ConversionTest::refusalIsShownAndChangesNothing()
     QCOMPARE(m_pProgram->Find<QWidget>("ResImage")->grab().toImage().pixelColor(100, 20), QColor(0x80, 0x80, 0x80));
 }
 
-void ConversionTest::saveDialogOffersAWaveFileNamedSonopix()
+void ConversionTest::saveDialogOffersTheWaveFileNamedAfterThePicture()
 {
     OpenPicture();
     m_pProgram->Convert();
@@ -275,7 +275,7 @@ void ConversionTest::saveDialogOffersAWaveFileNamedSonopix()
 
     QCOMPARE(filters, QStringList{QStringLiteral("Wave files (*.wav)")});
     QCOMPARE(suffix, QStringLiteral("wav"));
-    QCOMPARE(name, QStringLiteral("Sonopix"));
+    QCOMPARE(name, QStringLiteral("stripes.wav"));
 }
 
 void ConversionTest::savedSoundReadsBackAsConverted()
@@ -302,11 +302,22 @@ void ConversionTest::saveBeforeAnyConversionOfThisPictureWritesNothing()
     OpenPicture();
     m_pProgram->Convert();
     OpenPicture();
-    QVERIFY(Enabled("SaveButton"));
+    QVERIFY(!Enabled("SaveButton"));
+    // A dialog would be shown from within the click; the check ends before this test does.
+    auto dialogShown = std::make_shared<bool>(false);
+    QTimer::singleShot(50, [dialogShown] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            *dialogShown = true;
+            dialog->reject();
+        }
+    });
 
-    m_pProgram->Save(PathOf(QStringLiteral("nothing")));
+    QTest::mouseClick(m_pProgram->Find<QPushButton>("SaveButton"), Qt::LeftButton);
+    QTest::keyClick(&m_pProgram->Form(), Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(200);
 
-    QCOMPARE(messages.Texts(), QStringList{QStringLiteral("There is no sound to save. Convert a picture first.")});
+    QVERIFY(!*dialogShown);
+    QVERIFY(messages.Boxes().empty());
     QVERIFY(!QFile::exists(PathOf(QStringLiteral("nothing.wav"))));
 }
 
