@@ -2,7 +2,7 @@
 
 #include "TFileHistory.h"
 #include "palette/ColorTable.h"
-#include "platform/WaveOutQueuedTarget.h"
+#include "qt/WaveOutQueuedTarget.h"
 
 #include <QList>
 #include <QMainWindow>
