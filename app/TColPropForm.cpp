@@ -1,6 +1,7 @@
 #include "TColPropForm.h"
 
 #include "ProgramIcon.h"
+#include "core/NumberText.h"
 #include "core/TCanvas.h"
 #include "palette/TColorTone.h"
 #include "qt/DecimalSeparator.h"

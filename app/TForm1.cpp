@@ -6,6 +6,7 @@
 #include "TConversionInput.h"
 #include "THelpForm.h"
 #include "TPaletteGeometry.h"
+#include "core/NumberText.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
 #include "media/PictureSignal.h"
@@ -15,7 +16,6 @@
 #include "qt/DecimalSeparator.h"
 #include "qt/TWidgetControl.h"
 #include "synth/ImageToSound.h"
-#include "synth/ReadTypedSetting.h"
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>

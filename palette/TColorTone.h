@@ -56,6 +56,3 @@ std::string LabelText(const TColorTone& tone, char decimalSeparator);
 std::string RgbText(const TColorTone& tone);
 // A frequency with exactly two decimals, as the label and the frequency box show it.
 std::string FrequencyText(double frequencyHz, char decimalSeparator);
-// Reads a typed number: the whole text in the locale's form, else the leading number with a
-// point, else 0. Never fails.
-double TextToNumber(const std::string& text, char decimalSeparator);
