@@ -26,7 +26,7 @@ std::optional<ToneSetting> ParseNote(std::string_view text)
             if (octaveText.empty() || octaveText.front() == '-' || octaveText.front() == '+')
                 return std::nullopt;
             std::optional<int> octave = ParseInteger(octaveText);
-            if (!octave || *octave < kLowestOctave || *octave > kHighestOctave)
+            if (!octave || *octave < kLowestListedOctave || *octave > kHighestListedOctave)
                 return std::nullopt;
             ToneSetting tone;
             tone.IsNote = true;

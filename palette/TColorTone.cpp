@@ -1,5 +1,7 @@
 #include "TColorTone.h"
 
+#include "core/NoteArithmetic.h"
+
 #include <algorithm>
 #include <cassert>
 #include <charconv>
@@ -15,7 +17,6 @@ const std::array<const char*, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "
 
 namespace {
 
-constexpr int kSemitonesPerOctave = 12;
 constexpr int kA4Note = 57;
 constexpr long double kA4FrequencyHz = 440.0L;
 constexpr int kHighestNote = 254;
@@ -25,18 +26,6 @@ constexpr int kHighestNote = 254;
 int WrapToInt32(long long value)
 {
     return static_cast<std::int32_t>(value);
-}
-
-int FloorDiv(int value, int divisor)
-{
-    int quotient = value / divisor;
-    return (value % divisor < 0) ? quotient - 1 : quotient;
-}
-
-int FloorMod(int value, int divisor)
-{
-    int remainder = value % divisor;
-    return (remainder < 0) ? remainder + divisor : remainder;
 }
 
 } // namespace
@@ -88,8 +77,7 @@ int TColorTone::FreqToNote(double frequencyHz)
 
 std::string NoteText(int note)
 {
-    return std::string(NoteNames[FloorMod(note, kSemitonesPerOctave)])
-        + std::to_string(FloorDiv(note, kSemitonesPerOctave));
+    return std::string(NoteNames[NameIndexOf(note)]) + std::to_string(OctaveOf(note));
 }
 
 void AssignNotes(int step, TColorTone* first, int count)

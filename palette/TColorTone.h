@@ -21,9 +21,6 @@ public:
 
     TColor GetColor() const { return Color; }
     double GetFreq() const { return Freq; }
-    // Truncating, as the note and octave lists read them: negative for a negative note.
-    int GetSemitone() const { return Note % 12; }
-    int GetOctave() const { return Note / 12; }
 
     static double NoteToFreq(int note);
     static int FreqToNote(double frequencyHz);
