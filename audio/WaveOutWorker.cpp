@@ -20,16 +20,18 @@ void TWaveOutWorker::Run(std::promise<TWaveOutResult> opened)
     if (status == TWaveOutResult::Ok) {
         for (TJob job = WaitForBuffer(); job.Header; job = WaitForBuffer()) {
             const TPlayOutcome outcome = PlayJob(job);
-            if (outcome == TPlayOutcome::Stopped) {
-                m_Player.Silence();
-                HoldWhilePaused(job);
-                GiveBack(job, false);
-            } else {
+            if (outcome == TPlayOutcome::Failed) {
                 // Given back before the device is silenced: a sound server that stopped
                 // answering may hold the silencing call for good.
-                GiveBack(job, outcome == TPlayOutcome::Failed);
+                GiveBack(job, true);
                 m_Player.Silence();
+                continue;
             }
+            // Silenced first: a device may keep its last frames until then (ALSA's file plugin
+            // writes them out only now).
+            m_Player.Silence();
+            HoldWhilePaused(job);
+            GiveBack(job, false);
         }
         m_Player.Close();
     }
