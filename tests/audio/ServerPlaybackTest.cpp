@@ -178,7 +178,6 @@ TEST_P(ServerPlaybackTest, StopMidwayReleasesTheDeviceAndTheNextPlayIsHeardWhole
     const std::vector<short> recording = m_Server.StopRecording();
     const std::vector<short> firstSamples = SamplesOf(first);
     const long firstStart = FindSoundStart(recording, firstSamples, kTolerance);
-    if (getenv("DUMPX")) { std::ofstream("/tmp/sx/rec.raw", std::ios::binary).write((const char*)recording.data(), recording.size()*2); std::ofstream("/tmp/sx/snd.raw", std::ios::binary).write((const char*)firstSamples.data(), firstSamples.size()*2); }
     ASSERT_GE(firstStart, 0);
     const long heard = MatchingPrefix(recording, firstStart, firstSamples, kTolerance);
     EXPECT_GT(heard, 400 * kFramesPerMs);

@@ -54,7 +54,8 @@ bool IsPipeWire(ServerRoute route)
 }
 
 // Where the two ALSA plugins live: the pulse plugin as Debian installs it, PipeWire's unpacked
-// into the build folder (its package cannot be installed beside PulseAudio).
+// into the build folder (its package cannot be installed beside PulseAudio, nor can PipeWire's
+// PulseAudio server, whose configuration is unpacked there too).
 std::string PluginPath(ServerRoute route)
 {
     if (route == ServerRoute::PipeWire || route == ServerRoute::PipeWireCardSink)
@@ -103,9 +104,10 @@ SoundServer::~SoundServer()
 
 void SoundServer::Start()
 {
-    if (!fs::exists(PluginPath(m_Route)))
-        throw std::runtime_error(std::string("the ALSA plugin ") + PluginPath(m_Route) +
-                                 " is missing (scripts/test installs and unpacks it)");
+    for (const std::string& path : {PluginPath(m_Route), std::string(SONOPIX_PIPEWIRE_PULSE_CONFIG)}) {
+        if (!fs::exists(path))
+            throw std::runtime_error(path + " is missing (scripts/unpack-sound-servers unpacks it)");
+    }
     if (IsPipeWire(m_Route))
         StartPipeWire();
     else
@@ -135,19 +137,21 @@ void SoundServer::StartPulseAudio()
     WaitUntilReady("PulseAudio");
 }
 
+// The graph runs at the sounds' rate, so that nothing is resampled on its way to the recording.
 // The second sink stands where a sound card's sink stands on a desktop: an ALSA device under
 // the server, with the headroom that session managers give card sinks, so that it reports a
 // latency of its own.
 void SoundServer::StartPipeWire()
 {
     std::ofstream(m_Directory + "/config/pipewire/pipewire.conf.d/sinks.conf")
-        << "context.objects = [\n"
+        << "context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }\n"
+           "context.objects = [\n"
            "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \""
         << kPlainSink
         << "\" media.class = \"Audio/Sink\" audio.position = [ MONO ] audio.rate = 44100 object.linger = true } }\n"
            "  { factory = adapter args = { factory.name = api.alsa.pcm.sink node.name = \""
         << kCardSink
-        << "\" media.class = \"Audio/Sink\" api.alsa.path = \"null\" api.alsa.headroom = 1024"
+        << "\" media.class = \"Audio/Sink\" api.alsa.path = \"null\" api.alsa.headroom = 1024 audio.channels = 1 audio.format = \"S16LE\""
            " audio.position = [ MONO ] audio.rate = 44100 object.linger = true } }\n"
            "]\n";
     m_pBus = Launch("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + m_BusAddress});
@@ -159,7 +163,7 @@ void SoundServer::StartPipeWire()
     }
     m_pServer = Launch("pipewire", {});
     m_pSession = Launch("wireplumber", {});
-    m_pPulseServer = Launch("pipewire-pulse", {});
+    m_pPulseServer = Launch("pipewire", {"-c", SONOPIX_PIPEWIRE_PULSE_CONFIG});
     WaitUntilReady("PipeWire");
     Launch("pactl", {"set-default-sink", kPlainSink})->Wait();
 }
