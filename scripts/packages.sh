@@ -4,6 +4,7 @@ BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libegl-dev libxkbcommon-dev
     libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libasound2-dev
+    libfftw3-dev
 )
 # To build and run the tests: the frameworks, and the real tools that make and read
 # the test pictures and sounds.
