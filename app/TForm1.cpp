@@ -340,12 +340,12 @@ void TForm1::ShowTonesInSpectrum()
 
 // ---- Playing ----
 
-// The button's caption is the only record of whether the sound plays.
+// Whether the sound plays is the sound's own record; the button's caption only shows it.
 void TForm1::PlayButtonClick(QObject* sender)
 {
     if (!ResSignal)
         return;
-    bool playing = m_pUi->PlayButton->text() == QStringLiteral("Stop");
+    bool playing = ResSignal->IsPlaying();
     if (playing || !sender) {
         ResSignal->Stop();
         playing = false;
