@@ -5,8 +5,9 @@
 #include "TColPropForm.h"
 #include "TConversionInput.h"
 #include "THelpForm.h"
-#include "TSpectrumForm.h"
 #include "TPaletteGeometry.h"
+#include "TSpectrumForm.h"
+#include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
@@ -190,7 +191,7 @@ bool TForm1::RecreateSignals()
     SrcSignal.reset(new (std::nothrow) PictureSignal(&m_pUi->SrcImage->Canvas()));
     StopSound();
     ResSignal.reset();
-    ResSignal.reset(new (std::nothrow) WaveSignal(&m_pUi->ResImage->Canvas()));
+    ResSignal.reset(new (std::nothrow) PlayableWaveSignal(&m_pUi->ResImage->Canvas()));
     if (SrcSignal)
         SrcSignal->Draw(nullptr);
     if (ResSignal)
