@@ -52,6 +52,13 @@ short TruncToSample(float v)
     return static_cast<short>(std::clamp(v, -kFullScale, kFullScale));
 }
 
+short TruncToSample(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<short>(std::clamp<double>(v, -kFullScale, kFullScale));
+}
+
 std::string UpperTail(const std::string& name)
 {
     std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : name;
@@ -131,8 +138,16 @@ bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
     if (peak == 0.0f)
         return false;
     const float scale = kFullScale / peak;
-    for (int i = 0; i < m_nSamples; ++i)
-        m_pSamples[i] = TruncToSample(data[i] * scale);
+    if (std::isfinite(scale)) {
+        for (int i = 0; i < m_nSamples; ++i)
+            m_pSamples[i] = TruncToSample(data[i] * scale);
+    } else {
+        // A peak below 32767 / FLT_MAX (about 9.6e-35) makes the single-precision scale
+        // infinite, which would turn the sound into a full-scale square wave; double holds it.
+        const double wideScale = static_cast<double>(kFullScale) / peak;
+        for (int i = 0; i < m_nSamples; ++i)
+            m_pSamples[i] = TruncToSample(static_cast<double>(data[i]) * wideScale);
+    }
     return true;
 }
 
