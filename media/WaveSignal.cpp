@@ -81,11 +81,23 @@ int ChannelToLoad(const std::string& fileName, int channels)
     return channel == 1 ? 1 : 0;
 }
 
-std::optional<TSampleLayout> LayoutOf(const TWaveFormat& format, int channel)
+// Samples of 8 valid bits fill one byte, of 9 to 16 bits (12-bit recorders) two, stored from
+// the top bit down; the bytes of a frame must be the block align the file states.
+int ContainerBytes(std::uint16_t bitsPerSample)
 {
-    const int sampleBytes = format.BitsPerSample / 8;
+    if (bitsPerSample == 8)
+        return 1;
+    if (bitsPerSample > 8 && bitsPerSample <= 16)
+        return 2;
+    return 0;
+}
+
+std::optional<TSampleLayout> LayoutOf(const TWaveScan& scan, int channel)
+{
+    const TWaveFormat& format = scan.Format;
+    const int sampleBytes = ContainerBytes(format.BitsPerSample);
     const int frameBytes = format.Channels * sampleBytes;
-    if ((sampleBytes != 1 && sampleBytes != 2) || frameBytes < 1 || frameBytes > 4)
+    if (!scan.Pcm || sampleBytes == 0 || frameBytes < 1 || frameBytes > 4 || format.BlockAlign != frameBytes)
         return std::nullopt;
     return TSampleLayout{sampleBytes, frameBytes, channel};
 }
@@ -267,7 +279,7 @@ void WaveSignal::Load(const char* fileName)
         return;
     }
     const int channel = ChannelToLoad(name, scan.Format.Channels);
-    const std::optional<TSampleLayout> layout = LayoutOf(scan.Format, channel);
+    const std::optional<TSampleLayout> layout = LayoutOf(scan, channel);
     if (!layout) {
         ShowErrorBox("Strange kind of data!");
         return;
