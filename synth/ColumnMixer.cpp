@@ -1,7 +1,7 @@
 #include "ColumnMixer.h"
 
 #include "TAmplitudeRamp.h"
-#include "palette/HugePages.h"
+#include "core/HugePages.h"
 
 #include <algorithm>
 #include <system_error>

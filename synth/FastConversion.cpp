@@ -5,8 +5,8 @@
 #include "ConversionPlan.h"
 #include "SlotLookup.h"
 #include "TAmplitudeRamp.h"
+#include "core/TCanvas.h"
 #include "palette/ColorTable.h"
-#include "platform/TCanvas.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "ImageToSound.h"
 #include "TToneOscillator.h"
-#include "palette/Avx2Path.h"
+#include "core/Avx2Path.h"
 
 #include <algorithm>
 #include <cstring>
