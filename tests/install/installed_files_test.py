@@ -2,11 +2,11 @@
 picture library, and the desktop entry, the icons, the software catalogue's record, the manual
 pages and the shell completion are where a Debian desktop looks and pass its own validators.
 
-Run as: installed_files_test.py (--stage BUILD_DIR | --prefix PREFIX) --version VERSION
+Run as: installed_files_test.py (--stage BUILD_DIR | --package NAME) --version VERSION
                                 --example EXAMPLE_BMP [unittest arguments]
---stage installs the build folder into a fresh folder first (cmake --install) and also checks
-that it installs nothing else; --prefix checks a tree that is installed already, such as /usr
-after the Debian package was installed.
+--stage installs the build folder into a fresh folder first (cmake --install); --package checks
+the Debian package of that name, installed under /usr. Either way the installation must hold
+exactly the expected files.
 """
 
 import argparse
@@ -21,7 +21,7 @@ import tempfile
 import unittest
 
 PREFIX = None
-STAGED = False
+PACKAGE = None  # the installed Debian package under test, or None for a staged installation
 VERSION = None
 EXAMPLE = None
 
@@ -95,14 +95,15 @@ class Layout(unittest.TestCase):
                 self.assertTrue(all(f.startswith(os.path.realpath(PREFIX) + os.sep) for f in folders),
                                 "the RUNPATH %s leaves the installation" % folders)
 
-    def test_a_staged_installation_holds_nothing_else(self):
-        if not STAGED:
-            self.skipTest("only a fresh installation can be checked for strays")
+    def test_the_installation_holds_nothing_else(self):
         library = os.path.join(os.path.relpath(runpath_library_folders(installed("bin/sonopix-convert"))[0],
                                                os.path.realpath(PREFIX)), "libfotodec.so")
-        found = sorted(os.path.relpath(os.path.join(folder, name), PREFIX)
-                       for folder, _, names in os.walk(PREFIX) for name in names)
-        self.assertEqual(found, sorted(EXPECTED_FILES + [library]))
+        if PACKAGE:
+            listed = run(["dpkg-query", "-L", PACKAGE], check=True).stdout.split("\n")
+            paths = [path for path in listed if os.path.isfile(path)]
+        else:
+            paths = [os.path.join(folder, name) for folder, _, names in os.walk(PREFIX) for name in names]
+        self.assertEqual(sorted(os.path.relpath(path, PREFIX) for path in paths), sorted(EXPECTED_FILES + [library]))
 
     def test_each_bitmap_icon_has_the_size_of_its_folder(self):
         for size in (16, 32, 48):
@@ -262,19 +263,18 @@ class Completion(unittest.TestCase):
 
 
 def main():
-    global PREFIX, STAGED, VERSION, EXAMPLE
+    global PREFIX, PACKAGE, VERSION, EXAMPLE
     parser = argparse.ArgumentParser()
     where = parser.add_mutually_exclusive_group(required=True)
     where.add_argument("--stage", metavar="BUILD_DIR")
-    where.add_argument("--prefix")
+    where.add_argument("--package")
     parser.add_argument("--version", required=True)
     parser.add_argument("--example", required=True)
     arguments, rest = parser.parse_known_args()
     VERSION, EXAMPLE = arguments.version, os.path.abspath(arguments.example)
-    if arguments.prefix:
-        PREFIX = arguments.prefix
+    if arguments.package:
+        PREFIX, PACKAGE = "/usr", arguments.package
         return unittest.main(argv=[sys.argv[0], *rest])
-    STAGED = True
     with tempfile.TemporaryDirectory(prefix="sonopix-stage-") as stage:
         PREFIX = os.path.join(stage, "usr")
         staging = run(["cmake", "--install", arguments.stage, "--prefix", PREFIX])
