@@ -86,6 +86,17 @@ int TColorTone::FreqToNote(double frequencyHz)
     return -1;
 }
 
+std::optional<int> TColorTone::NearestNote(double frequencyHz)
+{
+    if (!(frequencyHz > 0.0) || !std::isfinite(frequencyHz))
+        return std::nullopt;
+    // Every positive double lies within about 12800 semitones of A4, so the note fits an int.
+    // The logarithms are taken apart: the quotient of the smallest doubles by 440 would be 0.
+    const double octavesFromA4 = std::log2(frequencyHz) - std::log2(static_cast<double>(kA4FrequencyHz));
+    const double semitonesFromA4 = kSemitonesPerOctave * octavesFromA4;
+    return kA4Note + static_cast<int>(std::lround(semitonesFromA4));
+}
+
 std::string NoteText(int note)
 {
     return std::string(NoteNames[FloorMod(note, kSemitonesPerOctave)])

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // One slot of the colour table: a picture colour and the tone that sounds for it, either a
@@ -27,6 +28,9 @@ public:
 
     static double NoteToFreq(int note);
     static int FreqToNote(double frequencyHz);
+    // The note nearest in pitch, within a quarter tone either way; none for a frequency that is
+    // not positive and finite.
+    static std::optional<int> NearestNote(double frequencyHz);
 
     TColor Color = 0;
     double Freq = 0.0;            // Hz, current in both modes

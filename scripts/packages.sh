@@ -4,6 +4,7 @@ BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libegl-dev libxkbcommon-dev
     libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libasound2-dev
+    libfftw3-dev
 )
 # What configuring the default preset needs beyond those: it declares the tests, whose
 # frameworks and driver must be found even to build only the programs.
@@ -14,7 +15,12 @@ TEST_PACKAGES=(
     "${TEST_BUILD_PACKAGES[@]}"
     libjpeg-turbo-progs imagemagick sox ffmpeg
     xvfb xauth desktop-file-utils appstream man-db bash-completion
+    pulseaudio pulseaudio-utils libasound2-plugins
+    pipewire pipewire-bin wireplumber dbus-daemon
 )
+# Unpacked into the build folder by scripts/unpack-sound-servers rather than installed, since
+# they conflict with pulseaudio: PipeWire's ALSA plugin and its PulseAudio server.
+UNPACKED_TEST_PACKAGES=(pipewire-alsa pipewire-pulse)
 # To build the fuzz targets: clang and its sanitizer and libFuzzer runtimes, whichever version
 # Debian's default clang is.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
