@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -42,6 +43,10 @@ TSpectrumForm::TSpectrumForm(QWidget* parent) : QWidget(parent, Qt::Window)
 
     if (parent)
         PlaceBeside(*parent->window());
+
+    // Esc closes this window only; the main window's Esc asks to close the program.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     connect(&m_Watcher, &QFutureWatcher<Spectrogram>::finished, this, &TSpectrumForm::SpectrumReady);
     connect(m_pView, &TSpectrumView::CursorMoved, this, &TSpectrumForm::ShowReadout);
