@@ -7,6 +7,7 @@
 #include "THelpForm.h"
 #include "TSpectrumForm.h"
 #include "TPaletteGeometry.h"
+#include "core/NumberText.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
 #include "media/PictureSignal.h"
@@ -16,7 +17,6 @@
 #include "qt/DecimalSeparator.h"
 #include "qt/TWidgetControl.h"
 #include "synth/ImageToSound.h"
-#include "synth/ReadTypedSetting.h"
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>
