@@ -127,6 +127,9 @@ int main(int argc, char** argv)
     case CommandAction::ShowHelp:
         std::cout << UsageText();
         return kExitWritten;
+    case CommandAction::ShowVersion:
+        std::cout << kProgramName << " " << SONOPIX_VERSION << "\n";
+        return kExitWritten;
     case CommandAction::Fail:
         PrintError(line.Error);
         std::cerr << "Try '" << kProgramName << " --help' for more.\n";

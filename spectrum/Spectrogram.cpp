@@ -30,8 +30,9 @@ Spectrogram Spectrogram::Analyse(const short* samples, int count, int sampleRate
     result.m_Axis = LogFrequencyAxis(settings.LowestHz, settings.HighestHz);
     if (!samples || count <= 0 || sampleRate <= 0 || settings.Rows <= 0 || settings.MaxFrames <= 0)
         return result;
-    const int hop = (count + settings.MaxFrames - 1) / settings.MaxFrames;
-    result.m_nFrames = (count + hop - 1) / hop;
+    // In 64 bits: the longest sounds come within a frame of the largest int.
+    const int hop = static_cast<int>((static_cast<long long>(count) + settings.MaxFrames - 1) / settings.MaxFrames);
+    result.m_nFrames = static_cast<int>((static_cast<long long>(count) + hop - 1) / hop);
     result.m_nRows = settings.Rows;
     result.m_SecondsPerFrame = static_cast<double>(hop) / sampleRate;
     result.m_DurationS = static_cast<double>(count) / sampleRate;
