@@ -8,6 +8,9 @@
 #include "THelpForm.h"
 #include "TMainMenu.h"
 #include "TPaletteGeometry.h"
+#include "TSpectrumForm.h"
+#include "audio/PlayableWaveSignal.h"
+#include "core/NumberText.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
 #include "media/PictureSignal.h"
@@ -18,7 +21,6 @@
 #include "qt/DecimalSeparator.h"
 #include "qt/TWidgetControl.h"
 #include "synth/ImageToSound.h"
-#include "synth/ReadTypedSetting.h"
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>
@@ -135,8 +137,6 @@ void TForm1::CreateMenu()
 {
     m_pMenu = new TMainMenu(menuBar());
     menuBar()->setObjectName(QStringLiteral("MenuBar"));
-    // Until the spectrum window exists.
-    m_pMenu->SpectrumAction->setEnabled(false);
     ShowRecentFiles();
     UpdateSoundControls();
 }
@@ -157,6 +157,7 @@ void TForm1::ConnectUi()
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
     connect(space, &QShortcut::activated, m_pUi->PlayButton, &QAbstractButton::click);
 
+    connect(m_pUi->ResImage, &TImage::DblClick, this, [this] { RunHandler([this] { ShowSpectrum(); }); });
     connect(m_pUi->PaintBox1, &TPaintBox::Paint, this, &TForm1::PaintBox1Paint);
     connect(m_pUi->PaintBox1, &TPaintBox::MouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
@@ -285,7 +286,7 @@ void TForm1::ShowOpenFailure(const QString& path, const std::string& reason)
 // The sound's own reader says what is wrong with a file it cannot load.
 bool TForm1::OpenSound(const QString& path)
 {
-    std::unique_ptr<WaveSignal> sound(new (std::nothrow) WaveSignal(nullptr));
+    std::unique_ptr<PlayableWaveSignal> sound(new (std::nothrow) PlayableWaveSignal(nullptr));
     if (!sound) {
         setWindowTitle(QStringLiteral("Failed to load file."));
         return false;
@@ -301,6 +302,7 @@ bool TForm1::OpenSound(const QString& path)
     // No picture, so no colours: the palette is empty until the next picture.
     ColorTable.ColorCount = 0;
     m_pUi->PaintBox1->repaint();
+    ShowTonesInSpectrum();
     setWindowTitle(QStringLiteral("Sonopix: ") + QFileInfo(path).fileName());
     m_pUi->ConvertButton->setEnabled(false);
     ShowSound();
@@ -342,13 +344,13 @@ void TForm1::WMDropFiles(const QList<QUrl>& files)
     SrcSignal->UpdateHint(m_pSrcImageHint.get());
 }
 
-bool TForm1::RecreateSignals(std::unique_ptr<PictureSignal> picture, std::unique_ptr<WaveSignal> sound)
+bool TForm1::RecreateSignals(std::unique_ptr<PictureSignal> picture, std::unique_ptr<PlayableWaveSignal> sound)
 {
     SrcSignal.reset();
     SrcSignal = picture ? std::move(picture) : std::unique_ptr<PictureSignal>(new (std::nothrow) PictureSignal(nullptr));
     StopSound();
     ResSignal.reset();
-    ResSignal = sound ? std::move(sound) : std::unique_ptr<WaveSignal>(new (std::nothrow) WaveSignal(nullptr));
+    ResSignal = sound ? std::move(sound) : std::unique_ptr<PlayableWaveSignal>(new (std::nothrow) PlayableWaveSignal(nullptr));
     if (SrcSignal)
         SrcSignal->SetCanvas(&m_pUi->SrcImage->Canvas());
     if (ResSignal)
@@ -362,6 +364,7 @@ bool TForm1::RecreateSignals(std::unique_ptr<PictureSignal> picture, std::unique
     m_pUi->SrcImage->update();
     m_pUi->ResImage->update();
     UpdateSoundControls();
+    ShowSoundInSpectrum();
     return SrcSignal && ResSignal;
 }
 
@@ -371,6 +374,7 @@ void TForm1::CountColors(const std::string& fileName, TCanvas& canvas, int width
         ::CountColors(fileName, canvas, width, height, m_pUi->DowngradeCheckBox->isChecked(), ColorTable);
     setWindowTitle(QFile::decodeName(QByteArray::fromStdString(caption)));
     m_pUi->PaintBox1->repaint();
+    ShowTonesInSpectrum();
 }
 
 void TForm1::ShowPicture()
@@ -384,6 +388,7 @@ void TForm1::ShowSound()
     ResSignal->Draw(nullptr);
     m_pUi->ResImage->update();
     UpdateSoundControls();
+    ShowSoundInSpectrum();
 }
 
 bool TForm1::HasSound() const
@@ -475,8 +480,10 @@ void TForm1::OpenPaletteRow(int row)
     const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
     m_pColPropForm->LoadTone(ColorTable.Tones[row]);
     // The dialog never changes a colour, so only the row's label is drawn again.
-    if (m_pColPropForm->exec() == TColPropForm::mrOk)
+    if (m_pColPropForm->exec() == TColPropForm::mrOk) {
         m_pUi->PaintBox1->repaint(geometry.LabelArea(row));
+        ShowTonesInSpectrum();
+    }
 }
 
 void TForm1::NoteStepEditChange()
@@ -484,6 +491,7 @@ void TForm1::NoteStepEditChange()
     const int step = StrToInt(TextOf(m_pUi->NoteStepEdit));
     AssignNotes(step, ColorTable.Tones.data(), kColorTableSize);
     m_pUi->PaintBox1->repaint();
+    ShowTonesInSpectrum();
 }
 
 void TForm1::NoteStepClick()
@@ -558,8 +566,43 @@ void TForm1::StopSound()
         ResSignal->Stop();
 }
 
+// ---- Spectrum ----
+
+void TForm1::ShowSpectrum()
+{
+    if (!m_pSpectrumForm)
+        m_pSpectrumForm = new TSpectrumForm(this);
+    const bool wasVisible = m_pSpectrumForm->isVisible();
+    m_pSpectrumForm->show();
+    m_pSpectrumForm->raise();
+    m_pSpectrumForm->activateWindow();
+    if (!wasVisible) {
+        ShowSoundInSpectrum();
+        ShowTonesInSpectrum();
+    }
+}
+
+// A hidden spectrum window is brought up to date when it is shown again.
+void TForm1::ShowSoundInSpectrum()
+{
+    if (!m_pSpectrumForm || !m_pSpectrumForm->isVisible())
+        return;
+    if (ResSignal && ResSignal->HasFormat())
+        m_pSpectrumForm->ShowSound(ResSignal->Samples(), ResSignal->SampleCount(),
+                                   static_cast<int>(ResSignal->Format().SamplesPerSec));
+    else
+        m_pSpectrumForm->ShowSound(nullptr, 0, 0);
+}
+
+void TForm1::ShowTonesInSpectrum()
+{
+    if (m_pSpectrumForm && m_pSpectrumForm->isVisible())
+        m_pSpectrumForm->ShowTones(ColorTable);
+}
+
 // ---- Playing ----
 
+// Whether the sound plays is the sound's own record; the button's caption only shows it.
 void TForm1::PlayButtonClick(QObject* sender)
 {
     if (!ResSignal)
@@ -623,9 +666,6 @@ void TForm1::AboutButtonClick()
     if (m_pHelpForm)
         m_pHelpForm->exec();
 }
-
-// Not there yet: the menu entry stays disabled.
-void TForm1::ShowSpectrum() {}
 
 void TForm1::CloseButtonClick()
 {

@@ -19,8 +19,9 @@ class TColPropForm;
 class TFileDialog;
 class THelpForm;
 class TMainMenu;
+class TSpectrumForm;
 class TWidgetControl;
-class WaveSignal;
+class PlayableWaveSignal;
 
 namespace Ui {
 class TForm1;
@@ -39,13 +40,13 @@ public:
     // The dialogs that a palette row and the About button show; they outlive this window's
     // use of them.
     void UseDialogs(TColPropForm& colorProperties, THelpForm& about);
+    // Opens the spectrum window, or brings it to the front, with the current sound and tones.
+    void ShowSpectrum();
 
     // Opens a picture, or a sound when the name ends in ".wav" (any case), as the Open dialog
     // does; used for the file named on the command line and for recent files. False (after a
     // message) when nothing was opened; the window then stays as it was.
     bool OpenFile(const QString& path);
-    // The spectrum window of the sound.
-    void ShowSpectrum();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,7 +95,7 @@ private:
     void ShowOpenFailure(const QString& path, const std::string& reason);
     // Puts the new media objects in place of the old ones (null: a new empty object), each
     // showing its placeholder; false when an object could not be made.
-    bool RecreateSignals(std::unique_ptr<PictureSignal> picture = nullptr, std::unique_ptr<WaveSignal> sound = nullptr);
+    bool RecreateSignals(std::unique_ptr<PictureSignal> picture = nullptr, std::unique_ptr<PlayableWaveSignal> sound = nullptr);
     // The colour census of the opened picture: caption, colour table and palette view.
     void CountColors(const std::string& fileName, TCanvas& canvas, int width, int height);
     void ShowPicture();
@@ -117,6 +118,9 @@ private:
     // The row that Up, Down and Enter work on, -1 without used slots.
     int SelectedRow() const;
     void DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) const;
+    // An open spectrum window follows the sound and the palette.
+    void ShowSoundInSpectrum();
+    void ShowTonesInSpectrum();
 
     std::unique_ptr<Ui::TForm1> m_pUi;
     TMainMenu* m_pMenu = nullptr;           // owned by the menu bar
@@ -124,14 +128,15 @@ private:
     TFileDialog* SaveDialog1 = nullptr;     // owned by this window
     TColPropForm* m_pColPropForm = nullptr; // owned by the program's window set
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
+    TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
     TFileHistory m_FileHistory;
 
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.
     ::ColorTable ColorTable;
     std::unique_ptr<PictureSignal> SrcSignal; // bound to SrcImage; null until the first picture
-    std::unique_ptr<WaveSignal> ResSignal;    // bound to ResImage; null until the first picture
-    QString m_OpenedPath;                     // the picture or sound opened last
+    std::unique_ptr<PlayableWaveSignal> ResSignal; // bound to ResImage; null until the first picture
+    QString m_OpenedPath;                          // the picture or sound opened last
     // A conversion made the sound and it has not been saved since.
     bool m_bUnsavedSound = false;
     int m_nSelectedRow = 0;

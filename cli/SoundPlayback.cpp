@@ -1,17 +1,17 @@
 #include "SoundPlayback.h"
 
 #include "InterruptGuard.h"
+#include "audio/PlayableWaveSignal.h"
 #include "audio/WaveOutDoneEvent.h"
-#include "media/WaveSignal.h"
 
 namespace {
 
 // How often the wait looks whether Ctrl-C was pressed.
-constexpr std::chrono::milliseconds kInterruptPoll(50);
+constexpr std::chrono::milliseconds kInterruptPoll(20);
 
 } // namespace
 
-PlaybackReport PlayToEnd(WaveSignal& sound)
+PlaybackReport PlayToEnd(PlayableWaveSignal& sound)
 {
     PlaybackReport report;
     TWaveOutDoneEvent done;
@@ -24,5 +24,6 @@ PlaybackReport PlayToEnd(WaveSignal& sound)
         }
     }
     sound.Stop();
+    report.BrokeOff = sound.PlaybackFailed();
     return report;
 }

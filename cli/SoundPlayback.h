@@ -1,12 +1,13 @@
 #pragma once
 
-class WaveSignal;
+class PlayableWaveSignal;
 
 struct PlaybackReport {
     bool Ok = false;      // false when the device could not be opened or refused the sound
     bool Stopped = false; // Ctrl-C ended it before the end
+    bool BrokeOff = false; // the device or its sound server stopped working meanwhile (said on stderr)
 };
 
 // Plays the sound through the default output and returns when it has been heard to the end,
 // or at once after Ctrl-C, which silences it. The sound is stopped afterwards in every case.
-PlaybackReport PlayToEnd(WaveSignal& sound);
+PlaybackReport PlayToEnd(PlayableWaveSignal& sound);

@@ -77,6 +77,8 @@ int PlayWritten(ConvertJob& job, int savedExit)
         PrintError("the sound was written but could not be played");
         return kExitFailed;
     }
+    if (played.BrokeOff)
+        return kExitFailed;
     return played.Stopped ? kExitStopped : savedExit;
 }
 
@@ -124,6 +126,9 @@ int main(int argc, char** argv)
     switch (line.Action) {
     case CommandAction::ShowHelp:
         std::cout << UsageText();
+        return kExitWritten;
+    case CommandAction::ShowVersion:
+        std::cout << kProgramName << " " << SONOPIX_VERSION << "\n";
         return kExitWritten;
     case CommandAction::Fail:
         PrintError(line.Error);

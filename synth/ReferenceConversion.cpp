@@ -21,14 +21,6 @@ constexpr double kTwoPi = 6.283185307179586;
 using Amplitudes = std::array<double, kColorTableSize>;
 using Oscillators = std::array<TToneOscillator, kColorTableSize>;
 
-std::vector<double> MakeGainTable(int height, double rangeDb)
-{
-    std::vector<double> gains(static_cast<std::size_t>(height));
-    for (int row = 0; row < height; ++row)
-        gains[row] = RowGain(row, height, rangeDb);
-    return gains;
-}
-
 // Every used slot gets its tone, all starting at phase 0.
 void StartTones(const ColorTable& table, Oscillators& oscillators)
 {
@@ -76,17 +68,48 @@ void MixColumn(Oscillators& oscillators, int toneCount, const TAmplitudeRamp& ra
     }
 }
 
-bool AllFinite(const std::vector<float>& samples)
-{
-    return std::all_of(samples.begin(), samples.end(), [](float sample) { return std::isfinite(sample); });
-}
 
-ConversionResult Failure(std::string error)
-{
-    ConversionResult result;
-    result.Error = std::move(error);
-    return result;
-}
+// Column by column through the canvas, the tones and the ramp in extended precision.
+class ReferenceSteps : public ConversionSteps {
+public:
+    ReferenceSteps(const TCanvas& canvas, const ColorTable& table) : m_Canvas(canvas), m_Table(table) {}
+
+    void Prepare(const ConversionPlan& plan, const std::vector<double>& gains, std::vector<float>& samples) override
+    {
+        samples.assign(static_cast<std::size_t>(plan.Total), 0.0f);
+        m_pGains = &gains;
+        m_pOut = samples.data();
+        m_nSamplesPerColumn = plan.SamplesPerColumn;
+        StartTones(m_Table, m_Oscillators);
+        m_Slots = MakeSlotMap(m_Table);
+        m_Ramp.Init(plan.SamplesPerColumn - 1);
+    }
+
+    void Column(int x) override
+    {
+        SumColumn(m_Canvas, x, *m_pGains, m_Slots, m_Table, m_Targets);
+        if (x != 0) {
+            MixColumn(m_Oscillators, m_Table.ColorCount, m_Ramp, m_Starts, m_Targets, m_nSamplesPerColumn, m_pOut);
+            m_pOut += m_nSamplesPerColumn;
+        }
+        m_Starts = m_Targets;
+    }
+
+    // The samples were all there, silent, from the start.
+    void Finish() override {}
+
+private:
+    const TCanvas& m_Canvas;
+    const ColorTable& m_Table;
+    const std::vector<double>* m_pGains = nullptr; // owned by the conversion
+    float* m_pOut = nullptr;                       // the next column's samples
+    int m_nSamplesPerColumn = 0;
+    Oscillators m_Oscillators{};
+    ColorCountMap m_Slots;
+    TAmplitudeRamp m_Ramp;
+    Amplitudes m_Starts{};
+    Amplitudes m_Targets{};
+};
 
 } // namespace
 
@@ -105,48 +128,6 @@ double PhaseStep(double frequencyHz)
 ConversionResult ConvertPictureReference(const TCanvas& canvas, int width, int height, const ColorTable& table,
                                          double durationS, double rangeDb, const ConversionCallbacks& callbacks)
 {
-    const ConversionPlan plan = PlanConversion(width, height, table, durationS, rangeDb);
-    if (!plan.Ok)
-        return Failure(plan.Error);
-    ConversionResult result;
-    result.Ok = true;
-    if (plan.Total == 0)
-        return result;
-
-    std::vector<double> gains;
-    try {
-        gains = MakeGainTable(height, rangeDb);
-        result.Samples.assign(static_cast<std::size_t>(plan.Total), 0.0f);
-    } catch (const std::bad_alloc&) {
-        return Failure(NotEnoughMemoryMessage(plan.Total));
-    }
-    result.SamplesPerColumn = plan.SamplesPerColumn;
-
-    Oscillators oscillators{};
-    StartTones(table, oscillators);
-    const ColorCountMap slots = MakeSlotMap(table);
-    TAmplitudeRamp ramp;
-    ramp.Init(plan.SamplesPerColumn - 1);
-    Amplitudes starts{};
-    Amplitudes targets{};
-    float* out = result.Samples.data();
-    for (int x = 0; x < width; ++x) {
-        if (callbacks.OnColumn)
-            callbacks.OnColumn();
-        SumColumn(canvas, x, gains, slots, table, targets);
-        // The first column only sets the amplitudes the second one starts from.
-        if (x != 0) {
-            MixColumn(oscillators, table.ColorCount, ramp, starts, targets, plan.SamplesPerColumn, out);
-            out += plan.SamplesPerColumn;
-        }
-        starts = targets;
-        if (callbacks.ShouldStop && callbacks.ShouldStop()) {
-            result.Stopped = x + 1 < width;
-            break;
-        }
-    }
-    // Only a range far below 0 dB makes gains that float samples cannot hold.
-    if (!AllFinite(result.Samples))
-        return Failure(TooLoudMessage());
-    return result;
+    ReferenceSteps steps(canvas, table);
+    return RunConversion(width, height, table, durationS, rangeDb, callbacks, steps);
 }

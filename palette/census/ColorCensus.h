@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class TCanvas;
 
@@ -42,3 +43,8 @@ ReferenceCensus TakeCensusReference(TCanvas& canvas, int width, int height, bool
 
 // "Sonopix: NAME [N colors]".
 std::string CensusCaption(const std::string& fileName, int count);
+// What both forms of the census end with: of a census of count colours, the lowest (in
+// ascending order, at least min(count, kColorTableSize) of them) go to the table's first
+// slots, ColorCount becomes their number, and the caption is returned.
+std::string FillColorTable(const std::string& fileName, int count, const std::vector<TColor>& lowest,
+                           ColorTable& table);

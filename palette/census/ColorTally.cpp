@@ -125,6 +125,12 @@ std::optional<ColorTally> ColorTally::Count(const TBitmap& bitmap, int columns, 
     return tally;
 }
 
+std::vector<TColor> ColorCounts::Lowest(int count) const
+{
+    const std::size_t n = std::min(Colors.size(), static_cast<std::size_t>(std::max(count, 0)));
+    return std::vector<TColor>(Colors.begin(), Colors.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 ColorTally::ColorTally(ColorTally&&) noexcept = default;
 ColorTally& ColorTally::operator=(ColorTally&&) noexcept = default;
 ColorTally::~ColorTally() = default;
@@ -136,10 +142,7 @@ int ColorTally::ColorCount() const
 
 std::vector<TColor> ColorTally::Lowest(int count) const
 {
-    if (m_pTable)
-        return m_pTable->Lowest(count);
-    const std::size_t n = std::min(m_List.Colors.size(), static_cast<std::size_t>(std::max(count, 0)));
-    return std::vector<TColor>(m_List.Colors.begin(), m_List.Colors.begin() + static_cast<std::ptrdiff_t>(n));
+    return m_pTable ? m_pTable->Lowest(count) : m_List.Lowest(count);
 }
 
 ColorCounts ColorTally::All() const

@@ -15,6 +15,8 @@ struct ColorCounts {
     std::vector<TColor> Colors;
     std::vector<std::int32_t> Counts;
 
+    // The lowest count colours (fewer when there are not as many).
+    std::vector<TColor> Lowest(int count) const;
     bool operator==(const ColorCounts&) const = default;
 };
 

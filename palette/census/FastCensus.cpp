@@ -41,10 +41,7 @@ int CensusOutcome::ColorCount() const
 
 std::vector<TColor> CensusOutcome::Lowest(int count) const
 {
-    if (m_Tally)
-        return m_Tally->Lowest(count);
-    const std::size_t n = std::min(m_Downgraded.Colors.size(), static_cast<std::size_t>(std::max(count, 0)));
-    return std::vector<TColor>(m_Downgraded.Colors.begin(), m_Downgraded.Colors.begin() + static_cast<std::ptrdiff_t>(n));
+    return m_Tally ? m_Tally->Lowest(count) : m_Downgraded.Lowest(count);
 }
 
 ColorCounts CensusOutcome::Census() const
@@ -76,10 +73,5 @@ std::string CountColors(const std::string& fileName, TCanvas& canvas, int width,
                         ColorTable& table)
 {
     const CensusOutcome outcome = TakeCensus(canvas, width, height, downgrade);
-    const int count = outcome.ColorCount();
-    table.ColorCount = std::min(kColorTableSize, count);
-    const std::vector<TColor> lowest = outcome.Lowest(table.ColorCount);
-    for (int slot = 0; slot < table.ColorCount; ++slot)
-        table.Tones[slot].SetColor(lowest[slot]);
-    return CensusCaption(fileName, count);
+    return FillColorTable(fileName, outcome.ColorCount(), outcome.Lowest(kColorTableSize), table);
 }

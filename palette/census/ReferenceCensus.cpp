@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -34,20 +35,7 @@ int Downgrade(TCanvas& canvas, int width, int height, ColorCountMap& census)
     return 0; // not reached: at level 0x80 at most 8 values remain
 }
 
-void GiveColorsToSlots(const ColorCountMap& census, ColorTable& table)
-{
-    auto key = census.begin();
-    for (int slot = 0; slot < table.ColorCount; ++slot, ++key)
-        table.Tones[slot].SetColor(key->first);
-}
-
 } // namespace
-
-TColor ColorMask(int level)
-{
-    std::uint32_t byte = static_cast<std::uint32_t>(level) & 0xFF;
-    return static_cast<TColor>(0xFF000000u | byte * 0x010101u);
-}
 
 int CountMaskedColors(const ColorCountMap& census, int level)
 {
@@ -76,12 +64,6 @@ int ApplyColorMask(TCanvas& canvas, int width, int height, ColorCountMap& census
     return static_cast<int>(census.size());
 }
 
-std::string FileNamePart(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 ReferenceCensus TakeCensusReference(TCanvas& canvas, int width, int height, bool downgrade)
 {
     ReferenceCensus result;
@@ -91,17 +73,15 @@ ReferenceCensus TakeCensusReference(TCanvas& canvas, int width, int height, bool
     return result;
 }
 
-std::string CensusCaption(const std::string& fileName, int count)
-{
-    return "Sonopix: " + FileNamePart(fileName) + " [" + std::to_string(count) + " colors]";
-}
-
 std::string CountColorsReference(const std::string& fileName, TCanvas& canvas, int width, int height,
                                  bool downgrade, ColorTable& table)
 {
     const ReferenceCensus result = TakeCensusReference(canvas, width, height, downgrade);
-    const int count = static_cast<int>(result.Census.size());
-    table.ColorCount = std::min(kColorTableSize, count);
-    GiveColorsToSlots(result.Census, table);
-    return CensusCaption(fileName, count);
+    std::vector<TColor> lowest;
+    for (const auto& [color, count] : result.Census) {
+        if (lowest.size() == std::size_t{kColorTableSize})
+            break;
+        lowest.push_back(color);
+    }
+    return FillColorTable(fileName, static_cast<int>(result.Census.size()), lowest, table);
 }

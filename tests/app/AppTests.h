@@ -8,3 +8,4 @@ int RunConversionTests(int argc, char** argv);
 int RunChannelFormTests(int argc, char** argv);
 int RunFilesTests(int argc, char** argv);
 int RunMenuBarTests(int argc, char** argv);
+int RunSpectrumWindowTests(int argc, char** argv);

@@ -1,6 +1,8 @@
-#include "media/WaveSignal.h"
+#include "PlayableWaveSignal.h"
 
 #include "WaveOut.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -22,7 +24,7 @@ void ReleaseDevice(TWaveOut*& device, TWaveOutHeader& header)
 
 } // namespace
 
-bool WaveSignal::Play(TWaveOutTarget* target)
+bool PlayableWaveSignal::Play(TWaveOutTarget* target)
 {
     if (m_bPlaying)
         return true;
@@ -38,9 +40,22 @@ bool WaveSignal::Play(TWaveOutTarget* target)
     return m_bPlaying;
 }
 
-void WaveSignal::Stop()
+void PlayableWaveSignal::Stop()
 {
     if (m_bPlaying)
         ReleaseDevice(m_hWaveOut, m_Header);
     m_bPlaying = false;
+}
+
+bool PlayableWaveSignal::PlaybackFailed() const
+{
+    return !m_bPlaying && (m_Header.Flags & kWaveHeaderFailed);
+}
+
+int PlayableWaveSignal::HeardSampleCount() const
+{
+    std::uint32_t frames = 0;
+    if (!m_bPlaying || m_hWaveOut->GetPosition(frames) != TWaveOutResult::Ok)
+        return -1;
+    return static_cast<int>(frames) * std::max<int>(m_Format.Channels, 1);
 }
