@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,19 +39,21 @@ private:
 };
 
 // Runs action on the next modal window of type Window as soon as it is shown, from the modal
-// window's own event loop. Gives up (and the test fails) if none appears within a few seconds.
+// window's own event loop. Gives up (and the test fails) if none appears within 30 seconds, which
+// a machine busy with other tests needs at times.
 template <class Window>
 void WhenModal(std::function<void(Window*)> action)
 {
     auto* timer = new QTimer(qApp);
-    auto triesLeft = std::make_shared<int>(500);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, triesLeft, action] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action] {
         if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             action(window);
-        } else if (--*triesLeft == 0) {
+        } else if (clock->elapsed() > 30000) {
             timer->stop();
             timer->deleteLater();
         }

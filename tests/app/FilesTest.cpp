@@ -258,6 +258,7 @@ void FilesTest::recentListKeepsTheLatestEight()
         const QString name = QStringLiteral("p%1.bmp").arg(i);
         WriteBands(PathOf(name), 4, 2, {kRed});
         m_pProgram->Open(PathOf(name));
+        QCOMPARE(Caption(), QStringLiteral("Sonopix: %1 [1 colors]").arg(name));
     }
 
     const QStringList entries = RecentEntries();
