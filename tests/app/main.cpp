@@ -1,5 +1,6 @@
 #include "AppTests.h"
 #include "app/TApplication.h"
+#include "media/TFotodec.h"
 
 #include <cstring>
 #include <vector>
@@ -26,6 +27,8 @@ constexpr TestClass kTestClasses[] = {
 // all of them in turn.
 int main(int argc, char** argv)
 {
+    // As the program does: opening a JPEG through the dialog goes through the picture library.
+    const TProgramFotodec fotodec;
     TApplication application(argc, argv);
     // Every test closes windows; the application must outlive all of them.
     application.setQuitOnLastWindowClosed(false);
