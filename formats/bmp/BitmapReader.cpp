@@ -3,6 +3,7 @@
 #include "BitmapHeader.h"
 #include "BitmapRle.h"
 #include "BitmapRows.h"
+#include "core/FileRead.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,35 +81,18 @@ OpenedFile OpenRegularFile(const std::string& path)
     return {fd, static_cast<std::uint64_t>(info.st_size), {}};
 }
 
-// Reads size bytes from offset 0 into data; returns 0 or the errno of the failure. A file that
-// shrank meanwhile counts as no valid bitmap, reported by the caller through the short count.
-int ReadAt(int fd, std::uint8_t* data, std::uint64_t size, std::uint64_t& got)
-{
-    got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break;
-        got += static_cast<std::uint64_t>(n);
-    }
-    return 0;
-}
-
 struct FileBytes {
     std::vector<std::uint8_t> Bytes;
     std::string Error;
 };
 
+// A file that shrank meanwhile counts as no valid bitmap, reported through the short count.
 FileBytes ReadFileStart(int fd, std::uint64_t size, const std::string& path)
 {
     FileBytes result;
     result.Bytes.resize(size);
     std::uint64_t got = 0;
-    if (const int error = ReadAt(fd, result.Bytes.data(), size, got); error != 0)
+    if (const int error = ReadFromStart(fd, result.Bytes.data(), size, got); error != 0)
         result.Error = ReadError(path, error);
     else if (got != size)
         result.Error = Invalid("the file ends before its pixel data does");

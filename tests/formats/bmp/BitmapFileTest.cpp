@@ -53,6 +53,28 @@ std::vector<std::uint8_t> PlainPpm(const std::vector<TColor>& picture, int width
     return {text.begin(), text.end()};
 }
 
+// A 2 x 2 picture of two palette colours, red (0) and green (1), in 8-bit run-length data.
+BmpBytes TwoByTwoRunLengths(std::vector<std::uint8_t> stream)
+{
+    BmpBytes b;
+    b.Bits = 8;
+    b.Compression = 1;
+    b.Palette = {0xFF0000, 0x00FF00};
+    b.Pixels = std::move(stream);
+    return b;
+}
+
+// A 24-bit picture behind the old 12-byte core header, with room for 2 x 2 pixels.
+BmpBytes CoreHeader(int width, int height)
+{
+    BmpBytes b;
+    b.InfoSize = 12;
+    b.Width = width;
+    b.Height = height;
+    b.Pixels = std::vector<std::uint8_t>(8 * 2, 0);
+    return b;
+}
+
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -614,6 +636,10 @@ TEST_F(BitmapFileTest, BrokenFilesAreRefusedAndLeaveTheBitmapAsItWas)
         {"run-length data padded far beyond what the picture can need", rlePadded.Build(),
          invalid + "the run-length data does not end the picture within the 26 bytes a 2 x 2 picture can need"},
         {"run-length data stored top-down", rleTopDown.Build(), invalid + "a run-length encoded bitmap cannot be stored top-down"},
+        {"an old core header with a negative width", CoreHeader(-2, 2).Build(),
+         invalid + "the picture is -2 x 2 pixels; the width must be positive and the height not 0"},
+        {"an old core header with height 0", CoreHeader(2, 0).Build(),
+         invalid + "the picture is 2 x 0 pixels; the width must be positive and the height not 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -681,22 +707,35 @@ TEST_F(BitmapFileTest, OddButReadableDataGivesDefinedColours)
     fourBitOverrun.Compression = 2;
     fourBitOverrun.Pixels = {0, 3, 0x10, 0x10, 0, 0, 5, 0x01, 0, 1};
 
+    BmpBytes coreTopDown = CoreHeader(2, -2);
+    coreTopDown.Pixels = {0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+
     struct Case {
         const char* name;
         BmpBytes bytes;
+        int width;
         std::vector<TColor> expected;
     } cases[] = {
-        {"index beyond the palette", shortPalette, {kRed, kGreen, kBlack, kGreen}},
-        {"moves past the row and the picture", movedOut, {kRed, kRed, kRed, kRed}},
-        {"a literal run longer than the row", literalOverrun, {kRed, kRed, kGreen, kGreen}},
-        {"4-bit runs longer than the row", fourBitOverrun, {kRed, kGreen, kGreen, kRed}},
-        {"runs longer than the row", overrun, {kRed, kRed, kGreen, kGreen}},
-        {"pixels the stream skips", skipped, {kPureBlue, kPureBlue, kGreen, kPureBlue, kPureBlue, kPureBlue}},
+        {"index beyond the palette", shortPalette, 4, {kRed, kGreen, kBlack, kGreen}},
+        {"moves past the row and the picture", movedOut, 2, {kRed, kRed, kRed, kRed}},
+        {"a literal run longer than the row", literalOverrun, 2, {kRed, kRed, kGreen, kGreen}},
+        {"4-bit runs longer than the row", fourBitOverrun, 2, {kRed, kGreen, kGreen, kRed}},
+        {"runs longer than the row", overrun, 2, {kRed, kRed, kGreen, kGreen}},
+        {"pixels the stream skips", skipped, 3, {kPureBlue, kPureBlue, kGreen, kPureBlue, kPureBlue, kPureBlue}},
+        {"run-length rows beyond the picture's height are ignored",
+         TwoByTwoRunLengths({2, 0, 0, 0, 2, 1, 0, 0, 2, 1, 0, 0, 2, 0, 0, 1}), 2, {kGreen, kGreen, kRed, kRed}},
+        {"run-length data that ends its last row without an end-of-picture mark",
+         TwoByTwoRunLengths({2, 1, 0, 0, 2, 0, 0, 0}), 2, {kRed, kRed, kGreen, kGreen}},
+        {"a run-length move far beyond the picture ends it", TwoByTwoRunLengths({1, 1, 0, 2, 255, 255, 2, 0, 0, 1}), 2,
+         {kRed, kRed, kGreen, kRed}},
+        {"an old core header with a negative height stores its rows from the top", coreTopDown, 2,
+         {kRed, kRed, kGreen, kGreen}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap bitmap;
         ASSERT_NO_THROW(LoadBitmapFile(bitmap, Write("odd.bmp", c.bytes.Build())));
+        EXPECT_EQ(bitmap.Width(), c.width);
         EXPECT_EQ(PixelsOf(bitmap), c.expected);
     }
 }
