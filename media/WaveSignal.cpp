@@ -115,22 +115,27 @@ bool WaveSignal::SetLength(int count)
     return m_pSamples != nullptr;
 }
 
-bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
+float WaveSignal::FullScaleFactor(const float* data, int count)
 {
-    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
-    m_Format.Channels = static_cast<std::uint16_t>(channels);
-
     float maximum = 0.0f, minimum = 0.0f;
-    for (int i = 0; i < m_nSamples; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (data[i] > maximum)
             maximum = data[i];
         if (data[i] < minimum)
             minimum = data[i];
     }
     const float peak = std::max(maximum, std::fabs(minimum));
-    if (peak == 0.0f)
+    return peak == 0.0f ? 0.0f : kFullScale / peak;
+}
+
+bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
+{
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
+    m_Format.Channels = static_cast<std::uint16_t>(channels);
+
+    const float scale = FullScaleFactor(data, m_nSamples);
+    if (scale == 0.0f)
         return false;
-    const float scale = kFullScale / peak;
     for (int i = 0; i < m_nSamples; ++i)
         m_pSamples[i] = TruncToSample(data[i] * scale);
     return true;

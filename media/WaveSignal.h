@@ -34,6 +34,9 @@ public:
     // Takes SampleCount() values from data, scaled so that the largest magnitude becomes 32767,
     // and sets the format to 16-bit PCM at rate. False when every value is 0: the samples stay.
     bool FillFromFloats(const float* data, int rate, short channels);
+    // The factor by which FillFromFloats scales these values: 32767 over their peak, in single
+    // precision; 0 when every value is 0.
+    static float FullScaleFactor(const float* data, int count);
 
     const short* Samples() const { return m_pSamples.get(); }
     int SampleCount() const { return m_nSamples; }
