@@ -124,11 +124,17 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
         encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(nullptr);
         return encoded;
     }
+    // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
+    if (samples.empty())
+        sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     const sf_count_t written = write(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
     if (written != static_cast<sf_count_t>(samples.size()))
         encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(sound);
     if (sf_close(sound) != 0 && encoded.Error.empty())
         encoded.Error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
+    if (encoded.Ok() && file.Bytes.empty())
+        encoded.Error = "this system's libsndfile writes no " + std::string(SoundFileKindName(kind)) +
+                        " file of an empty sound";
     if (encoded.Ok())
         encoded.Bytes = std::move(file.Bytes);
     return encoded;
