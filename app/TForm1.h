@@ -17,6 +17,7 @@ class QPainter;
 class TCanvas;
 class TColPropForm;
 class THelpForm;
+class TMusicTools;
 class TWidgetControl;
 class WaveSignal;
 
@@ -44,6 +45,7 @@ protected:
 
 private:
     void CreateUi();
+    void CreateMusicTools();
     void ConnectUi();
     // The handler runs through the exception display.
     void ConnectClick(QAbstractButton* button, void (TForm1::*handler)());
@@ -80,6 +82,8 @@ private:
     TColPropForm* m_pColPropForm = nullptr; // owned by the program's window set
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
+    TMusicTools* m_pMusicTools = nullptr; // owned by this window
+    std::string m_PictureName;            // the opened picture's name, without folder and extension
 
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.
     ::ColorTable ColorTable;

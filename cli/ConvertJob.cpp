@@ -6,6 +6,7 @@
 #include "cli/TableSettings.h"
 #include "formats/mapping/ToneMappingFile.h"
 #include "formats/soundfile/SoundFileEncoder.h"
+#include "formats/soundfile/SoundFileSave.h"
 #include "media/WholeFileSave.h"
 #include "music/MidiScore.h"
 #include "music/StemFiles.h"
@@ -160,13 +161,10 @@ std::optional<std::string> ConvertJob::Save()
     if (std::optional<SoundFileKind> kind = EncodedKindForPath(path)) {
         if (!m_pSound)
             return "cannot write " + path;
-        const EncodedSound encoded = SoundFileEncoder::Encode(
-            *kind, std::span<const short>(m_pSound->Samples(), static_cast<std::size_t>(m_pSound->SampleCount())),
-            static_cast<int>(kSampleRate));
-        if (!encoded.Ok())
-            return path + ": " + encoded.Error;
         SignalDeferral deferral;
-        return SaveWholeFile(path, encoded.Bytes.data(), encoded.Bytes.size());
+        return SaveSoundFile(path, *kind,
+                             std::span<const short>(m_pSound->Samples(), static_cast<std::size_t>(m_pSound->SampleCount())),
+                             static_cast<int>(kSampleRate));
     }
     SignalDeferral deferral;
     PendingOutputFile output(path);

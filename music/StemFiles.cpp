@@ -8,6 +8,7 @@
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,17 @@ std::optional<std::string> Encode(const std::vector<double>& stem, bool asFloat,
     return std::nullopt;
 }
 
+// Whether the sound is the one that these samples make.
+bool IsMixOf(const std::vector<float>& samples, const WaveSignal& mix)
+{
+    WaveSignal remade(nullptr);
+    const int count = static_cast<int>(samples.size());
+    if (count != mix.SampleCount() || !remade.SetLength(count))
+        return false;
+    remade.FillFromFloats(samples.data(), static_cast<int>(kSampleRate), 1);
+    return std::equal(remade.Samples(), remade.Samples() + count, mix.Samples());
+}
+
 std::string WriteError(const std::string& path)
 {
     return "cannot write " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
@@ -92,8 +104,12 @@ StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int widt
         return report;
     }
     const ConversionResult whole = ConvertPicture(canvas, width, height, table, durationS, rangeDb);
-    if (!whole.Ok || static_cast<int>(whole.Samples.size()) != mix.SampleCount()) {
-        report.Error = whole.Ok ? "the sound does not belong to this picture and these settings" : whole.Error;
+    if (!whole.Ok) {
+        report.Error = whole.Error;
+        return report;
+    }
+    if (!IsMixOf(whole.Samples, mix)) {
+        report.Error = "the sound was made with other tones or settings: convert the picture again first";
         return report;
     }
     const double scale = WaveSignal::FullScaleFactor(whole.Samples.data(), mix.SampleCount());
