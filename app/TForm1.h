@@ -1,7 +1,7 @@
 #pragma once
 
 #include "palette/ColorTable.h"
-#include "platform/WaveOutQueuedTarget.h"
+#include "qt/WaveOutQueuedTarget.h"
 
 #include <QList>
 #include <QUrl>
@@ -16,6 +16,7 @@ class QFileDialog;
 class QPainter;
 class TCanvas;
 class TColPropForm;
+class TSpectrumForm;
 class THelpForm;
 class TMusicTools;
 class TWidgetControl;
@@ -37,6 +38,8 @@ public:
     // The dialogs that a palette row and the About button show; they outlive this window's
     // use of them.
     void UseDialogs(TColPropForm& colorProperties, THelpForm& about);
+    // Opens the spectrum window, or brings it to the front, with the current sound and tones.
+    void ShowSpectrum();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,12 +78,16 @@ private:
     void ShowPicture();
     void StopSound();
     void DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) const;
+    // An open spectrum window follows the sound and the palette.
+    void ShowSoundInSpectrum();
+    void ShowTonesInSpectrum();
 
     std::unique_ptr<Ui::TForm1> m_pUi;
     QFileDialog* OpenDialog1 = nullptr; // owned by this window
     QFileDialog* SaveDialog1 = nullptr; // owned by this window
     TColPropForm* m_pColPropForm = nullptr; // owned by the program's window set
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
+    TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
     TMusicTools* m_pMusicTools = nullptr; // owned by this window
     std::string m_PictureName;            // the opened picture's name, without folder and extension

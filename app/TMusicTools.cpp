@@ -3,15 +3,15 @@
 #include "ExceptionDisplay.h"
 #include "TScaleForm.h"
 #include "TStemsForm.h"
-#include "formats/mapping/ToneMappingFile.h"
+#include "music/ToneMappingFile.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
-#include "media/WholeFileSave.h"
+#include "core/WholeFileSave.h"
 #include "music/MidiScore.h"
 #include "music/StemFiles.h"
 #include "palette/ColorTable.h"
 #include "platform/MessageBox.h"
-#include "platform/TBitmap.h"
+#include "core/TBitmap.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "TScaleForm.h"
 
+#include "core/NoteArithmetic.h"
 #include "palette/ColorTable.h"
 #include "palette/TColorTone.h"
 
@@ -16,11 +17,6 @@
 
 namespace {
 
-constexpr int kSemitonesPerOctave = 12;
-// The octaves that the Color Properties dialog lists.
-constexpr int kLowestOctave = 0;
-constexpr int kHighestOctave = 9;
-
 QComboBox* NoteNameBox(const char* name, int selected)
 {
     auto* box = new QComboBox;
@@ -35,7 +31,7 @@ QSpinBox* OctaveBox(const char* name, int octave)
 {
     auto* box = new QSpinBox;
     box->setObjectName(QString::fromLatin1(name));
-    box->setRange(kLowestOctave, kHighestOctave);
+    box->setRange(kLowestListedOctave, kHighestListedOctave);
     box->setValue(octave);
     return box;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "cli/ConvertOptions.h"
+#include "ConvertOptions.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-enum class CommandAction { Convert, ShowPalette, ShowHelp, Fail };
+enum class CommandAction { Convert, ShowPalette, ShowHelp, ShowVersion, Fail };
 
 struct CommandLine {
     CommandAction Action = CommandAction::Fail;

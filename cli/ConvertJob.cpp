@@ -1,22 +1,23 @@
-#include "cli/ConvertJob.h"
+#include "ConvertJob.h"
 
-#include "cli/PendingOutputFile.h"
-#include "cli/PictureOpening.h"
-#include "cli/SignalDeferral.h"
-#include "cli/TableSettings.h"
-#include "formats/mapping/ToneMappingFile.h"
+#include "PictureOpening.h"
+#include "SignalDeferral.h"
+#include "TableSettings.h"
+#include "core/AtomicFile.h"
+#include "core/TBitmap.h"
+#include "core/TCanvas.h"
+#include "core/WholeFileSave.h"
 #include "formats/soundfile/SoundFileEncoder.h"
 #include "formats/soundfile/SoundFileSave.h"
-#include "media/WholeFileSave.h"
 #include "music/MidiScore.h"
 #include "music/StemFiles.h"
+#include "music/ToneMappingFile.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
-#include "palette/ColorCensus.h"
+#include "palette/census/ColorCensus.h"
 #include "platform/MessageBox.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -44,11 +45,12 @@ private:
 };
 
 // The sound's own messages name the temporary file; the user knows the final one.
-std::string NamingFinalPath(std::string text, const std::string& temporaryPath, const std::string& finalPath)
+// Why the sound cannot be saved at path, found before anything is written; nothing when it can.
+std::optional<std::string> CannotSave(const std::string& path)
 {
-    for (std::size_t at = text.find(temporaryPath); at != std::string::npos; at = text.find(temporaryPath, at))
-        text.replace(at, temporaryPath.size(), finalPath);
-    return text;
+    if (const int error = TAtomicFile::Probe(path))
+        return "cannot write " + path + ": " + std::strerror(error);
+    return std::nullopt;
 }
 
 std::optional<std::string> CheckOutputFile(const std::string& path, const std::string& picturePath,
@@ -59,10 +61,7 @@ std::optional<std::string> CheckOutputFile(const std::string& path, const std::s
         return path + ": is a directory; give a file name with " + option;
     if (std::filesystem::equivalent(path, picturePath, error))
         return path + ": is the picture itself; give another name with " + option;
-    PendingOutputFile probe(path);
-    if (!probe.IsOpen())
-        return probe.Error();
-    return std::nullopt;
+    return CannotSave(path);
 }
 
 // The stems' folder is made when it is missing (its parent must exist).
@@ -167,14 +166,12 @@ std::optional<std::string> ConvertJob::Save()
                              static_cast<int>(kSampleRate));
     }
     SignalDeferral deferral;
-    PendingOutputFile output(path);
-    if (!output.IsOpen())
-        return output.Error();
+    if (std::optional<std::string> error = CannotSave(path))
+        return error;
     MessageCapture messages;
-    if (!m_pSound || !m_pSound->Save(output.TemporaryPath().c_str()))
-        return messages.Texts().empty() ? "cannot write " + path
-                                        : NamingFinalPath(messages.Texts(), output.TemporaryPath(), path);
-    return output.Commit();
+    if (!m_pSound || !m_pSound->Save(path.c_str()))
+        return messages.Texts().empty() ? "cannot write " + path : messages.Texts();
+    return std::nullopt;
 }
 
 std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths)

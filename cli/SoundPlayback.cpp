@@ -1,13 +1,13 @@
-#include "cli/SoundPlayback.h"
+#include "SoundPlayback.h"
 
-#include "cli/InterruptGuard.h"
+#include "InterruptGuard.h"
+#include "audio/WaveOutDoneEvent.h"
 #include "media/WaveSignal.h"
-#include "platform/WaveOutDoneEvent.h"
 
 namespace {
 
 // How often the wait looks whether Ctrl-C was pressed.
-constexpr std::chrono::milliseconds kInterruptPoll(50);
+constexpr std::chrono::milliseconds kInterruptPoll(20);
 
 } // namespace
 
@@ -24,5 +24,6 @@ PlaybackReport PlayToEnd(WaveSignal& sound)
         }
     }
     sound.Stop();
+    report.BrokeOff = sound.PlaybackFailed();
     return report;
 }

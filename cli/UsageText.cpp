@@ -1,4 +1,4 @@
-#include "cli/UsageText.h"
+#include "UsageText.h"
 
 std::string UsageText()
 {
@@ -62,6 +62,7 @@ Options:
   --reference           count and convert the plain, slow way, with the same
                         results (for benchmarking)
   -h, --help            show this text
+  --version             show the program's version
 
 Slots are numbered 0 to 31. Whatever their order on the line, the note step (or
 the scale) is applied first, then the mapping, then each --tone, then each

@@ -1,11 +1,11 @@
-#include "cli/CommandLine.h"
-#include "cli/ConvertJob.h"
-#include "cli/ExitCodes.h"
-#include "cli/InterruptGuard.h"
-#include "cli/PaletteListing.h"
-#include "cli/ProgressDisplay.h"
-#include "cli/SoundPlayback.h"
-#include "cli/UsageText.h"
+#include "CommandLine.h"
+#include "ConvertJob.h"
+#include "ExitCodes.h"
+#include "InterruptGuard.h"
+#include "PaletteListing.h"
+#include "ProgressDisplay.h"
+#include "SoundPlayback.h"
+#include "UsageText.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>
@@ -115,6 +115,8 @@ int PlayWritten(ConvertJob& job, int savedExit)
         PrintError("the sound was written but could not be played");
         return kExitFailed;
     }
+    if (played.BrokeOff)
+        return kExitFailed;
     return played.Stopped ? kExitStopped : savedExit;
 }
 
@@ -165,6 +167,9 @@ int main(int argc, char** argv)
     switch (line.Action) {
     case CommandAction::ShowHelp:
         std::cout << UsageText();
+        return kExitWritten;
+    case CommandAction::ShowVersion:
+        std::cout << kProgramName << " " << SONOPIX_VERSION << "\n";
         return kExitWritten;
     case CommandAction::Fail:
         PrintError(line.Error);

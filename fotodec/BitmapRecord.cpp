@@ -1,6 +1,6 @@
 #include "BitmapRecord.h"
 
-#include "platform/PictureLimits.h"
+#include "core/PictureLimits.h"
 
 #include <cstddef>
 #include <cstdint>

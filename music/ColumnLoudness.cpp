@@ -1,6 +1,6 @@
 #include "ColumnLoudness.h"
 
-#include "platform/TCanvas.h"
+#include "core/TCanvas.h"
 #include "synth/ImageToSound.h"
 #include "synth/SlotLookup.h"
 

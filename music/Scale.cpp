@@ -1,5 +1,6 @@
 #include "Scale.h"
 
+#include "core/NoteArithmetic.h"
 #include "palette/TColorTone.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <cctype>
 
 namespace {
-
-constexpr int kSemitonesPerOctave = 12;
 
 struct ScaleKind {
     std::string_view Name;
@@ -106,12 +105,6 @@ std::optional<int> KeyIndex(std::string_view key)
     return std::nullopt;
 }
 
-int FloorMod(int value, int divisor)
-{
-    const int rest = value % divisor;
-    return rest < 0 ? rest + divisor : rest;
-}
-
 } // namespace
 
 std::optional<Scale> Scale::FromName(std::string_view name)
@@ -142,7 +135,7 @@ std::string Scale::UnknownNameMessage(std::string_view name)
     return message + " (\"minor\" is the natural minor), such as \"D minor pentatonic\"";
 }
 
-Scale::Scale(int keyIndex, std::string_view kindName) : m_nKey(FloorMod(keyIndex, kSemitonesPerOctave))
+Scale::Scale(int keyIndex, std::string_view kindName) : m_nKey(NameIndexOf(keyIndex))
 {
     const ScaleKind* kind = FindKind(kindName);
     if (!kind)
@@ -158,7 +151,7 @@ std::string Scale::Name() const
 
 bool Scale::Contains(int note) const
 {
-    const int step = FloorMod(note - m_nKey, kSemitonesPerOctave);
+    const int step = NameIndexOf(note - m_nKey);
     return std::find(m_Steps.begin(), m_Steps.end(), step) != m_Steps.end();
 }
 
@@ -182,5 +175,5 @@ void AssignScale(const Scale& scale, int lowestNote, std::optional<int> highestN
 {
     const std::vector<int> notes = scale.Notes(lowestNote, highestNote, count);
     for (int i = 0; i < count; ++i)
-        first[i].SetNote(notes[i] % kSemitonesPerOctave, notes[i] / kSemitonesPerOctave);
+        first[i].SetNote(NameIndexOf(notes[i]), OctaveOf(notes[i]));
 }

@@ -3,13 +3,12 @@
 #include "ColumnLoudness.h"
 #include "StemSplitter.h"
 #include "formats/soundfile/SoundFileEncoder.h"
-#include "media/WaveFileOutput.h"
+#include "core/AtomicFile.h"
 #include "media/WaveSignal.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -79,9 +78,10 @@ bool IsMixOf(const std::vector<float>& samples, const WaveSignal& mix)
     return std::equal(remade.Samples(), remade.Samples() + count, mix.Samples());
 }
 
-std::string WriteError(const std::string& path)
+std::string WriteError(const std::string& path, const TAtomicFile& output)
 {
-    return "cannot write " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+    const int error = output.Error();
+    return "cannot write " + path + (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
 }
 
 } // namespace
@@ -117,7 +117,7 @@ StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int widt
                           request.Float ? kFloatGridPerStep : 1);
 
     const std::vector<int> slots = SoundingSlots(ColumnLoudness(canvas, width, height, table, rangeDb), table);
-    std::vector<std::unique_ptr<TWaveFileOutput>> outputs;
+    std::vector<std::unique_ptr<TAtomicFile>> outputs;
     std::vector<std::string> paths;
     for (std::size_t n = 0; n < slots.size(); ++n) {
         const int slot = slots[n];
@@ -134,19 +134,17 @@ StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int widt
         }
         const std::string path =
             (std::filesystem::path(request.Folder) / StemFileName(request.Name, slot, table.Tones[slot].Color)).string();
-        auto output = std::make_unique<TWaveFileOutput>();
-        errno = 0;
+        auto output = std::make_unique<TAtomicFile>();
         if (!output->Open(path) || !output->Write(encoded.Bytes.data(), encoded.Bytes.size())) {
-            report.Error = WriteError(path);
+            report.Error = WriteError(path, *output);
             return report;
         }
         outputs.push_back(std::move(output));
         paths.push_back(path);
     }
     for (std::size_t n = 0; n < outputs.size(); ++n) {
-        errno = 0;
         if (!outputs[n]->Commit()) {
-            report.Error = WriteError(paths[n]);
+            report.Error = WriteError(paths[n], *outputs[n]);
             return report;
         }
     }

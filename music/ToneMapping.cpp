@@ -1,8 +1,8 @@
 #include "ToneMapping.h"
 
-namespace {
+#include "core/NoteArithmetic.h"
 
-constexpr int kSemitonesPerOctave = 12;
+namespace {
 
 MappedTone MappedToneOf(const TColorTone& tone)
 {
@@ -17,7 +17,7 @@ MappedTone MappedToneOf(const TColorTone& tone)
 void GiveTone(const MappedTone& mapped, TColorTone& tone)
 {
     if (mapped.IsNote)
-        tone.SetNote(mapped.Note % kSemitonesPerOctave, mapped.Note / kSemitonesPerOctave);
+        tone.SetNote(NameIndexOf(mapped.Note), OctaveOf(mapped.Note));
     else
         tone.SetFreq(mapped.FrequencyHz);
     tone.Enabled = mapped.Enabled ? 1 : 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "palette/ColorTable.h"
-#include "platform/TColor.h"
+#include "core/TColor.h"
 
 #include <array>
 #include <optional>

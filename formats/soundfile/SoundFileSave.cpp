@@ -1,7 +1,7 @@
 #include "SoundFileSave.h"
 
 #include "SoundFileEncoder.h"
-#include "media/WholeFileSave.h"
+#include "core/WholeFileSave.h"
 
 std::optional<std::string> SaveSoundFile(const std::string& path, SoundFileKind kind, std::span<const short> samples,
                                          int sampleRate)

@@ -1,0 +1,182 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTempNameAttempts = 100;
+
+// A link is followed, so that saving through it updates the file it points to.
+std::string ResolveLink(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string TempName(const std::string& target, int attempt)
+{
+    return target + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+}
+
+// 0 when a temporary file can be made beside path, else the error number.
+int ProbeBeside(const std::string& path)
+{
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        const std::string name = TempName(path, attempt);
+        const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file >= 0) {
+            ::close(file);
+            ::unlink(name.c_str());
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+} // namespace
+
+int TAtomicFile::Probe(const std::string& path)
+{
+    if (path.empty())
+        return ENOENT;
+    const std::string target = ResolveLink(path);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0)
+        return ProbeBeside(target);
+    if (::access(target.c_str(), W_OK) != 0)
+        return errno;
+    return S_ISREG(st.st_mode) ? ProbeBeside(target) : 0;
+}
+
+TAtomicFile::~TAtomicFile()
+{
+    Discard();
+}
+
+bool TAtomicFile::Open(const std::string& path)
+{
+    Discard();
+    m_bFailed = false;
+    m_nError = 0;
+    if (path.empty())
+        return Fail(ENOENT);
+    m_Target = ResolveLink(path);
+    struct stat st {};
+    if (::stat(m_Target.c_str(), &st) != 0)
+        return OpenBeside(m_Target, std::nullopt);
+    if (!S_ISREG(st.st_mode))
+        return OpenInPlace(m_Target);
+    // A file that may not be written is not replaced either.
+    if (::access(m_Target.c_str(), W_OK) != 0)
+        return Fail(errno);
+    return OpenBeside(m_Target, st.st_mode & 07777);
+}
+
+bool TAtomicFile::OpenInPlace(const std::string& path)
+{
+    m_nFile = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    m_bInPlace = m_nFile >= 0;
+    return m_bInPlace || Fail(errno);
+}
+
+bool TAtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> keepMode)
+{
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        const std::string name = TempName(path, attempt);
+        m_nFile = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_nFile >= 0) {
+            m_TempPath = name;
+            // A replaced file keeps its permissions; a new one gets the usual ones.
+            if (keepMode)
+                ::fchmod(m_nFile, *keepMode);
+            return true;
+        }
+        if (errno != EEXIST)
+            return Fail(errno);
+    }
+    return Fail(EEXIST);
+}
+
+bool TAtomicFile::Write(const void* bytes, std::size_t size)
+{
+    if (m_nFile < 0 || m_bFailed)
+        return false;
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(m_nFile, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_bFailed = true;
+            return Fail(n < 0 ? errno : EIO);
+        }
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool TAtomicFile::Commit()
+{
+    if (m_nFile < 0)
+        return m_nError != 0 ? false : Fail(EBADF);
+    const bool ok = m_bInPlace ? FinishInPlace() : FinishBeside();
+    Discard();
+    return ok;
+}
+
+bool TAtomicFile::FinishInPlace()
+{
+    const int file = m_nFile;
+    m_nFile = -1;
+    if (::close(file) != 0)
+        return Fail(errno);
+    return !m_bFailed;
+}
+
+bool TAtomicFile::FinishBeside()
+{
+    const int file = m_nFile;
+    m_nFile = -1;
+    const bool flushed = !m_bFailed && (::fsync(file) == 0 || Fail(errno));
+    const bool closed = ::close(file) == 0 || Fail(errno);
+    if (!flushed || !closed)
+        return false;
+    if (::rename(m_TempPath.c_str(), m_Target.c_str()) != 0)
+        return Fail(errno);
+    m_TempPath.clear();
+    return true;
+}
+
+// Keeps the first failure's error number; always false.
+bool TAtomicFile::Fail(int error)
+{
+    if (m_nError == 0)
+        m_nError = error;
+    return false;
+}
+
+void TAtomicFile::Discard()
+{
+    if (m_nFile >= 0) {
+        ::close(m_nFile);
+        m_nFile = -1;
+    }
+    if (!m_TempPath.empty()) {
+        ::unlink(m_TempPath.c_str());
+        m_TempPath.clear();
+    }
+    m_bInPlace = false;
+}
