@@ -113,6 +113,13 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
                            sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
 {
     EncodedSound encoded;
+    // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
+    if (samples.empty() && kind != SoundFileKind::Wav16 && kind != SoundFileKind::WavFloat &&
+        kind != SoundFileKind::Flac) {
+        encoded.Error = "an empty sound cannot be written as " + std::string(SoundFileKindName(kind)) +
+                        "; choose WAV or FLAC";
+        return encoded;
+    }
     MemoryFile file;
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
@@ -133,8 +140,7 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     if (sf_close(sound) != 0 && encoded.Error.empty())
         encoded.Error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
     if (encoded.Ok() && file.Bytes.empty())
-        encoded.Error = "this system's libsndfile writes no " + std::string(SoundFileKindName(kind)) +
-                        " file of an empty sound";
+        encoded.Error = "libsndfile wrote no " + std::string(SoundFileKindName(kind)) + " file of the sound";
     if (encoded.Ok())
         encoded.Bytes = std::move(file.Bytes);
     return encoded;

@@ -105,6 +105,8 @@ TEST(SoundFileEncoder, AnEmptySoundIsAValidFileOrAnErrorButNeverAnEmptyFile)
                                SoundFileKind::OggOpus, SoundFileKind::Mp3}) {
         SCOPED_TRACE(std::string(SoundFileKindName(kind)));
         const EncodedSound encoded = SoundFileEncoder::Encode(kind, std::span<const short>(), 44100);
+        const bool lossless = kind == SoundFileKind::Wav16 || kind == SoundFileKind::Flac;
+        EXPECT_EQ(encoded.Ok(), lossless) << encoded.Error;
         if (!encoded.Ok()) {
             EXPECT_NE(encoded.Error.find("empty sound"), std::string::npos) << encoded.Error;
             EXPECT_TRUE(encoded.Bytes.empty());
