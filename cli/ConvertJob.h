@@ -10,7 +10,7 @@
 #include <vector>
 
 class PictureSignal;
-class WaveSignal;
+class PlayableWaveSignal;
 
 struct ConversionReport {
     bool Ok = false;
@@ -47,12 +47,12 @@ public:
     std::optional<std::string> SaveMapping();
 
     // The converted sound; null before Convert.
-    WaveSignal* Sound() { return m_pSound.get(); }
+    PlayableWaveSignal* Sound() { return m_pSound.get(); }
 
 private:
     ConvertOptions m_Options;
     std::unique_ptr<PictureSignal> m_pPicture;
-    std::unique_ptr<WaveSignal> m_pSound;
+    std::unique_ptr<PlayableWaveSignal> m_pSound;
     ColorTable m_Table;
     std::string m_Caption;
 };

@@ -6,6 +6,7 @@
 #include "ProgressDisplay.h"
 #include "SoundPlayback.h"
 #include "UsageText.h"
+#include "media/TFotodec.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>
@@ -162,6 +163,7 @@ int Run(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
+    const TProgramFotodec fotodec;
     PrintMessageBoxes();
     CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     switch (line.Action) {

@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 
+#include "core/FileRead.h"
 #include "core/PictureLimits.h"
 
 #include <fcntl.h>
@@ -33,14 +34,8 @@ private:
 
 bool ReadExactly(int fd, std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t got = read(fd, data, size);
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
+    std::uint64_t got = 0;
+    return ReadFromStart(fd, data, size, got) == 0 && got == size;
 }
 
 } // namespace

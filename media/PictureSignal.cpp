@@ -50,7 +50,8 @@ void PictureSignal::Load(const char* fileName)
 
 void PictureSignal::LoadFromLibrary(const char* fileName)
 {
-    SetBitmapHandle(*m_pBitmap, Fotodec.LoadBitmap(fileName));
+    const TFotodec* fotodec = TProgramFotodec::Current();
+    SetBitmapHandle(*m_pBitmap, fotodec ? fotodec->LoadBitmap(fileName) : nullptr);
 }
 
 void PictureSignal::ObtainCanvas()

@@ -1,6 +1,12 @@
 #include "TFotodec.h"
 
-TFotodec Fotodec;
+#include <cassert>
+
+namespace {
+
+const TFotodec* g_pProgramFotodec = nullptr; // the program's TProgramFotodec's, while it lives
+
+} // namespace
 
 TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadLibraryA(moduleName))
 {
@@ -17,4 +23,20 @@ TFotodec::~TFotodec()
 HBITMAP TFotodec::LoadBitmap(const char* path) const
 {
     return m_pLoad ? m_pLoad(path) : nullptr;
+}
+
+TProgramFotodec::TProgramFotodec(const char* moduleName) : m_Fotodec(moduleName)
+{
+    assert(!g_pProgramFotodec && "a program has one decoding library");
+    g_pProgramFotodec = &m_Fotodec;
+}
+
+TProgramFotodec::~TProgramFotodec()
+{
+    g_pProgramFotodec = nullptr;
+}
+
+const TFotodec* TProgramFotodec::Current()
+{
+    return g_pProgramFotodec;
 }

@@ -38,9 +38,10 @@ protected:
     ScratchDirectory m_Dir;
 };
 
-TEST_F(TFotodecTest, TheProcessWideObjectHasTheLibraryLoaded)
+TEST_F(TFotodecTest, TheProgramsObjectHasTheLibraryLoaded)
 {
-    const Handle handle(Fotodec.LoadBitmap(PicturePath().c_str()));
+    ASSERT_NE(TProgramFotodec::Current(), nullptr);
+    const Handle handle(TProgramFotodec::Current()->LoadBitmap(PicturePath().c_str()));
     ASSERT_NE(handle, nullptr) << "libfotodec.so was not found through the test's RUNPATH";
     EXPECT_EQ(handle->Width, 3);
     EXPECT_EQ(handle->Height, 2);
