@@ -2,6 +2,10 @@
 
 #include "platform/PictureLimits.h"
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,10 +35,25 @@ private:
     int m_nFd = -1;
 };
 
+FileBytes Failed(const std::string& why)
+{
+    return {{}, why};
+}
+
+FileBytes FailedWithErrno(const char* doing)
+{
+    return Failed(std::string(doing) + ": " + std::strerror(errno));
+}
+
+// Fails with errno set; a file that ends sooner than its size said sets EIO.
 bool ReadExactly(int fd, std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t got = read(fd, data, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            errno = EIO;
         if (got <= 0)
             return false;
         data += got;
@@ -45,22 +64,28 @@ bool ReadExactly(int fd, std::uint8_t* data, std::size_t size)
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const char* path)
+FileBytes ReadFileBytes(const char* path)
 {
     if (!path)
-        return std::nullopt;
+        return Failed("no file name was given");
     // Non-blocking, so that opening a FIFO does not wait for a writer; the type check below
     // turns everything but a regular file away before any read.
     FileDescriptor file(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
-        return std::nullopt;
+        return FailedWithErrno("cannot open the file");
     struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes)
-        return std::nullopt;
+    if (fstat(file.Get(), &info) != 0)
+        return FailedWithErrno("cannot read the file");
+    if (S_ISDIR(info.st_mode))
+        return Failed("it is a directory, not a picture");
+    if (!S_ISREG(info.st_mode))
+        return Failed("it is not a regular file");
+    if (info.st_size > kMaxFileBytes)
+        return Failed("the file is larger than any picture that is accepted");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
     if (!ReadExactly(file.Get(), bytes.data(), bytes.size()))
-        return std::nullopt;
-    return bytes;
+        return FailedWithErrno("cannot read the file");
+    return {std::move(bytes), {}};
 }
 
 } // namespace fotodec

@@ -40,6 +40,7 @@ void PictureSignal::Load(const char* fileName)
     assert(fileName);
     if (!m_pBitmap)
         SetBitmap(new TBitmap);
+    m_sLoadError.clear();
     if (IsBitmapFileName(fileName))
         m_pBitmap->LoadFromFile(fileName);
     else
@@ -50,6 +51,13 @@ void PictureSignal::Load(const char* fileName)
 void PictureSignal::LoadFromLibrary(const char* fileName)
 {
     SetBitmapHandle(*m_pBitmap, Fotodec.LoadBitmap(fileName));
+    if (m_pBitmap->Width() == 0 || m_pBitmap->Height() == 0) {
+        m_sLoadError = Fotodec.GetLastError();
+        // An older library without the error export, or a record the bitmap cannot take,
+        // leaves no text.
+        if (m_sLoadError.empty())
+            m_sLoadError = "the picture library gave no usable picture";
+    }
 }
 
 void PictureSignal::ObtainCanvas()

@@ -1,0 +1,148 @@
+#include "TiffDecoder.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace fotodec {
+
+namespace {
+
+constexpr std::size_t kMaxMessageLength = 1024;
+constexpr std::uint32_t kColorBits = 0xFFFFFFu;
+
+// The file as libtiff reads it, and libtiff's first complaint.
+struct MemorySource {
+    std::span<const std::uint8_t> Bytes;
+    toff_t Offset = 0;
+    bool EndedEarly = false;
+    char Failure[kMaxMessageLength] = {};
+};
+
+MemorySource& SourceOf(thandle_t handle)
+{
+    return *static_cast<MemorySource*>(handle);
+}
+
+tmsize_t ReadFromMemory(thandle_t handle, void* data, tmsize_t length)
+{
+    MemorySource& source = SourceOf(handle);
+    const toff_t size = source.Bytes.size();
+    const toff_t wanted = length > 0 ? static_cast<toff_t>(length) : 0;
+    const toff_t given = source.Offset < size ? std::min(wanted, size - source.Offset) : 0;
+    if (given > 0)
+        std::memcpy(data, source.Bytes.data() + source.Offset, given);
+    source.Offset += given;
+    if (given < wanted)
+        source.EndedEarly = true;
+    return static_cast<tmsize_t>(given);
+}
+
+tmsize_t RefuseWriting(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+toff_t SeekInMemory(thandle_t handle, toff_t offset, int whence)
+{
+    MemorySource& source = SourceOf(handle);
+    switch (whence) {
+    case SEEK_SET: source.Offset = offset; break;
+    case SEEK_CUR: source.Offset += offset; break;
+    case SEEK_END: source.Offset = source.Bytes.size() + offset; break;
+    default: break;
+    }
+    return source.Offset;
+}
+
+int CloseNothing(thandle_t)
+{
+    return 0;
+}
+
+toff_t SizeOf(thandle_t handle)
+{
+    return SourceOf(handle).Bytes.size();
+}
+
+int MapNothing(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void UnmapNothing(thandle_t, void*, toff_t) {}
+
+// Keeps the first error, which names the cause; later ones follow from it. Returning 1 keeps
+// libtiff from printing it as well.
+int KeepError(TIFF*, void* data, const char*, const char* format, va_list arguments)
+{
+    auto& source = *static_cast<MemorySource*>(data);
+    if (source.Failure[0] == '\0')
+        std::vsnprintf(source.Failure, kMaxMessageLength, format, arguments);
+    return 1;
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+struct OptionsFreer {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffFile = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffFile OpenInMemory(MemorySource& source)
+{
+    const std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, &source);
+    // "m": read through the functions above, not through a mapping of the file.
+    return TiffFile(TIFFClientOpenExt("picture", "rm", &source, ReadFromMemory, RefuseWriting, SeekInMemory,
+                                      CloseNothing, SizeOf, MapNothing, UnmapNothing, options.get()));
+}
+
+std::string WhyRefused(const MemorySource& source)
+{
+    if (source.EndedEarly)
+        return "the file ends before its picture data does";
+    return std::string("the TIFF file is damaged (") + source.Failure + ")";
+}
+
+} // namespace
+
+DecodeResult DecodeTiff(std::span<const std::uint8_t> bytes, long long maxPixels)
+{
+    MemorySource source{bytes};
+    const TiffFile tiff = OpenInMemory(source);
+    if (!tiff)
+        return DecodeResult::Refused(WhyRefused(source));
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
+        return DecodeResult::Refused("the TIFF file does not state its size");
+    char unsupported[kMaxMessageLength] = {};
+    if (!TIFFRGBAImageOK(tiff.get(), unsupported))
+        return DecodeResult::Refused(std::string("this kind of TIFF is not supported (") + unsupported + ")");
+    DecodeResult result = AllocatePicture(width, height, maxPixels);
+    if (!result.Record)
+        return result;
+    FotodecBitmap& record = *result.Record;
+    // Rows from the top; the reader premultiplies unassociated alpha, which is the colour
+    // over black, and leaves associated alpha as it is.
+    constexpr int kStopOnError = 1;
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, record.Pixels, ORIENTATION_TOPLEFT, kStopOnError))
+        return DecodeResult::Refused(WhyRefused(source));
+    std::for_each(record.Pixels, record.Pixels + PixelCount(record), [](std::uint32_t& pixel) { pixel &= kColorBits; });
+    return result;
+}
+
+} // namespace fotodec
