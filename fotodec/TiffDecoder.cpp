@@ -69,9 +69,15 @@ toff_t SizeOf(thandle_t handle)
     return SourceOf(handle).Bytes.size();
 }
 
-int MapNothing(thandle_t, void**, toff_t*)
+// libtiff reads a mapped file in place, and reads uncompressed tiles of a file it cannot map
+// wrongly (libtiff 4.5 refuses them with "Invalid tile byte count"). In read-only mode it never
+// writes through the mapping.
+int MapTheBytes(thandle_t handle, void** base, toff_t* size)
 {
-    return 0;
+    MemorySource& source = SourceOf(handle);
+    *base = const_cast<std::uint8_t*>(source.Bytes.data());
+    *size = source.Bytes.size();
+    return 1;
 }
 
 void UnmapNothing(thandle_t, void*, toff_t) {}
@@ -106,9 +112,8 @@ TiffFile OpenInMemory(MemorySource& source)
         return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &source);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, &source);
-    // "m": read through the functions above, not through a mapping of the file.
-    return TiffFile(TIFFClientOpenExt("picture", "rm", &source, ReadFromMemory, RefuseWriting, SeekInMemory,
-                                      CloseNothing, SizeOf, MapNothing, UnmapNothing, options.get()));
+    return TiffFile(TIFFClientOpenExt("picture", "r", &source, ReadFromMemory, RefuseWriting, SeekInMemory,
+                                      CloseNothing, SizeOf, MapTheBytes, UnmapNothing, options.get()));
 }
 
 std::string WhyRefused(const MemorySource& source)
