@@ -1,9 +1,9 @@
 #include "TColPropForm.h"
 
 #include "ProgramIcon.h"
+#include "core/TCanvas.h"
 #include "palette/TColorTone.h"
-#include "platform/TCanvas.h"
-#include "platform/qt/DecimalSeparator.h"
+#include "qt/DecimalSeparator.h"
 #include "ui_TColPropForm.h"
 
 #include <QSignalBlocker>

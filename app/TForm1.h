@@ -1,7 +1,7 @@
 #pragma once
 
 #include "palette/ColorTable.h"
-#include "platform/WaveOutQueuedTarget.h"
+#include "qt/WaveOutQueuedTarget.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "ExceptionDisplay.h"
 #include "TApplication.h"
 #include "TWindows.h"
-#include "platform/qt/QtMessageBoxes.h"
+#include "qt/QtMessageBoxes.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,9 +1,9 @@
 #include "BenchPictures.h"
 #include "Benchmarks.h"
 
-#include "palette/ColorCensus.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
+#include "core/TBitmap.h"
+#include "core/TCanvas.h"
+#include "palette/census/ColorCensus.h"
 
 #include <benchmark/benchmark.h>
 

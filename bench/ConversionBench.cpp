@@ -1,10 +1,10 @@
 #include "BenchPictures.h"
 #include "Benchmarks.h"
 
-#include "palette/ColorCensus.h"
+#include "core/TBitmap.h"
+#include "core/TCanvas.h"
 #include "palette/TColorTone.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
+#include "palette/census/ColorCensus.h"
 #include "synth/ImageToSound.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
-#include "cli/CommandLine.h"
+#include "CommandLine.h"
 
-#include "cli/OptionLimits.h"
-#include "cli/OptionValues.h"
+#include "OptionLimits.h"
+#include "OptionValues.h"
 
 #include <array>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/ConvertOptions.h"
+#include "ConvertOptions.h"
 
 #include <string>
 #include <string_view>

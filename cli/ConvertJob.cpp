@@ -1,15 +1,15 @@
-#include "cli/ConvertJob.h"
+#include "ConvertJob.h"
 
-#include "cli/PendingOutputFile.h"
-#include "cli/PictureOpening.h"
-#include "cli/SignalDeferral.h"
-#include "cli/TableSettings.h"
+#include "PendingOutputFile.h"
+#include "PictureOpening.h"
+#include "SignalDeferral.h"
+#include "TableSettings.h"
+#include "core/TBitmap.h"
+#include "core/TCanvas.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
-#include "palette/ColorCensus.h"
+#include "palette/census/ColorCensus.h"
 #include "platform/MessageBox.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
 
 #include <filesystem>
 #include <system_error>

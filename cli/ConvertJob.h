@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/ConvertOptions.h"
+#include "ConvertOptions.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 

@@ -1,4 +1,4 @@
-#include "cli/InterruptGuard.h"
+#include "InterruptGuard.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "cli/OptionValues.h"
+#include "OptionValues.h"
 
-#include "cli/OptionLimits.h"
+#include "OptionLimits.h"
 #include "palette/ColorTable.h"
 #include "palette/TColorTone.h"
 #include "synth/ReadTypedSetting.h"

@@ -1,4 +1,4 @@
-#include "cli/PaletteListing.h"
+#include "PaletteListing.h"
 
 #include "palette/ColorTable.h"
 

@@ -1,4 +1,4 @@
-#include "cli/PendingOutputFile.h"
+#include "PendingOutputFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "cli/PictureOpening.h"
+#include "PictureOpening.h"
 
+#include "core/LibraryError.h"
 #include "media/PictureSignal.h"
-#include "platform/LibraryError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "cli/ProgressDisplay.h"
+#include "ProgressDisplay.h"
 
 #include <string>
 

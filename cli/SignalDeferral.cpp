@@ -1,4 +1,4 @@
-#include "cli/SignalDeferral.h"
+#include "SignalDeferral.h"
 
 SignalDeferral::SignalDeferral()
 {

@@ -1,8 +1,8 @@
-#include "cli/SoundPlayback.h"
+#include "SoundPlayback.h"
 
-#include "cli/InterruptGuard.h"
+#include "InterruptGuard.h"
+#include "audio/WaveOutDoneEvent.h"
 #include "media/WaveSignal.h"
-#include "platform/WaveOutDoneEvent.h"
 
 namespace {
 

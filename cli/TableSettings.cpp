@@ -1,4 +1,4 @@
-#include "cli/TableSettings.h"
+#include "TableSettings.h"
 
 #include "palette/ColorTable.h"
 

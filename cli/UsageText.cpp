@@ -1,4 +1,4 @@
-#include "cli/UsageText.h"
+#include "UsageText.h"
 
 std::string UsageText()
 {

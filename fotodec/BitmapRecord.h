@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/FotodecBitmap.h"
-#include "platform/PictureLimits.h"
+#include "core/PictureLimits.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "FileBytes.h"
 
-#include "platform/PictureLimits.h"
+#include "core/PictureLimits.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,9 +4,10 @@
 // are saved and read back, which must give the same pixels.
 
 #include "FuzzSupport.h"
-#include "platform/LibraryError.h"
-#include "platform/PictureLimits.h"
-#include "platform/TBitmap.h"
+#include "core/LibraryError.h"
+#include "core/PictureLimits.h"
+#include "core/TBitmap.h"
+#include "formats/bmp/BitmapFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -114,9 +115,9 @@ void CheckTrueColorPixels(const std::uint8_t* data, const TBitmap& bitmap)
 void CheckRoundTrip(const TBitmap& bitmap)
 {
     static TFuzzFile saved(".bmp");
-    bitmap.SaveToFile(saved.Path());
+    SaveBitmapFile(bitmap, saved.Path());
     TBitmap reread;
-    reread.LoadFromFile(saved.Path());
+    LoadBitmapFile(reread, saved.Path());
     if (reread.Width() != bitmap.Width() || reread.Height() != bitmap.Height() || reread.Pixels() != bitmap.Pixels())
         FuzzFailure("a saved picture reads back differently");
 }
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.Write(data, size);
     TBitmap bitmap(2, 1, kEarlierColor);
     try {
-        bitmap.LoadFromFile(file.Path());
+        LoadBitmapFile(bitmap, file.Path());
     } catch (const ELibraryError& error) {
         CheckRefusal(error, bitmap);
         return 0;

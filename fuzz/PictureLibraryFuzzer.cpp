@@ -3,10 +3,10 @@
 // picture limit, every pixel readable; the bitmap must take exactly its size and pixels.
 
 #include "FuzzSupport.h"
+#include "core/PictureLimits.h"
+#include "core/TBitmap.h"
 #include "platform/BitmapHandle.h"
 #include "platform/FotodecBitmap.h"
-#include "platform/PictureLimits.h"
-#include "platform/TBitmap.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // refused with the one message naming the text: leading spaces, a sign, decimal digits or
 // hexadecimal ones after "$", "x", "X", "0x", "0X", nothing after them, within 32 bits.
 
-#include "platform/LibraryError.h"
-#include "platform/StrToInt.h"
+#include "core/LibraryError.h"
+#include "core/StrToInt.h"
 
 #include <algorithm>
 #include <cstdint>

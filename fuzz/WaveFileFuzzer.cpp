@@ -4,8 +4,8 @@
 // or one message and the old sound unchanged.
 
 #include "FuzzSupport.h"
+#include "formats/wav/WaveFileReader.h"
 #include "media/TChannelChooser.h"
-#include "media/WaveFileReader.h"
 #include "media/WaveSignal.h"
 #include "platform/MessageBox.h"
 

@@ -1,10 +1,11 @@
 #include "PictureSignal.h"
 
 #include "TFotodec.h"
+#include "core/TBitmap.h"
+#include "core/TCanvas.h"
+#include "formats/bmp/BitmapFile.h"
 #include "platform/BitmapHandle.h"
 #include "platform/DebugOutput.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
 #include "platform/TControl.h"
 
 #include <cassert>
@@ -42,7 +43,7 @@ void PictureSignal::Load(const char* fileName)
         SetBitmap(new TBitmap);
     m_sLoadError.clear();
     if (IsBitmapFileName(fileName))
-        m_pBitmap->LoadFromFile(fileName);
+        LoadBitmapFile(*m_pBitmap, fileName);
     else
         LoadFromLibrary(fileName);
     ObtainCanvas();
@@ -75,7 +76,7 @@ bool PictureSignal::Save(const char* fileName)
 {
     if (!m_pBitmap)
         return false;
-    m_pBitmap->SaveToFile(fileName);
+    SaveBitmapFile(*m_pBitmap, fileName);
     return true;
 }
 

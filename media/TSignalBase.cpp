@@ -1,6 +1,6 @@
 #include "TSignalBase.h"
 
-#include "platform/TCanvas.h"
+#include "core/TCanvas.h"
 
 void TSignalBase::Draw(TCanvas* canvas)
 {

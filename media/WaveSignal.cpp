@@ -1,11 +1,11 @@
 #include "WaveSignal.h"
 
 #include "TChannelChooser.h"
-#include "WaveFileLayout.h"
-#include "WaveFileOutput.h"
-#include "WaveFileReader.h"
+#include "core/TCanvas.h"
+#include "formats/wav/WaveFileLayout.h"
+#include "formats/wav/WaveFileOutput.h"
+#include "formats/wav/WaveFileReader.h"
 #include "platform/MessageBox.h"
-#include "platform/TCanvas.h"
 #include "platform/TControl.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TSignalBase.h"
-#include "WaveFormat.h"
-#include "platform/TRect.h"
-#include "platform/WaveOutHeader.h"
+#include "audio/WaveOutHeader.h"
+#include "core/TRect.h"
+#include "formats/wav/WaveFormat.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "BitmapHandle.h"
 
-#include "PictureLimits.h"
-#include "TBitmap.h"
+#include "core/PictureLimits.h"
+#include "core/TBitmap.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "ColumnMixer.h"
 
 #include "TAmplitudeRamp.h"
-#include "palette/HugePages.h"
+#include "core/HugePages.h"
 
 #include <algorithm>
 #include <system_error>
@@ -19,7 +19,7 @@ constexpr int kFewestTonesForHelper = 8;
 // The running sums of one cache line.
 constexpr int kLineSums = 64 / sizeof(double);
 
-// A batch takes some tens of microseconds, about what waking a sleeping thread can cost: the
+// A long span takes some tens of microseconds, about what waking a sleeping thread can cost: the
 // threads wait for each other by watching, giving the processor away only after a while.
 template <class Ready> void WaitUntil(Ready ready)
 {
@@ -52,9 +52,9 @@ ColumnMixer::ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, st
 {
     if (m_nSplitSlot < table.ColorCount) {
         m_Second.emplace(table, m_nSplitSlot, table.ColorCount);
-        m_pBatches = std::make_unique<std::array<Batch, kRingBatches>>();
+        m_pLongSpans = std::make_unique<std::array<LongSpan, kRingLongSpans>>();
         try {
-            m_Helper = std::thread([this] { FinishBatches(); });
+            m_Helper = std::thread([this] { FinishLongSpans(); });
             return;
         } catch (const std::system_error&) {
             // Without a second thread, the first bank takes every slot.
@@ -75,7 +75,7 @@ void ColumnMixer::MixColumn(const double* starts, const double* deltas, int coun
 {
     if (!m_Second) {
         GrowSound(offset + count);
-        m_First.Mix(ColumnPiece{starts, deltas, 0, count, m_ThreeN, m_NCubed}, nullptr, m_Samples.data() + offset);
+        m_First.Mix(ColumnSpan{starts, deltas, 0, count, m_ThreeN, m_NCubed}, nullptr, m_Samples.data() + offset);
         return;
     }
     MixOnBothThreads(starts, deltas, count, offset);
@@ -92,25 +92,26 @@ void ColumnMixer::GrowSound(int size)
 void ColumnMixer::MixOnBothThreads(const double* starts, const double* deltas, int count, int offset)
 {
     for (int done = 0; done < count;) {
-        Batch& batch = (*m_pBatches)[HandedOver() % kRingBatches];
-        Piece& piece = batch.Pieces[batch.PieceCount++];
-        std::copy(starts, starts + kColorTableSize, piece.Starts.begin());
-        std::copy(deltas, deltas + kColorTableSize, piece.Deltas.begin());
-        piece.First = done;
-        piece.Offset = batch.Used;
-        piece.Count = std::min(count - done, kBatchSamples - batch.Used);
-        piece.Sample = offset + done;
-        m_First.Mix(ColumnPiece{piece.Starts.data(), piece.Deltas.data(), piece.First, piece.Count, m_ThreeN, m_NCubed},
-                    nullptr, batch.Sums.data() + piece.Offset);
-        // Each piece starts on a cache line of its own.
-        batch.Used = std::min(kBatchSamples, (batch.Used + piece.Count + kLineSums - 1) / kLineSums * kLineSums);
-        done += piece.Count;
-        if (batch.Used == kBatchSamples || batch.PieceCount == kBatchPieces)
+        LongSpan& longSpan = (*m_pLongSpans)[HandedOver() % kRingLongSpans];
+        QueuedSpan& span = longSpan.Spans[longSpan.SpanCount++];
+        std::copy(starts, starts + kColorTableSize, span.Starts.begin());
+        std::copy(deltas, deltas + kColorTableSize, span.Deltas.begin());
+        span.First = done;
+        span.Offset = longSpan.Used;
+        span.Count = std::min(count - done, kLongSpanSamples - longSpan.Used);
+        span.Sample = offset + done;
+        m_First.Mix(ColumnSpan{span.Starts.data(), span.Deltas.data(), span.First, span.Count, m_ThreeN, m_NCubed},
+                    nullptr, longSpan.Sums.data() + span.Offset);
+        // Each span starts on a cache line of its own.
+        longSpan.Used =
+            std::min(kLongSpanSamples, (longSpan.Used + span.Count + kLineSums - 1) / kLineSums * kLineSums);
+        done += span.Count;
+        if (longSpan.Used == kLongSpanSamples || longSpan.SpanCount == kLongSpanColumns)
             HandOver();
     }
 }
 
-// Gives the filled batch to the helper and waits, if need be, until the next one is free.
+// Gives the filled long span to the helper and waits, if need be, until the next one is free.
 void ColumnMixer::HandOver()
 {
     const int handedOver = HandedOver() + 1;
@@ -119,27 +120,27 @@ void ColumnMixer::HandOver()
     _mm_sfence();
 #endif
     m_nHandedOver.fetch_add(1, std::memory_order_release);
-    WaitUntil([&] { return m_nFinished.load(std::memory_order_acquire) > handedOver - kRingBatches; });
-    Batch& next = (*m_pBatches)[handedOver % kRingBatches];
-    next.PieceCount = 0;
+    WaitUntil([&] { return m_nFinished.load(std::memory_order_acquire) > handedOver - kRingLongSpans; });
+    LongSpan& next = (*m_pLongSpans)[handedOver % kRingLongSpans];
+    next.SpanCount = 0;
     next.Used = 0;
 }
 
 void ColumnMixer::Finish()
 {
     if (m_Helper.joinable()) {
-        if ((*m_pBatches)[HandedOver() % kRingBatches].PieceCount > 0)
+        if ((*m_pLongSpans)[HandedOver() % kRingLongSpans].SpanCount > 0)
             HandOver();
-        m_nHandedOver.fetch_or(kLastBatch, std::memory_order_release);
+        m_nHandedOver.fetch_or(kLastLongSpan, std::memory_order_release);
         m_Helper.join();
     }
     // The columns a stop left out stay silent.
     GrowSound(m_nTotal);
 }
 
-// The helper: each batch's pieces, in order, continued with the second bank's slots. It maps
-// in the sound's memory first, while this thread reads the picture's first band.
-void ColumnMixer::FinishBatches()
+// The helper: each long span's column spans, in order, continued with the second bank's slots.
+// It maps in the sound's memory first, while this thread reads the picture's first band.
+void ColumnMixer::FinishLongSpans()
 {
     PrefaultPages(m_Samples.data(), static_cast<std::size_t>(m_nTotal) * sizeof(float));
     float* samples = m_Samples.data();
@@ -147,17 +148,16 @@ void ColumnMixer::FinishBatches()
         int state = 0;
         WaitUntil([&] {
             state = m_nHandedOver.load(std::memory_order_acquire);
-            return (state & ~kLastBatch) > next || (state & kLastBatch) != 0;
+            return (state & ~kLastLongSpan) > next || (state & kLastLongSpan) != 0;
         });
-        if ((state & ~kLastBatch) <= next)
+        if ((state & ~kLastLongSpan) <= next)
             return;
-        const Batch& batch = (*m_pBatches)[next % kRingBatches];
-        for (int i = 0; i < batch.PieceCount; ++i) {
-            const Piece& piece = batch.Pieces[i];
-            GrowSound(piece.Sample + piece.Count);
-            m_Second->Mix(ColumnPiece{piece.Starts.data(), piece.Deltas.data(), piece.First, piece.Count, m_ThreeN,
-                                      m_NCubed},
-                          batch.Sums.data() + piece.Offset, samples + piece.Sample);
+        const LongSpan& longSpan = (*m_pLongSpans)[next % kRingLongSpans];
+        for (int i = 0; i < longSpan.SpanCount; ++i) {
+            const QueuedSpan& span = longSpan.Spans[i];
+            GrowSound(span.Sample + span.Count);
+            const ColumnSpan column{span.Starts.data(), span.Deltas.data(), span.First, span.Count, m_ThreeN, m_NCubed};
+            m_Second->Mix(column, longSpan.Sums.data() + span.Offset, samples + span.Sample);
         }
         m_nFinished.store(next + 1, std::memory_order_release);
     }

@@ -12,7 +12,7 @@
 struct TAmplitudeRamp;
 
 // Mixes the columns of a conversion into its samples. With many tones the work is shared with
-// a second thread: this thread mixes the first slots into running sums, batch by batch, and
+// a second thread: this thread mixes the first slots into running sums, long span by long span, and
 // the helper continues those sums with the remaining slots and writes the samples. The
 // additions happen in the same slot order as on one thread, so the samples are the same.
 class ColumnMixer {
@@ -33,34 +33,35 @@ public:
     void Finish();
 
 private:
-    static constexpr int kBatchSamples = 2048;
-    static constexpr int kBatchPieces = 64;
-    static constexpr int kRingBatches = 8;
-    // The helper's side: the batches given to it, with kLastBatch set once no more will come.
-    static constexpr int kLastBatch = 1 << 30;
+    static constexpr int kLongSpanSamples = 2048;
+    static constexpr int kLongSpanColumns = 64;
+    static constexpr int kRingLongSpans = 8;
+    // The helper's side: the long spans given to it, with kLastLongSpan set once no more come.
+    static constexpr int kLastLongSpan = 1 << 30;
 
-    struct Piece {
+    struct QueuedSpan {
         std::array<double, kColorTableSize> Starts;
         std::array<double, kColorTableSize> Deltas;
-        int First = 0;  // the piece's first sample within its column
+        int First = 0;  // the span's first sample within its column
         int Count = 0;
-        int Offset = 0; // where its running sums start in the batch, a whole cache line in
+        int Offset = 0; // where its running sums start in the long span, a whole cache line in
         int Sample = 0; // where its samples start in the sound
     };
-    // Columns cut into pieces with this thread's running sums, for the helper to finish.
-    struct Batch {
-        std::array<Piece, kBatchPieces> Pieces;
-        int PieceCount = 0;
-        alignas(64) std::array<double, kBatchSamples> Sums;
+    // A long span of the sound: column spans with this thread's running sums, for the helper to
+    // finish.
+    struct LongSpan {
+        std::array<QueuedSpan, kLongSpanColumns> Spans;
+        int SpanCount = 0;
+        alignas(64) std::array<double, kLongSpanSamples> Sums;
         int Used = 0;
     };
 
     static int SplitSlot(const ColorTable& table, int total);
     void GrowSound(int size);
-    int HandedOver() const { return m_nHandedOver.load(std::memory_order_relaxed) & ~kLastBatch; }
+    int HandedOver() const { return m_nHandedOver.load(std::memory_order_relaxed) & ~kLastLongSpan; }
     void MixOnBothThreads(const double* starts, const double* deltas, int count, int offset);
     void HandOver();
-    void FinishBatches();
+    void FinishLongSpans();
 
     std::vector<float>& m_Samples; // the sound, grown and written by the helper when there is one
     int m_nTotal = 0;
@@ -70,8 +71,8 @@ private:
     double m_ThreeN = 0.0;
     double m_NCubed = 0.0;
 
-    std::unique_ptr<std::array<Batch, kRingBatches>> m_pBatches;
+    std::unique_ptr<std::array<LongSpan, kRingLongSpans>> m_pLongSpans;
     std::atomic<int> m_nHandedOver{0};
-    std::atomic<int> m_nFinished{0}; // batches the helper has finished
+    std::atomic<int> m_nFinished{0}; // long spans the helper has finished
     std::thread m_Helper;
 };

@@ -1,7 +1,7 @@
 #include "ColumnTargets.h"
 
 #include "SlotLookup.h"
-#include "platform/TBitmap.h"
+#include "core/TBitmap.h"
 
 #include <algorithm>
 

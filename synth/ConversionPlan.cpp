@@ -3,8 +3,10 @@
 #include "ImageToSound.h"
 #include "palette/ColorTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -110,6 +112,18 @@ std::string CheckTones(const ColorTable& table)
     return {};
 }
 
+ConversionResult Failure(std::string error)
+{
+    ConversionResult result;
+    result.Error = std::move(error);
+    return result;
+}
+
+bool AllFinite(const std::vector<float>& samples)
+{
+    return std::all_of(samples.begin(), samples.end(), [](float sample) { return std::isfinite(sample); });
+}
+
 std::string TooFewSamplesPerColumnMessage(int width)
 {
     const std::int64_t shortest = ShortestHundredths(width);
@@ -153,4 +167,48 @@ std::string NotEnoughMemoryMessage(int total)
 std::string TooLoudMessage()
 {
     return "The range makes the sound too loud to hold: type a range nearer to 0 dB.";
+}
+
+std::vector<double> MakeGainTable(int height, double rangeDb)
+{
+    std::vector<double> gains(static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row)
+        gains[row] = RowGain(row, height, rangeDb);
+    return gains;
+}
+
+ConversionResult RunConversion(int width, int height, const ColorTable& table, double durationS, double rangeDb,
+                               const ConversionCallbacks& callbacks, ConversionSteps& steps)
+{
+    const ConversionPlan plan = PlanConversion(width, height, table, durationS, rangeDb);
+    if (!plan.Ok)
+        return Failure(plan.Error);
+    ConversionResult result;
+    result.Ok = true;
+    if (plan.Total == 0)
+        return result;
+
+    std::vector<double> gains;
+    try {
+        gains = MakeGainTable(height, rangeDb);
+        steps.Prepare(plan, gains, result.Samples);
+    } catch (const std::bad_alloc&) {
+        return Failure(NotEnoughMemoryMessage(plan.Total));
+    }
+    result.SamplesPerColumn = plan.SamplesPerColumn;
+
+    for (int x = 0; x < width; ++x) {
+        if (callbacks.OnColumn)
+            callbacks.OnColumn();
+        steps.Column(x);
+        if (callbacks.ShouldStop && callbacks.ShouldStop()) {
+            result.Stopped = x + 1 < width;
+            break;
+        }
+    }
+    steps.Finish();
+    // Only a range far below 0 dB makes gains that float samples cannot hold.
+    if (!AllFinite(result.Samples))
+        return Failure(TooLoudMessage());
+    return result;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ImageToSound.h"
+
 #include <string>
+#include <vector>
 
 struct ColorTable;
 
@@ -22,3 +25,28 @@ ConversionPlan PlanConversion(int width, int height, const ColorTable& table, do
 
 std::string NotEnoughMemoryMessage(int total);
 std::string TooLoudMessage();
+
+// The gain of every row of a picture height rows high (RowGain).
+std::vector<double> MakeGainTable(int height, double rangeDb);
+
+// What one form of the conversion does, inside the steps that both forms share (RunConversion).
+class ConversionSteps {
+public:
+    virtual ~ConversionSteps() = default;
+    // Takes what the columns need, once the plan is sound and the sound not empty: gains holds
+    // the gain of every row and outlives the steps, samples is the result's, still empty. May
+    // throw std::bad_alloc, which refuses the conversion for want of memory.
+    virtual void Prepare(const ConversionPlan& plan, const std::vector<double>& gains, std::vector<float>& samples) = 0;
+    // Reads column x (0, 1, 2 ... in turn) and mixes the samples that lead up to it; the first
+    // column only sets the amplitudes the second one starts from.
+    virtual void Column(int x) = 0;
+    // After the last column read: every sample is to be in place, the rest of a stopped sound
+    // silent.
+    virtual void Finish() = 0;
+};
+
+// The conversion as both forms run it: the plan, the gain table, the columns from the left
+// with OnColumn before each and ShouldStop after it, and the refusal of samples that are not
+// finite.
+ConversionResult RunConversion(int width, int height, const ColorTable& table, double durationS, double rangeDb,
+                               const ConversionCallbacks& callbacks, ConversionSteps& steps);

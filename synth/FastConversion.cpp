@@ -5,106 +5,84 @@
 #include "ConversionPlan.h"
 #include "SlotLookup.h"
 #include "TAmplitudeRamp.h"
+#include "core/TCanvas.h"
 #include "palette/ColorTable.h"
-#include "platform/TCanvas.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <new>
 #include <optional>
 
 namespace {
 
 using Amplitudes = std::array<double, kColorTableSize>;
 
-ConversionResult Failure(std::string error)
-{
-    ConversionResult result;
-    result.Error = std::move(error);
-    return result;
-}
-
-std::vector<double> MakeGainTable(int height, double rangeDb)
-{
-    std::vector<double> gains(static_cast<std::size_t>(height));
-    for (int row = 0; row < height; ++row)
-        gains[row] = RowGain(row, height, rangeDb);
-    return gains;
-}
-
-// Room for the whole sound, taken before the mixing starts: the samples then grow in place,
-// at an address that stays. (No huge pages here: the allocator often hands this memory back
-// to the system and takes it again for the next conversion, and splitting huge pages each
-// time costs more than they save.)
-void ReserveSound(std::vector<float>& samples, int total)
-{
-    samples.reserve(static_cast<std::size_t>(total));
-}
-
-bool AllFinite(const std::vector<float>& samples)
-{
-    return std::all_of(samples.begin(), samples.end(), [](float sample) { return std::isfinite(sample); });
-}
-
-} // namespace
-
 // The picture is read band by band and row by row (ColumnTargets), its colours looked up in a
 // small hash table (SlotLookup), and the tones mixed in double precision, four at a time, on
 // two threads when there are many (ColumnMixer, ToneBank).
+class FastSteps : public ConversionSteps {
+public:
+    FastSteps(const TCanvas& canvas, int width, const ColorTable& table)
+        : m_Bitmap(canvas.Bitmap()), m_nWidth(width), m_Table(table)
+    {
+    }
+
+    void Prepare(const ConversionPlan& plan, const std::vector<double>& gains, std::vector<float>& samples) override
+    {
+        m_pGains = &gains;
+        m_nSamplesPerColumn = plan.SamplesPerColumn;
+        m_Ramp.Init(plan.SamplesPerColumn - 1);
+        m_Slots.emplace(m_Table);
+        // Room for the whole sound, taken before the mixing starts: the samples then grow in
+        // place, at an address that stays. (No huge pages here: the allocator often hands this
+        // memory back to the system and takes it again for the next conversion, and splitting
+        // huge pages each time costs more than they save.)
+        samples.reserve(static_cast<std::size_t>(plan.Total));
+        m_Targets.emplace();
+        m_Mixer.emplace(m_Table, m_Ramp, samples, plan.Total);
+    }
+
+    void Column(int x) override
+    {
+        if (x % ColumnTargets::kBandColumns == 0)
+            m_Targets->SumBand(m_Bitmap, m_nWidth, x, *m_pGains, *m_Slots);
+        const double* columnTargets = m_Targets->Of(x);
+        if (x != 0) {
+            for (int slot = 0; slot < kColorTableSize; ++slot)
+                m_Deltas[slot] = columnTargets[slot] - m_Starts[slot];
+            m_Mixer->MixColumn(m_Starts.data(), m_Deltas.data(), m_nSamplesPerColumn, m_nOffset);
+            m_nOffset += m_nSamplesPerColumn;
+        }
+        std::copy(columnTargets, columnTargets + kColorTableSize, m_Starts.begin());
+    }
+
+    // The mixer goes with the last column: it writes into the samples, which the conversion
+    // hands on once the steps are done.
+    void Finish() override
+    {
+        m_Mixer->Finish();
+        m_Mixer.reset();
+    }
+
+private:
+    const TBitmap& m_Bitmap;
+    int m_nWidth = 0;
+    const ColorTable& m_Table;
+    std::optional<SlotLookup> m_Slots;
+    const std::vector<double>* m_pGains = nullptr; // owned by the conversion
+    int m_nSamplesPerColumn = 0;
+    int m_nOffset = 0;                             // where the next column's samples start
+    TAmplitudeRamp m_Ramp;
+    std::optional<ColumnTargets> m_Targets;
+    std::optional<ColumnMixer> m_Mixer;
+    Amplitudes m_Starts{};
+    Amplitudes m_Deltas{};
+};
+
+} // namespace
+
 ConversionResult ConvertPicture(const TCanvas& canvas, int width, int height, const ColorTable& table,
                                 double durationS, double rangeDb, const ConversionCallbacks& callbacks)
 {
-    const ConversionPlan plan = PlanConversion(width, height, table, durationS, rangeDb);
-    if (!plan.Ok)
-        return Failure(plan.Error);
-    ConversionResult result;
-    result.Ok = true;
-    if (plan.Total == 0)
-        return result;
-
-    TAmplitudeRamp ramp;
-    ramp.Init(plan.SamplesPerColumn - 1);
-    std::vector<double> gains;
-    std::optional<ColumnTargets> targets;
-    std::optional<ColumnMixer> mixer;
-    try {
-        gains = MakeGainTable(height, rangeDb);
-        ReserveSound(result.Samples, plan.Total);
-        targets.emplace();
-        mixer.emplace(table, ramp, result.Samples, plan.Total);
-    } catch (const std::bad_alloc&) {
-        return Failure(NotEnoughMemoryMessage(plan.Total));
-    }
-    result.SamplesPerColumn = plan.SamplesPerColumn;
-
-    const TBitmap& bitmap = canvas.Bitmap();
-    const SlotLookup slots(table);
-    Amplitudes starts{};
-    Amplitudes deltas{};
-    int offset = 0;
-    for (int x = 0; x < width; ++x) {
-        if (callbacks.OnColumn)
-            callbacks.OnColumn();
-        if (x % ColumnTargets::kBandColumns == 0)
-            targets->SumBand(bitmap, width, x, gains, slots);
-        const double* columnTargets = targets->Of(x);
-        // The first column only sets the amplitudes the second one starts from.
-        if (x != 0) {
-            for (int slot = 0; slot < kColorTableSize; ++slot)
-                deltas[slot] = columnTargets[slot] - starts[slot];
-            mixer->MixColumn(starts.data(), deltas.data(), plan.SamplesPerColumn, offset);
-            offset += plan.SamplesPerColumn;
-        }
-        std::copy(columnTargets, columnTargets + kColorTableSize, starts.begin());
-        if (callbacks.ShouldStop && callbacks.ShouldStop()) {
-            result.Stopped = x + 1 < width;
-            break;
-        }
-    }
-    mixer->Finish();
-    // Only a range far below 0 dB makes gains that float samples cannot hold.
-    if (!AllFinite(result.Samples))
-        return Failure(TooLoudMessage());
-    return result;
+    FastSteps steps(canvas, width, table);
+    return RunConversion(width, height, table, durationS, rangeDb, callbacks, steps);
 }

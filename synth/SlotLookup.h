@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/TColor.h"
 #include "palette/ColorTable.h"
-#include "platform/TColor.h"
 
 #include <array>
 #include <cstdint>

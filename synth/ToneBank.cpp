@@ -2,7 +2,7 @@
 
 #include "ImageToSound.h"
 #include "TToneOscillator.h"
-#include "palette/Avx2Path.h"
+#include "core/Avx2Path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,13 +21,13 @@ using Lanes = double __attribute__((vector_size(32)));
 using FloatLanes = float __attribute__((vector_size(16)));
 
 constexpr int kLanes = ToneBank::kLanes;
-// Samples per pass: the tone values of a pass, 32 tones by 64 samples of doubles, stay in the
-// first-level cache between stepping and mixing.
-constexpr int kChunk = 64;
+// A column span is mixed in short spans of this many samples: the tone values of a short span,
+// 32 tones by 64 samples of doubles, stay in the first-level cache between stepping and mixing.
+constexpr int kShortSpan = 64;
 
-// The values of every tone for the samples of one pass, sample by sample.
-struct Chunk {
-    alignas(32) double Sample[kChunk][kColorTableSize];
+// The values of every tone for the samples of one short span, sample by sample.
+struct ShortSpanValues {
+    alignas(32) double Sample[kShortSpan][kColorTableSize];
 };
 
 // The slots of a bank that sound in a column, in slot order. A slot whose amplitude is 0 at
@@ -129,10 +129,11 @@ SONOPIX_INLINE void Transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
     d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
 }
 
-// count samples of N groups of four tones, which stay in registers for the whole pass. The
-// groups step side by side: a group's step waits for its previous one, and only with several
-// in flight are the multipliers kept busy.
-template <std::size_t N> SONOPIX_INLINE void StepGroups(ToneBank::State& state, int tone, int count, Chunk& chunk)
+// count samples of N groups of four tones, which stay in registers for the whole short span.
+// The groups step side by side: a group's step waits for its previous one, and only with
+// several in flight are the multipliers kept busy.
+template <std::size_t N>
+SONOPIX_INLINE void StepGroups(ToneBank::State& state, int tone, int count, ShortSpanValues& values)
 {
     Lanes value[N], quadrature[N], cosW[N], sinW[N];
     ForEach<N>([&](auto group) SONOPIX_INLINE_LAMBDA {
@@ -143,7 +144,7 @@ template <std::size_t N> SONOPIX_INLINE void StepGroups(ToneBank::State& state, 
         Load(sinW[group], &state.SinW[at]);
     });
     for (int k = 0; k < count; ++k) {
-        double* out = &chunk.Sample[k][tone];
+        double* out = &values.Sample[k][tone];
         ForEach<N>([&](auto group) SONOPIX_INLINE_LAMBDA {
             Store(out + group * kLanes, value[group]);
             Rotate(value[group], quadrature[group], cosW[group], sinW[group]);
@@ -157,21 +158,21 @@ template <std::size_t N> SONOPIX_INLINE void StepGroups(ToneBank::State& state, 
 }
 
 // Steps every tone count times, writing each value before its step.
-SONOPIX_INLINE void StepTonesIn(ToneBank::State& state, int count, Chunk& chunk)
+SONOPIX_INLINE void StepTonesIn(ToneBank::State& state, int count, ShortSpanValues& values)
 {
     int group = 0;
     const int groups = (state.Tones + kLanes - 1) / kLanes;
     for (; groups - group >= 4; group += 4)
-        StepGroups<4>(state, group * kLanes, count, chunk);
+        StepGroups<4>(state, group * kLanes, count, values);
     switch (groups - group) {
     case 3:
-        StepGroups<3>(state, group * kLanes, count, chunk);
+        StepGroups<3>(state, group * kLanes, count, values);
         break;
     case 2:
-        StepGroups<2>(state, group * kLanes, count, chunk);
+        StepGroups<2>(state, group * kLanes, count, values);
         break;
     case 1:
-        StepGroups<1>(state, group * kLanes, count, chunk);
+        StepGroups<1>(state, group * kLanes, count, values);
         break;
     default:
         break;
@@ -181,13 +182,13 @@ SONOPIX_INLINE void StepTonesIn(ToneBank::State& state, int count, Chunk& chunk)
 // Four samples of four tones added, tone by tone in slot order, to the running sums of those
 // samples; the samples' values become the tones' by a transposition.
 SONOPIX_INLINE void AddFourTones(Lanes& sum, const Lanes& shape, const double* starts, const double* deltas,
-                                 const Chunk& chunk, int k, int tone)
+                                 const ShortSpanValues& values, int k, int tone)
 {
     Lanes o0, o1, o2, o3;
-    Load(o0, &chunk.Sample[k][tone]);
-    Load(o1, &chunk.Sample[k + 1][tone]);
-    Load(o2, &chunk.Sample[k + 2][tone]);
-    Load(o3, &chunk.Sample[k + 3][tone]);
+    Load(o0, &values.Sample[k][tone]);
+    Load(o1, &values.Sample[k + 1][tone]);
+    Load(o2, &values.Sample[k + 2][tone]);
+    Load(o3, &values.Sample[k + 3][tone]);
     Transpose(o0, o1, o2, o3);
     sum = o0 * (starts[tone] + deltas[tone] * shape) + sum;
     sum = o1 * (starts[tone + 1] + deltas[tone + 1] * shape) + sum;
@@ -197,140 +198,140 @@ SONOPIX_INLINE void AddFourTones(Lanes& sum, const Lanes& shape, const double* s
 
 // Four samples of one tone added to their running sums.
 SONOPIX_INLINE void AddOneTone(Lanes& sum, const Lanes& shape, const double* starts, const double* deltas,
-                               const Chunk& chunk, int k, int tone)
+                               const ShortSpanValues& values, int k, int tone)
 {
-    const Lanes o = {chunk.Sample[k][tone], chunk.Sample[k + 1][tone], chunk.Sample[k + 2][tone],
-                     chunk.Sample[k + 3][tone]};
+    const Lanes o = {values.Sample[k][tone], values.Sample[k + 1][tone], values.Sample[k + 2][tone],
+                     values.Sample[k + 3][tone]};
     sum = o * (starts[tone] + deltas[tone] * shape) + sum;
 }
 
-// Adds the samples first ... first + count - 1 of a column: per sample, the tones in slot
-// order, each times its amplitude on the ramp, added to the sum so far (partial, or 0). Four
-// blocks of four samples are summed side by side, so that the additions of one slot after the
-// other do not wait on each other. When most tones sound, all of them are taken, four at a
-// time by transposition (those that do not sound add exactly nothing, as do the unused ones
-// of the last group); when few sound, only those.
-template <class Out>
-SONOPIX_INLINE void MixChunk(const Chunk& chunk, int tones, const SoundingTones& sounding, const double* starts,
-                             const double* deltas, double threeN, double nCubed, int first, int count,
-                             const double* partial, Out* out)
+// Everything the work on one short span takes: the bank's tones, the values they go through,
+// which of them sound, the column's amplitudes and ramp, which samples of the column, the sums
+// so far (null: 0) and where the new sums or the samples go.
+template <class Target> struct ShortSpanWork {
+    ToneBank::State& State;
+    ShortSpanValues& Values;
+    const SoundingTones& Sounding;
+    const double* Starts;
+    const double* Deltas;
+    double ThreeN;
+    double NCubed;
+    int First; // the span's first sample within its column
+    int Count;
+    const double* Partial;
+    Target* Out;
+};
+
+// Blocks x four samples from k on, summed side by side so that the additions of one slot after
+// the other do not wait on each other: per sample, the tones in slot order, each times its
+// amplitude on the ramp, added to the sum so far. When most tones sound, all of them are taken,
+// four at a time by transposition (those that do not sound add exactly nothing, as do the
+// unused ones of the last group); when few sound, only those.
+template <std::size_t Blocks, class Target> SONOPIX_INLINE void MixBlocks(const ShortSpanWork<Target>& work, int k)
 {
-    const int groupedTones = (tones + kLanes - 1) / kLanes * kLanes;
-    const bool fewSound = 2 * sounding.Count <= tones;
-    const auto addTones = [&](Lanes& sum, const Lanes& shape, int k) SONOPIX_INLINE_LAMBDA {
-        if (fewSound) {
-            for (int i = 0; i < sounding.Count; ++i)
-                AddOneTone(sum, shape, starts, deltas, chunk, k, sounding.Tone[i]);
-        } else {
-            for (int tone = 0; tone < groupedTones; tone += kLanes)
-                AddFourTones(sum, shape, starts, deltas, chunk, k, tone);
-        }
-    };
-    int k = 0;
-    for (; k + 4 * kLanes <= count; k += 4 * kLanes) {
-        Lanes shape[4], sum[4];
-        ForEach<4>([&](auto block) SONOPIX_INLINE_LAMBDA {
-            RampShapes(shape[block], first + k + static_cast<int>(block) * kLanes, threeN, nCubed);
-            LoadSum(sum[block], partial ? partial + k + block * kLanes : nullptr);
-        });
-        if (fewSound) {
-            for (int i = 0; i < sounding.Count; ++i) {
-                const int tone = sounding.Tone[i];
-                ForEach<4>([&](auto block) SONOPIX_INLINE_LAMBDA {
-                    AddOneTone(sum[block], shape[block], starts, deltas, chunk, k + block * kLanes, tone);
-                });
-            }
-        } else {
-            for (int tone = 0; tone < groupedTones; tone += kLanes) {
-                ForEach<4>([&](auto block) SONOPIX_INLINE_LAMBDA {
-                    AddFourTones(sum[block], shape[block], starts, deltas, chunk, k + block * kLanes, tone);
-                });
-            }
-        }
-        ForEach<4>([&](auto block) SONOPIX_INLINE_LAMBDA { StoreSum(out + k + block * kLanes, sum[block]); });
-    }
-    for (; k + kLanes <= count; k += kLanes) {
-        Lanes shape, sum;
-        RampShapes(shape, first + k, threeN, nCubed);
-        LoadSum(sum, partial ? partial + k : nullptr);
-        addTones(sum, shape, k);
-        StoreSum(out + k, sum);
-    }
-    for (; k < count; ++k) {
-        double shape;
-        RampShape(shape, static_cast<double>(first + k), threeN, nCubed);
-        double sum = partial ? partial[k] : 0.0;
+    const double* starts = work.Starts;
+    const double* deltas = work.Deltas;
+    const ShortSpanValues& values = work.Values;
+    const SoundingTones& sounding = work.Sounding;
+    const double* partial = work.Partial;
+    Lanes shape[Blocks], sum[Blocks];
+    ForEach<Blocks>([&](auto block) SONOPIX_INLINE_LAMBDA {
+        RampShapes(shape[block], work.First + k + static_cast<int>(block) * kLanes, work.ThreeN, work.NCubed);
+        LoadSum(sum[block], partial ? partial + k + block * kLanes : nullptr);
+    });
+    if (2 * sounding.Count <= work.State.Tones) {
         for (int i = 0; i < sounding.Count; ++i) {
             const int tone = sounding.Tone[i];
-            sum = chunk.Sample[k][tone] * (starts[tone] + deltas[tone] * shape) + sum;
+            ForEach<Blocks>([&](auto block) SONOPIX_INLINE_LAMBDA {
+                AddOneTone(sum[block], shape[block], starts, deltas, values, k + block * kLanes, tone);
+            });
         }
-        out[k] = static_cast<Out>(sum);
+    } else {
+        const int groupedTones = (work.State.Tones + kLanes - 1) / kLanes * kLanes;
+        for (int tone = 0; tone < groupedTones; tone += kLanes) {
+            ForEach<Blocks>([&](auto block) SONOPIX_INLINE_LAMBDA {
+                AddFourTones(sum[block], shape[block], starts, deltas, values, k + block * kLanes, tone);
+            });
+        }
+    }
+    ForEach<Blocks>([&](auto block) SONOPIX_INLINE_LAMBDA { StoreSum(work.Out + k + block * kLanes, sum[block]); });
+}
+
+// Adds the samples of a short span: sixteen at a time, then four at a time, then the last few
+// one by one.
+template <class Target> SONOPIX_INLINE void MixShortSpanValues(const ShortSpanWork<Target>& work)
+{
+    const int count = work.Count;
+    int k = 0;
+    for (; k + 4 * kLanes <= count; k += 4 * kLanes)
+        MixBlocks<4>(work, k);
+    for (; k + kLanes <= count; k += kLanes)
+        MixBlocks<1>(work, k);
+    for (; k < count; ++k) {
+        double shape;
+        RampShape(shape, static_cast<double>(work.First + k), work.ThreeN, work.NCubed);
+        double sum = work.Partial ? work.Partial[k] : 0.0;
+        for (int i = 0; i < work.Sounding.Count; ++i) {
+            const int tone = work.Sounding.Tone[i];
+            sum = work.Values.Sample[k][tone] * (work.Starts[tone] + work.Deltas[tone] * shape) + sum;
+        }
+        work.Out[k] = static_cast<Target>(sum);
     }
 }
 
-// One pass's work: the tones stepped, then mixed into the sums or the samples. Compiled twice,
-// plain and for AVX2, from the same inline code.
-template <class Out>
-SONOPIX_INLINE void PassIn(ToneBank::State& state, Chunk& chunk, const SoundingTones& sounding, const double* starts,
-                           const double* deltas, double threeN, double nCubed, int first, int count,
-                           const double* partial, Out* out)
+// One short span's work: the tones stepped, then mixed into the sums or the samples. Compiled
+// twice, plain and for AVX2, from the same inline code.
+template <class Target> SONOPIX_INLINE void MixShortSpanIn(const ShortSpanWork<Target>& work)
 {
-    StepTonesIn(state, count, chunk);
-    MixChunk(chunk, state.Tones, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
+    StepTonesIn(work.State, work.Count, work.Values);
+    MixShortSpanValues(work);
 }
 
-template <class Out>
-void PlainPass(ToneBank::State& state, Chunk& chunk, const SoundingTones& sounding, const double* starts,
-               const double* deltas, double threeN, double nCubed, int first, int count, const double* partial,
-               Out* out)
+template <class Target> void PlainMixShortSpan(const ShortSpanWork<Target>& work)
 {
-    PassIn(state, chunk, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
+    MixShortSpanIn(work);
 }
 
 #if defined(SONOPIX_HAS_AVX2_PATH)
-template <class Out>
-SONOPIX_AVX2 void Avx2Pass(ToneBank::State& state, Chunk& chunk, const SoundingTones& sounding, const double* starts,
-                           const double* deltas, double threeN, double nCubed, int first, int count,
-                           const double* partial, Out* out)
+template <class Target> SONOPIX_AVX2 void Avx2MixShortSpan(const ShortSpanWork<Target>& work)
 {
-    PassIn(state, chunk, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
+    MixShortSpanIn(work);
 }
 #endif
 
-template <class Out>
-void Pass(ToneBank::State& state, Chunk& chunk, const SoundingTones& sounding, const double* starts,
-          const double* deltas, double threeN, double nCubed, int first, int count, const double* partial, Out* out)
+template <class Target> void MixShortSpan(const ShortSpanWork<Target>& work)
 {
 #if defined(SONOPIX_HAS_AVX2_PATH)
     if (HasAvx2()) {
-        Avx2Pass(state, chunk, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
+        Avx2MixShortSpan(work);
         return;
     }
 #endif
-    PlainPass(state, chunk, sounding, starts, deltas, threeN, nCubed, first, count, partial, out);
+    PlainMixShortSpan(work);
 }
 
-template <class Out>
-void MixPiece(ToneBank::State& state, int firstSlot, const ColumnPiece& piece, const double* partial, Out* out)
+template <class Target>
+void MixColumnSpan(ToneBank::State& state, int firstSlot, const ColumnSpan& span, const double* partial, Target* out)
 {
-    const double* starts = piece.Starts + firstSlot;
-    const double* deltas = piece.Deltas + firstSlot;
+    const double* starts = span.Starts + firstSlot;
+    const double* deltas = span.Deltas + firstSlot;
     SoundingTones sounding;
     for (int tone = 0; tone < state.Tones; ++tone) {
         if (starts[tone] != 0.0 || deltas[tone] != 0.0)
             sounding.Tone[sounding.Count++] = tone;
     }
-    Chunk chunk;
-    for (int done = 0; done < piece.Count; done += kChunk) {
-        const int length = std::min(kChunk, piece.Count - done);
+    ShortSpanValues values;
+    for (int done = 0; done < span.Count; done += kShortSpan) {
+        const int length = std::min(kShortSpan, span.Count - done);
         // The running sums come from the other thread's cache: asked for early, they are
         // here by the time stepping the tones is done.
         if (partial) {
             for (int k = 0; k < length; k += 8)
                 __builtin_prefetch(partial + done + k);
         }
-        Pass(state, chunk, sounding, starts, deltas, piece.ThreeN, piece.NCubed, piece.First + done, length,
-             partial ? partial + done : nullptr, out + done);
+        MixShortSpan(ShortSpanWork<Target>{state, values, sounding, starts, deltas, span.ThreeN, span.NCubed,
+                                           span.First + done, length, partial ? partial + done : nullptr,
+                                           out + done});
     }
 }
 
@@ -349,12 +350,12 @@ ToneBank::ToneBank(const ColorTable& table, int firstSlot, int endSlot) : m_nFir
     }
 }
 
-void ToneBank::Mix(const ColumnPiece& piece, const double* partial, double* sums)
+void ToneBank::Mix(const ColumnSpan& span, const double* partial, double* sums)
 {
-    MixPiece(m_State, m_nFirstSlot, piece, partial, sums);
+    MixColumnSpan(m_State, m_nFirstSlot, span, partial, sums);
 }
 
-void ToneBank::Mix(const ColumnPiece& piece, const double* partial, float* samples)
+void ToneBank::Mix(const ColumnSpan& span, const double* partial, float* samples)
 {
-    MixPiece(m_State, m_nFirstSlot, piece, partial, samples);
+    MixColumnSpan(m_State, m_nFirstSlot, span, partial, samples);
 }

@@ -4,10 +4,12 @@
 
 #include <array>
 
-// The samples first ... first + count - 1 of one column, with every slot's amplitude at the
-// column's start and its change over the column (kColorTableSize each), and the ramp's
-// constants (TAmplitudeRamp's ThreeN and NCubed).
-struct ColumnPiece {
+// A column span: the samples First ... First + Count - 1 of one column, with every slot's
+// amplitude at the column's start and its change over the column (kColorTableSize each), and
+// the ramp's constants (TAmplitudeRamp's ThreeN and NCubed). A run of samples is a span
+// everywhere in the conversion: a column span, mixed in short spans, gathered in long spans
+// for the second thread (ColumnMixer).
+struct ColumnSpan {
     const double* Starts = nullptr;
     const double* Deltas = nullptr;
     int First = 0;
@@ -27,11 +29,11 @@ public:
     // Slots firstSlot ... endSlot-1, each started as the conversion starts it.
     ToneBank(const ColorTable& table, int firstSlot, int endSlot);
 
-    // Steps every tone piece.Count times and adds the bank's tones to the sums so far
+    // Steps every tone span.Count times and adds the bank's tones to the sums so far
     // (partial, or 0 without it), writing the sums for a further bank (16-byte aligned, as
     // they are written past the cache for another thread) or the samples.
-    void Mix(const ColumnPiece& piece, const double* partial, double* sums);
-    void Mix(const ColumnPiece& piece, const double* partial, float* samples);
+    void Mix(const ColumnSpan& span, const double* partial, double* sums);
+    void Mix(const ColumnSpan& span, const double* partial, float* samples);
 
     static constexpr int kLanes = 4;
 

@@ -1,8 +1,9 @@
 #include "AppTestSupport.h"
 
+#include "core/TBitmap.h"
+#include "core/TCanvas.h"
+#include "formats/bmp/BitmapFile.h"
 #include "palette/TColorTone.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -120,7 +121,7 @@ void WritePicture(const QString& path, int width, int height, const std::functio
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             picture.SetPixel(x, y, colourAt(x, y));
-    picture.SaveToFile(QFile::encodeName(path).toStdString());
+    SaveBitmapFile(picture, QFile::encodeName(path).toStdString());
 }
 
 void WriteBands(const QString& path, int width, int height, const std::vector<TColor>& colours)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/TWindows.h"
+#include "core/TColor.h"
 #include "platform/MessageBox.h"
-#include "platform/TColor.h"
 
 #include <QApplication>
 #include <QString>

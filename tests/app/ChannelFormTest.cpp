@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
 
+#include "core/TBitmap.h"
+#include "core/TCanvas.h"
 #include "media/WaveSignal.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
 
-#include "platform/qt/QtMessageBoxes.h"
+#include "qt/QtMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QFile>

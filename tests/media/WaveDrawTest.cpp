@@ -1,7 +1,7 @@
 #include "MediaTestSupport.h"
 
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
+#include "core/TBitmap.h"
+#include "core/TCanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "MediaTestSupport.h"
-#include "media/WaveFileReader.h"
+#include "formats/wav/WaveFileReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

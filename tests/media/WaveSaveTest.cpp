@@ -1,5 +1,5 @@
 #include "MediaTestSupport.h"
-#include "media/WaveFileLayout.h"
+#include "formats/wav/WaveFileLayout.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "synth/ImageToSound.h"
 
+#include "core/TBitmap.h"
+#include "core/TCanvas.h"
 #include "palette/ColorTable.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
 #include "synth/ConversionPlan.h"
 #include "synth/ReadTypedSetting.h"
 #include "synth/TAmplitudeRamp.h"

@@ -1,0 +1,46 @@
+#include "media/WaveSignal.h"
+
+#include "WaveOut.h"
+
+namespace {
+
+TWaveOutFormat DeviceFormatOf(const TWaveFormat& format)
+{
+    return {format.FormatTag, format.Channels, format.SamplesPerSec, format.BitsPerSample};
+}
+
+// The device gives the buffer back on reset, only a returned buffer can be unprepared, and
+// only a device without buffers can be closed: hence this order. Results are not acted upon.
+void ReleaseDevice(TWaveOut*& device, TWaveOutHeader& header)
+{
+    device->BreakLoop();
+    device->Pause();
+    device->Reset();
+    device->UnprepareHeader(header);
+    TWaveOut::Close(device);
+}
+
+} // namespace
+
+bool WaveSignal::Play(TWaveOutTarget* target)
+{
+    if (m_bPlaying)
+        return true;
+    m_Header = {};
+    m_Header.Data = m_pSamples.get();
+    m_Header.BufferLength = static_cast<std::uint32_t>(m_nSamples) * sizeof(short);
+    m_bPlaying = TWaveOut::Open(m_hWaveOut, DeviceFormatOf(m_Format), target) == TWaveOutResult::Ok &&
+                 m_hWaveOut->PrepareHeader(m_Header) == TWaveOutResult::Ok &&
+                 m_hWaveOut->Write(m_Header) == TWaveOutResult::Ok;
+    // A device that opened but did not take the buffer would otherwise stay open for good.
+    if (!m_bPlaying && m_hWaveOut)
+        ReleaseDevice(m_hWaveOut, m_Header);
+    return m_bPlaying;
+}
+
+void WaveSignal::Stop()
+{
+    if (m_bPlaying)
+        ReleaseDevice(m_hWaveOut, m_Header);
+    m_bPlaying = false;
+}

@@ -1,0 +1,161 @@
+#include "ColorTally.h"
+
+#include "DenseColorTable.h"
+#include "DowngradeLevel.h"
+#include "core/TBitmap.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::uint32_t kTopByte = 0xFF000000u;
+
+// Where the row-by-row scan stands: row y, column x.
+struct ScanPosition {
+    int y = 0;
+    int x = 0;
+};
+
+// A few thousand colours in an open-addressing table that stays in the first-level cache;
+// black (0) marks an empty entry, as black is never counted.
+class SmallTally {
+public:
+    // Counts from the start until the region ends or the table holds its most colours;
+    // returns where it stopped.
+    ScanPosition Scan(const TBitmap& bitmap, int columns, int rows)
+    {
+        ScanPosition at;
+        for (; at.y < rows; ++at.y) {
+            const TColor* row = bitmap.Row(at.y);
+            for (at.x = 0; at.x < columns; ++at.x) {
+                if (!Add(row[at.x]))
+                    return at;
+            }
+        }
+        return at;
+    }
+
+    bool SawTopByte() const { return (m_TopBits & kTopByte) != 0; }
+
+    template <class Visit> void ForEach(Visit visit) const
+    {
+        for (const Entry& entry : m_Entries) {
+            if (entry.color != kBlack)
+                visit(entry.color, entry.count);
+        }
+    }
+
+    ColorCounts Sorted() const
+    {
+        std::vector<Entry> entries;
+        ForEach([&](TColor color, std::int32_t count) { entries.push_back({color, count}); });
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.color < b.color; });
+        ColorCounts counts;
+        for (const Entry& entry : entries) {
+            counts.Colors.push_back(entry.color);
+            counts.Counts.push_back(entry.count);
+        }
+        return counts;
+    }
+
+private:
+    static constexpr int kIndexBits = 13;
+    static constexpr int kMostColors = (1 << kIndexBits) / 2;
+
+    struct Entry {
+        TColor color = kBlack;
+        std::int32_t count = 0;
+    };
+
+    // False, without counting, when the colour would be one too many.
+    bool Add(TColor color)
+    {
+        if (color == kBlack)
+            return true;
+        m_TopBits |= static_cast<std::uint32_t>(color);
+        std::uint32_t index = (static_cast<std::uint32_t>(color) * 0x9E3779B1u) >> (32 - kIndexBits);
+        while (m_Entries[index].color != color) {
+            if (m_Entries[index].color == kBlack) {
+                if (m_nColors == kMostColors)
+                    return false;
+                m_Entries[index].color = color;
+                ++m_nColors;
+                break;
+            }
+            index = (index + 1) & ((1u << kIndexBits) - 1);
+        }
+        ++m_Entries[index].count;
+        return true;
+    }
+
+    std::array<Entry, (1 << kIndexBits)> m_Entries{};
+    int m_nColors = 0;
+    std::uint32_t m_TopBits = 0;
+};
+
+} // namespace
+
+std::optional<ColorTally> ColorTally::Count(const TBitmap& bitmap, int columns, int rows)
+{
+    // At 64 KiB the small table is too large for a stack to take lightly.
+    auto small = std::make_unique<SmallTally>();
+    const ScanPosition stop = small->Scan(bitmap, columns, rows);
+    if (small->SawTopByte())
+        return std::nullopt;
+    ColorTally tally;
+    if (stop.y == rows) {
+        tally.m_List = small->Sorted();
+        return tally;
+    }
+
+    auto table = std::make_unique<DenseColorTable>();
+    if (!table->Ok())
+        return std::nullopt;
+    small->ForEach([&](TColor color, std::int32_t count) { table->Add(color, count); });
+    small.reset();
+    // The rest of the row the small table stopped in, then the remaining rows.
+    table->CountRow(bitmap.Row(stop.y), stop.x, columns);
+    for (int y = stop.y + 1; y < rows; ++y)
+        table->CountRow(bitmap.Row(y), 0, columns);
+    if (table->SawTopByte())
+        return std::nullopt;
+    table->Finish();
+    tally.m_pTable = std::move(table);
+    return tally;
+}
+
+std::vector<TColor> ColorCounts::Lowest(int count) const
+{
+    const std::size_t n = std::min(Colors.size(), static_cast<std::size_t>(std::max(count, 0)));
+    return std::vector<TColor>(Colors.begin(), Colors.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+ColorTally::ColorTally(ColorTally&&) noexcept = default;
+ColorTally& ColorTally::operator=(ColorTally&&) noexcept = default;
+ColorTally::~ColorTally() = default;
+
+int ColorTally::ColorCount() const
+{
+    return m_pTable ? m_pTable->ColorCount() : static_cast<int>(m_List.Colors.size());
+}
+
+std::vector<TColor> ColorTally::Lowest(int count) const
+{
+    return m_pTable ? m_pTable->Lowest(count) : m_List.Lowest(count);
+}
+
+ColorCounts ColorTally::All() const
+{
+    return m_pTable ? m_pTable->All() : m_List;
+}
+
+int ColorTally::DowngradeLevel() const
+{
+    return m_pTable ? m_pTable->DowngradeLevel() : ::DowngradeLevel(m_List.Colors);
+}
+
+ColorCounts ColorTally::MaskedCounts(int level) const
+{
+    return m_pTable ? m_pTable->MaskedCounts(level) : ::MaskedCounts(m_List, level);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ColorTally.h"
+#include "core/HugePages.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// A counter for every 24-bit colour, for pictures of many colours. The counters are single
+// bytes, 16 MiB in all, small enough to stay mostly in the processor's caches while a photo is
+// counted: a present colour's counter holds 1 ... 255, and every time it would pass 255 it
+// starts again at 1 and leaves a carry of 255 in a side table, which few colours of a photo
+// ever reach. The downgrade's level and counts are worked out from the table as a whole,
+// without listing its million colours.
+class DenseColorTable {
+public:
+    DenseColorTable();
+
+    // False when the memory could not be had.
+    bool Ok() const { return m_Block.Data() != nullptr; }
+
+    // Adds count pixels of a colour (whose top byte must be 0).
+    void Add(TColor color, std::int32_t count);
+    // Counts the pixels left ... right-1 of a row; a pixel with a top byte is remembered (see
+    // SawTopByte) and counted without it.
+    void CountRow(const TColor* row, int left, int right);
+    bool SawTopByte() const { return (m_TopBits & 0xFF000000u) != 0; }
+    // Drops black, which the census does not count; after this the table is only read.
+    void Finish();
+
+    int ColorCount() const;
+    // The lowest count colours (fewer when there are not as many), in ascending order.
+    std::vector<TColor> Lowest(int count) const;
+    // Every colour with its pixel count.
+    ColorCounts All() const;
+
+    // As ::DowngradeLevel and ::MaskedCounts on All(), which they give exactly.
+    int DowngradeLevel() const;
+    ColorCounts MaskedCounts(int level) const;
+
+private:
+    std::uint8_t* Counters() const { return static_cast<std::uint8_t*>(m_Block.Data()); }
+    std::int64_t PixelsOf(std::uint32_t index) const;
+
+    HugePageBlock m_Block;
+    std::unordered_map<std::uint32_t, std::int32_t> m_Carries; // colour -> carries of 255
+    std::uint32_t m_TopBits = 0;
+};

@@ -1,0 +1,188 @@
+#include "FifoReader.h"
+#include "TestSoundDevice.h"
+#include "app/TForm1.h"
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+// Set before the application object exists, so that the window needs no display.
+struct OffscreenPlatform {
+    OffscreenPlatform()
+    {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+};
+
+class PlayButtonTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        signal(SIGPIPE, SIG_IGN);
+        m_pForm->show();
+    }
+
+    QPushButton* Button(const char* name) const { return m_pForm->findChild<QPushButton*>(name); }
+    QPushButton* PlayButton() const { return Button("PlayButton"); }
+
+    // As a file manager drops a file: the window first accepts the drag, then takes the drop.
+    void DropExamplePicture()
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(SONOPIX_EXAMPLE_PICTURE)});
+        const QPoint at(100, 100);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_pForm.get(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_pForm.get(), &drop);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    void OpenAndConvert(const char* seconds)
+    {
+        DropExamplePicture();
+        m_pForm->findChild<QLineEdit*>("DurationEdit")->setText(seconds);
+        QTest::mouseClick(Button("ConvertButton"), Qt::LeftButton);
+        ASSERT_TRUE(PlayButton()->isEnabled());
+    }
+
+    // Runs the window's event loop until done says so; false after the timeout.
+    static bool ProcessEventsUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > kTimeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    bool ProcessEventsUntilPlayShows()
+    {
+        return ProcessEventsUntil([this] { return PlayButton()->text() == "&Play"; });
+    }
+
+    OffscreenPlatform m_Platform;
+    int m_nArgc = 1;
+    char m_Name[16] = "audio_tests";
+    char* m_Argv[2] = {m_Name, nullptr};
+    QApplication m_App{m_nArgc, m_Argv};
+    std::unique_ptr<TForm1> m_pForm = std::make_unique<TForm1>();
+};
+
+TEST_F(PlayButtonTest, PlayShowsStopUntilTheSoundHasPlayedToTheEnd)
+{
+    TestSoundDevice device(TestSoundDevice::Output::File);
+    OpenAndConvert("0.2");
+
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    EXPECT_EQ(PlayButton()->text(), "Stop");
+    EXPECT_EQ(PlayButton()->statusTip(), "Stop playback");
+    EXPECT_TRUE(PlayButton()->toolTip().isEmpty());
+
+    ASSERT_TRUE(ProcessEventsUntilPlayShows());
+    EXPECT_EQ(PlayButton()->statusTip(), "Play the sound been created");
+    EXPECT_EQ(device.OpenCount(), 0);
+    // 0.2 s in whole columns of the 320-pixel picture.
+    EXPECT_NEAR(static_cast<double>(device.Received().size()), 0.2 * 88200, 320 * 2);
+}
+
+TEST_F(PlayButtonTest, StopDuringPlaybackSilencesTheSoundAndTheLaterDoneMessageLeavesPlay)
+{
+    TestSoundDevice device(TestSoundDevice::Output::Fifo);
+    OpenAndConvert("20");
+    FifoReader reader(device.OutputPath());
+    const int openBefore = device.OpenCount(); // the reader's end
+
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    ASSERT_TRUE(reader.WaitForBytes(20000, 20s));
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    EXPECT_EQ(PlayButton()->text(), "&Play");
+    EXPECT_EQ(device.OpenCount(), openBefore);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PlayButton()->text(), "&Play");
+    EXPECT_EQ(PlayButton()->statusTip(), "Play the sound been created");
+    ASSERT_TRUE(reader.WaitForEnd(20s));
+    EXPECT_LT(reader.Received().size(), std::size_t{20 * 88200});
+}
+
+TEST_F(PlayButtonTest, ADeviceThatCannotBeOpenedLeavesTheButtonAtPlay)
+{
+    TestSoundDevice device(TestSoundDevice::Output::Missing);
+    OpenAndConvert("0.2");
+    testing::internal::CaptureStderr();
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(PlayButton()->text(), "&Play");
+    EXPECT_EQ(PlayButton()->statusTip(), "Play the sound been created");
+}
+
+class PlayButtonInterruptionTest : public PlayButtonTest {
+public:
+    void DropAgain() { DropExamplePicture(); }
+    void ConvertAgain() { QTest::mouseClick(Button("ConvertButton"), Qt::LeftButton); }
+    void CloseWindow()
+    {
+        const MessageBoxHandler previous = SetMessageBoxHandler([](const MessageBoxRequest&) { return IDYES; });
+        m_pForm->close();
+        m_pForm.reset();
+        SetMessageBoxHandler(previous);
+    }
+};
+
+TEST_F(PlayButtonInterruptionTest, OpeningConvertingOrClosingWhileTheSoundPlaysStopsItFirst)
+{
+    const std::pair<const char*, void (PlayButtonInterruptionTest::*)()> cases[] = {
+        {"another picture dropped", &PlayButtonInterruptionTest::DropAgain},
+        {"another conversion", &PlayButtonInterruptionTest::ConvertAgain},
+        {"the window closed and destroyed", &PlayButtonInterruptionTest::CloseWindow},
+    };
+    for (const auto& [name, interrupt] : cases) {
+        SCOPED_TRACE(name);
+        if (!m_pForm) {
+            m_pForm = std::make_unique<TForm1>();
+            m_pForm->show();
+        }
+        TestSoundDevice device(TestSoundDevice::Output::Fifo);
+        OpenAndConvert("20");
+        FifoReader reader(device.OutputPath());
+        const int openBefore = device.OpenCount();
+        QTest::mouseClick(PlayButton(), Qt::LeftButton);
+        ASSERT_TRUE(reader.WaitForBytes(20000, 20s));
+
+        (this->*interrupt)();
+        EXPECT_EQ(device.OpenCount(), openBefore);
+        ASSERT_TRUE(reader.WaitForEnd(20s));
+        EXPECT_LT(reader.Received().size(), std::size_t{20 * 88200});
+        // The stopped device's done message returns the button to "&Play"; with the window
+        // gone, it is dropped unseen.
+        if (m_pForm)
+            EXPECT_TRUE(ProcessEventsUntilPlayShows());
+        else
+            QCoreApplication::processEvents();
+    }
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "PictureFiles.h"
+#include "PngBytes.h"
+#include "core/TBitmap.h"
+#include "media/TFotodec.h"
+#include "platform/BitmapHandle.h"
+#include "platform/ModuleLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct HandleFreer {
+    void operator()(FotodecBitmap* handle) const { FreeBitmapHandle(handle); }
+};
+using Handle = std::unique_ptr<FotodecBitmap, HandleFreer>;
+
+// A record made the way the library makes them.
+HBITMAP MakeRecord(int width, int height, std::uint32_t fill)
+{
+    const std::size_t count = width > 0 && height > 0 ? static_cast<std::size_t>(width) * height : 0;
+    auto* record = static_cast<FotodecBitmap*>(std::malloc(sizeof(FotodecBitmap) + count * sizeof(std::uint32_t)));
+    record->Width = width;
+    record->Height = height;
+    record->Pixels = reinterpret_cast<std::uint32_t*>(record + 1);
+    std::fill(record->Pixels, record->Pixels + count, fill);
+    return record;
+}
+
+class TFotodecTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteBytes(m_Dir / "picture.png", EncodeRgbPng(GradientPicture(3, 2))); }
+
+    std::string PicturePath() const { return (m_Dir / "picture.png").string(); }
+
+    ScratchDirectory m_Dir;
+};
+
+TEST_F(TFotodecTest, TheProcessWideObjectHasTheLibraryLoaded)
+{
+    const Handle handle(Fotodec.LoadBitmap(PicturePath().c_str()));
+    ASSERT_NE(handle, nullptr) << "libfotodec.so was not found through the test's RUNPATH";
+    EXPECT_EQ(handle->Width, 3);
+    EXPECT_EQ(handle->Height, 2);
+}
+
+TEST_F(TFotodecTest, WithoutTheLibraryOrItsExportNothingIsDecoded)
+{
+    struct Case {
+        const char* Name;
+        const char* Module;
+    };
+    const Case cases[] = {
+        {"a library that is not there", "libsonopix-no-such-library.so"},
+        {"a library without the export", "libm.so.6"},
+        {"an empty name", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TFotodec fotodec(c.Module);
+        EXPECT_EQ(fotodec.LoadBitmap(PicturePath().c_str()), nullptr);
+    }
+}
+
+TEST(ModuleLoader, LoadsFindsAndFreesAnExport)
+{
+    const HMODULE module = LoadLibraryA(kFotodecModuleName);
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(GetProcAddress(module, kFotodecLoadName), nullptr);
+    EXPECT_EQ(GetProcAddress(module, "LoadJpegBitmapHandle"), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST(ModuleLoader, NullModulesAndUnknownNamesGiveNothing)
+{
+    EXPECT_EQ(LoadLibraryA("libsonopix-no-such-library.so"), nullptr);
+    EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+    EXPECT_EQ(GetProcAddress(nullptr, kFotodecLoadName), nullptr);
+    EXPECT_FALSE(FreeLibrary(nullptr));
+}
+
+TEST(BitmapHandle, TheBitmapTakesThePixelsWithTheTopByteCleared)
+{
+    TBitmap bitmap;
+    HBITMAP record = MakeRecord(2, 3, 0xFF123456u);
+    record->Pixels[5] = 0x00ABCDEFu;
+    SetBitmapHandle(bitmap, record);
+    ASSERT_EQ(bitmap.Width(), 2);
+    ASSERT_EQ(bitmap.Height(), 3);
+    EXPECT_EQ(bitmap.Pixel(0, 0), 0x123456);
+    EXPECT_EQ(bitmap.Pixel(1, 2), 0xABCDEF);
+}
+
+// A record the program cannot take is freed all the same (the leak checker would say).
+TEST(BitmapHandle, NoPictureOrAnImpossibleRecordLeavesTheBitmapEmpty)
+{
+    struct Case {
+        const char* Name;
+        HBITMAP Record;
+    };
+    HBITMAP withoutPixels = MakeRecord(4, 4, 0);
+    withoutPixels->Pixels = nullptr;
+    const Case cases[] = {
+        {"no record", nullptr},
+        {"zero width", MakeRecord(0, 5, 0)},
+        {"negative height", MakeRecord(5, -1, 0)},
+        {"no pixels", withoutPixels},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap bitmap(6, 6);
+        SetBitmapHandle(bitmap, c.Record);
+        EXPECT_EQ(bitmap.Width(), 0);
+        EXPECT_EQ(bitmap.Height(), 0);
+    }
+}
+
+} // namespace
