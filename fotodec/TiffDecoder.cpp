@@ -116,9 +116,39 @@ TiffFile OpenInMemory(MemorySource& source)
                                       CloseNothing, SizeOf, MapTheBytes, UnmapNothing, options.get()));
 }
 
-std::string WhyRefused(const MemorySource& source)
+// Whether the first directory lies beyond the end of the file: the header gives its offset
+// (4 bytes at 4 in a classic TIFF, 8 bytes at 8 in a BigTIFF).
+bool DirectoryIsCutOff(std::span<const std::uint8_t> bytes)
 {
-    if (source.EndedEarly)
+    constexpr std::size_t kClassicHeader = 8, kBigHeader = 16;
+    if (bytes.size() < kClassicHeader)
+        return true;
+    const bool littleEndian = bytes[0] == 'I';
+    const bool big = bytes[littleEndian ? 2 : 3] == 43;
+    const std::size_t at = big ? 8 : 4, length = big ? 8 : 4;
+    if (bytes.size() < (big ? kBigHeader : kClassicHeader))
+        return true;
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        offset |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * (littleEndian ? i : length - 1 - i));
+    return offset >= bytes.size();
+}
+
+// Whether a strip or tile of the picture lies beyond the end of the file.
+bool PixelDataIsCutOff(TIFF* tiff, std::span<const std::uint8_t> bytes)
+{
+    const std::uint32_t pieces = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+        const std::uint64_t end = TIFFGetStrileOffset(tiff, i) + TIFFGetStrileByteCount(tiff, i);
+        if (end > bytes.size())
+            return true;
+    }
+    return false;
+}
+
+std::string WhyRefused(const MemorySource& source, bool cutOff)
+{
+    if (source.EndedEarly || cutOff)
         return "the file ends before its picture data does";
     return std::string("the TIFF file is damaged (") + source.Failure + ")";
 }
@@ -130,7 +160,7 @@ DecodeResult DecodeTiff(std::span<const std::uint8_t> bytes, long long maxPixels
     MemorySource source{bytes};
     const TiffFile tiff = OpenInMemory(source);
     if (!tiff)
-        return DecodeResult::Refused(WhyRefused(source));
+        return DecodeResult::Refused(WhyRefused(source, DirectoryIsCutOff(bytes)));
     std::uint32_t width = 0, height = 0;
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
         return DecodeResult::Refused("the TIFF file does not state its size");
@@ -141,11 +171,17 @@ DecodeResult DecodeTiff(std::span<const std::uint8_t> bytes, long long maxPixels
     if (!result.Record)
         return result;
     FotodecBitmap& record = *result.Record;
+    TIFFRGBAImage reader{};
+    constexpr int kStopOnError = 1;
+    if (!TIFFRGBAImageBegin(&reader, tiff.get(), kStopOnError, unsupported))
+        return DecodeResult::Refused(std::string("this kind of TIFF is not supported (") + unsupported + ")");
     // Rows from the top; the reader premultiplies unassociated alpha, which is the colour
     // over black, and leaves associated alpha as it is.
-    constexpr int kStopOnError = 1;
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, record.Pixels, ORIENTATION_TOPLEFT, kStopOnError))
-        return DecodeResult::Refused(WhyRefused(source));
+    reader.req_orientation = ORIENTATION_TOPLEFT;
+    const bool read = TIFFRGBAImageGet(&reader, record.Pixels, width, height) != 0;
+    TIFFRGBAImageEnd(&reader);
+    if (!read)
+        return DecodeResult::Refused(WhyRefused(source, PixelDataIsCutOff(tiff.get(), bytes)));
     std::for_each(record.Pixels, record.Pixels + PixelCount(record), [](std::uint32_t& pixel) { pixel &= kColorBits; });
     return result;
 }
