@@ -5,7 +5,9 @@
 #include "TColPropForm.h"
 #include "TConversionInput.h"
 #include "THelpForm.h"
+#include "TSpectrumForm.h"
 #include "TPaletteGeometry.h"
+#include "core/NumberText.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
 #include "media/PictureSignal.h"
@@ -15,7 +17,6 @@
 #include "qt/DecimalSeparator.h"
 #include "qt/TWidgetControl.h"
 #include "synth/ImageToSound.h"
-#include "synth/ReadTypedSetting.h"
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>
@@ -102,6 +103,7 @@ void TForm1::ConnectUi()
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, m_pUi->CloseButton, &QAbstractButton::click);
 
+    connect(m_pUi->ResImage, &TImage::DblClick, this, [this] { RunHandler([this] { ShowSpectrum(); }); });
     connect(m_pUi->PaintBox1, &TPaintBox::Paint, this, &TForm1::PaintBox1Paint);
     connect(m_pUi->PaintBox1, &TPaintBox::MouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
@@ -195,6 +197,7 @@ bool TForm1::RecreateSignals()
         ResSignal->Draw(nullptr);
     m_pUi->SrcImage->update();
     m_pUi->ResImage->update();
+    ShowSoundInSpectrum();
     return SrcSignal && ResSignal;
 }
 
@@ -204,6 +207,7 @@ void TForm1::CountColors(const std::string& fileName, TCanvas& canvas, int width
         ::CountColors(fileName, canvas, width, height, m_pUi->DowngradeCheckBox->isChecked(), ColorTable);
     setWindowTitle(QFile::decodeName(QByteArray::fromStdString(caption)));
     m_pUi->PaintBox1->repaint();
+    ShowTonesInSpectrum();
 }
 
 void TForm1::ShowPicture()
@@ -243,8 +247,10 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int
         return;
     m_pColPropForm->LoadTone(ColorTable.Tones[row]);
     // The dialog never changes a colour, so only the row's label is drawn again.
-    if (m_pColPropForm->exec() == TColPropForm::mrOk)
+    if (m_pColPropForm->exec() == TColPropForm::mrOk) {
         m_pUi->PaintBox1->repaint(geometry.LabelArea(row));
+        ShowTonesInSpectrum();
+    }
 }
 
 void TForm1::NoteStepEditChange()
@@ -252,6 +258,7 @@ void TForm1::NoteStepEditChange()
     const int step = StrToInt(TextOf(m_pUi->NoteStepEdit));
     AssignNotes(step, ColorTable.Tones.data(), kColorTableSize);
     m_pUi->PaintBox1->repaint();
+    ShowTonesInSpectrum();
 }
 
 // ---- Conversion ----
@@ -288,12 +295,47 @@ void TForm1::ConvertButtonClick()
     m_pUi->SaveButton->setEnabled(true);
     ResSignal->Draw(nullptr);
     m_pUi->ResImage->update();
+    ShowSoundInSpectrum();
 }
 
 void TForm1::StopSound()
 {
     if (ResSignal)
         ResSignal->Stop();
+}
+
+// ---- Spectrum ----
+
+void TForm1::ShowSpectrum()
+{
+    if (!m_pSpectrumForm)
+        m_pSpectrumForm = new TSpectrumForm(this);
+    const bool wasVisible = m_pSpectrumForm->isVisible();
+    m_pSpectrumForm->show();
+    m_pSpectrumForm->raise();
+    m_pSpectrumForm->activateWindow();
+    if (!wasVisible) {
+        ShowSoundInSpectrum();
+        ShowTonesInSpectrum();
+    }
+}
+
+// A hidden spectrum window is brought up to date when it is shown again.
+void TForm1::ShowSoundInSpectrum()
+{
+    if (!m_pSpectrumForm || !m_pSpectrumForm->isVisible())
+        return;
+    if (ResSignal && ResSignal->HasFormat())
+        m_pSpectrumForm->ShowSound(ResSignal->Samples(), ResSignal->SampleCount(),
+                                   static_cast<int>(ResSignal->Format().SamplesPerSec));
+    else
+        m_pSpectrumForm->ShowSound(nullptr, 0, 0);
+}
+
+void TForm1::ShowTonesInSpectrum()
+{
+    if (m_pSpectrumForm && m_pSpectrumForm->isVisible())
+        m_pSpectrumForm->ShowTones(ColorTable);
 }
 
 // ---- Playing ----

@@ -16,6 +16,7 @@ class QFileDialog;
 class QPainter;
 class TCanvas;
 class TColPropForm;
+class TSpectrumForm;
 class THelpForm;
 class TWidgetControl;
 class WaveSignal;
@@ -36,6 +37,8 @@ public:
     // The dialogs that a palette row and the About button show; they outlive this window's
     // use of them.
     void UseDialogs(TColPropForm& colorProperties, THelpForm& about);
+    // Opens the spectrum window, or brings it to the front, with the current sound and tones.
+    void ShowSpectrum();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,12 +76,16 @@ private:
     void ShowPicture();
     void StopSound();
     void DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) const;
+    // An open spectrum window follows the sound and the palette.
+    void ShowSoundInSpectrum();
+    void ShowTonesInSpectrum();
 
     std::unique_ptr<Ui::TForm1> m_pUi;
     QFileDialog* OpenDialog1 = nullptr; // owned by this window
     QFileDialog* SaveDialog1 = nullptr; // owned by this window
     TColPropForm* m_pColPropForm = nullptr; // owned by the program's window set
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
+    TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
 
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.

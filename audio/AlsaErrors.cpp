@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -42,10 +44,19 @@ void ForgetAlsaMessages()
     t_FirstAlsaMessage.clear();
 }
 
+// A sound server's plugin reports a server that is not there as a network failure ("Host is
+// down", "Connection refused"), which tells a user nothing; its own line says the same again.
 void ReportAlsaError(const std::string& what, int error)
 {
+    std::string detail = TakeFirstAlsaMessage();
+    if (error == -EHOSTDOWN || error == -ECONNREFUSED) {
+        ReportWaveOutProblem(what + ": the sound server is not running");
+        return;
+    }
+    while (!detail.empty() && std::isspace(static_cast<unsigned char>(detail.back())))
+        detail.pop_back();
     std::string line = what + ": " + snd_strerror(error);
-    if (const std::string detail = TakeFirstAlsaMessage(); !detail.empty())
+    if (!detail.empty())
         line += " (" + detail + ")";
     ReportWaveOutProblem(line);
 }

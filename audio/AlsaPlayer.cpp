@@ -5,25 +5,65 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
+using namespace std::chrono_literals;
+
 namespace {
+
+using TClock = std::chrono::steady_clock;
 
 constexpr const char* kDeviceName = "default";
 // How much sound the device holds ahead of what is heard: short enough that nothing lingers,
 // long enough that a busy desktop does not starve it.
 constexpr unsigned kLatencyUs = 200000;
-// The longest the player waits in one go before it looks whether it should stop.
-constexpr int kPollMs = 10;
+// How long the player sleeps when the device has no room.
+constexpr auto kPollPause = 5ms;
+// Silence heard after the last frame before the device is silenced: it covers the error of the
+// device's own count of what it still holds.
+constexpr auto kEndMargin = 30ms;
+// Beyond what the remaining frames and the buffer need: a sound server may take 30-70 ms to
+// start a stream, and a busy machine adds its own delays.
+constexpr auto kEndAllowance = 500ms;
+// Twice the buffer: a device that takes nothing and plays nothing for this long has stopped.
+constexpr auto kStallLimit = 400ms;
+// A failing call is retried at once (an underrun recovers at once), then after a pause each
+// time; after this many failures in a row without progress the device counts as broken.
+constexpr int kMaxFailures = 4;
+constexpr auto kRetryPause = 25ms;
 
 snd_pcm_format_t AlsaFormatOf(const TWaveOutFormat& format)
 {
     return format.BitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
 }
 
+TClock::duration DurationOf(long frames, unsigned rate)
+{
+    return std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(double(frames) / rate));
+}
+
 } // namespace
+
+struct TAlsaPlayer::TProgress {
+    long Fed = 0;      // frames of the sound written
+    long Silence = 0;  // silent frames written after the sound
+    long Heard = LONG_MIN;
+    int Failures = 0;  // in a row, without progress in between
+    bool Wrote = false; // in this step
+    TClock::time_point LastProgress = TClock::now();
+    std::optional<TClock::time_point> Deadline; // set once the whole sound is written
+    std::optional<TPlayOutcome> Outcome;
+
+    void Advanced()
+    {
+        LastProgress = TClock::now();
+        Failures = 0;
+    }
+};
 
 TAlsaPlayer::~TAlsaPlayer()
 {
@@ -41,12 +81,20 @@ TWaveOutResult TAlsaPlayer::Open(const TWaveOutFormat& format)
     }
     error = snd_pcm_set_params(m_pPcm, AlsaFormatOf(format), SND_PCM_ACCESS_RW_INTERLEAVED, format.Channels,
                                format.SamplesPerSec, 1, kLatencyUs);
+    snd_pcm_uframes_t bufferFrames = 0;
+    snd_pcm_uframes_t periodFrames = 0;
+    if (error >= 0)
+        error = snd_pcm_get_params(m_pPcm, &bufferFrames, &periodFrames);
     if (error < 0) {
         ReportAlsaError("the device does not play " + format.Description(), error);
         Close();
         return TWaveOutResult::BadFormat;
     }
     m_nRate = format.SamplesPerSec;
+    m_nFrameBytes = format.FrameBytes();
+    m_nBufferFrames = static_cast<long>(bufferFrames);
+    m_cSilence = format.BitsPerSample == 8 ? '\x80' : '\0';
+    m_Chunk.assign(std::max<std::size_t>(periodFrames, 1) * m_nFrameBytes, 0);
     return TWaveOutResult::Ok;
 }
 
@@ -57,80 +105,158 @@ void TAlsaPlayer::Close()
     m_pPcm = nullptr;
 }
 
-bool TAlsaPlayer::Play(const void* data, std::uint32_t bytes, const std::function<bool()>& keepPlaying)
+// The end is not taken from the delay reaching 0 nor from the device's state: after the last
+// frame a sound server may report an underrun with a frozen delay, or a delay that never falls
+// below its own latency. Instead the device is kept fed with silence, and the sound has been
+// heard once the frames written minus the delay pass its end.
+TPlayOutcome TAlsaPlayer::Play(long frames, const TFetch& fetch, const TKeepPlaying& keepPlaying, const THeard& heard)
 {
-    const long frames = snd_pcm_bytes_to_frames(m_pPcm, bytes);
-    const bool played = frames == 0 || (WriteAll(static_cast<const char*>(data), frames, keepPlaying) &&
-                                        StartIfWaiting() && WaitUntilSounded(keepPlaying));
-    Silence();
-    return played;
+    TProgress progress;
+    while (keepPlaying()) {
+        progress.Wrote = false;
+        const bool fed = Feed(frames, fetch, progress);
+        const long delay = fed ? ReadDelay(progress) : LONG_MIN;
+        if (progress.Outcome)
+            return *progress.Outcome;
+        if (delay != LONG_MIN) {
+            heard(std::min(progress.Heard, frames));
+            if (IsHeardToTheEnd(frames, delay, progress))
+                return TPlayOutcome::Played;
+        }
+        if (Stalled(progress)) {
+            ReportWaveOutProblem("playback stopped: the sound server or the sound device stopped answering");
+            return TPlayOutcome::Failed;
+        }
+        Wait(progress);
+    }
+    return TPlayOutcome::Stopped;
 }
 
-bool TAlsaPlayer::WriteAll(const char* data, long frames, const std::function<bool()>& keepPlaying)
+// Writes what fits of the sound, or once it is all written, of silence. False when the step
+// ended in a failure or the sound was taken back.
+bool TAlsaPlayer::Feed(long frames, const TFetch& fetch, TProgress& progress)
 {
-    long written = 0;
-    while (written < frames) {
-        if (!keepPlaying())
-            return false;
-        const snd_pcm_sframes_t room = snd_pcm_avail_update(m_pPcm);
-        if (room < 0) {
-            if (!Recover(room, "the device stopped taking sound"))
-                return false;
-            continue;
-        }
-        if (room == 0) {
-            snd_pcm_wait(m_pPcm, kPollMs);
-            continue;
-        }
-        const long count = std::min<long>(room, frames - written);
-        const snd_pcm_sframes_t done =
-            snd_pcm_writei(m_pPcm, data + snd_pcm_frames_to_bytes(m_pPcm, written), count);
-        if (done == -EAGAIN)
-            continue;
-        if (done < 0) {
-            if (!Recover(done, "the device refused sound"))
-                return false;
-            continue;
-        }
-        written += done;
+    const snd_pcm_sframes_t room = snd_pcm_avail_update(m_pPcm);
+    if (room < 0) {
+        Failing(static_cast<int>(room), progress);
+        return false;
     }
-    return true;
+    const long chunkFrames = static_cast<long>(m_Chunk.size()) / m_nFrameBytes;
+    if (progress.Fed < frames) {
+        const long count = std::min({static_cast<long>(room), frames - progress.Fed, chunkFrames});
+        if (count == 0)
+            return true;
+        const long copied = fetch(m_Chunk.data(), progress.Fed, count);
+        if (copied < 0) {
+            progress.Outcome = TPlayOutcome::Stopped;
+            return false;
+        }
+        const long written = WriteFrames(m_Chunk.data(), copied, progress);
+        progress.Fed += std::max(written, 0L);
+        return written >= 0;
+    }
+    if (!StartIfWaiting(progress))
+        return false;
+    // Silence goes out only once a reading of the delay has shown that the sound still plays, so
+    // that a device that has played everything already (a file, say) receives none.
+    if (progress.Heard == LONG_MIN || room == 0)
+        return true;
+    std::fill(m_Chunk.begin(), m_Chunk.end(), m_cSilence);
+    const long written = WriteFrames(m_Chunk.data(), std::min(static_cast<long>(room), chunkFrames), progress);
+    progress.Silence += std::max(written, 0L);
+    return written >= 0;
+}
+
+// How many frames the device took (0 when it had no room), or -1 after a failure.
+long TAlsaPlayer::WriteFrames(const void* data, long count, TProgress& progress)
+{
+    const snd_pcm_sframes_t done = snd_pcm_writei(m_pPcm, data, count);
+    if (done == -EAGAIN)
+        return 0;
+    if (done < 0) {
+        Failing(static_cast<int>(done), progress);
+        return -1;
+    }
+    if (done > 0) {
+        progress.Advanced();
+        progress.Wrote = true;
+    }
+    return done;
+}
+
+// The device's delay, or LONG_MIN before the device runs or when it could not be read; also
+// notes how much has been heard.
+long TAlsaPlayer::ReadDelay(TProgress& progress)
+{
+    if (snd_pcm_state(m_pPcm) == SND_PCM_STATE_PREPARED)
+        return LONG_MIN;
+    snd_pcm_sframes_t delay = 0;
+    const int error = snd_pcm_delay(m_pPcm, &delay);
+    if (error < 0) {
+        Failing(error, progress);
+        return LONG_MIN;
+    }
+    const long heard = progress.Fed + progress.Silence - delay;
+    if (progress.Heard == LONG_MIN || heard > progress.Heard) {
+        if (progress.Heard != LONG_MIN)
+            progress.Advanced();
+        progress.Heard = heard;
+    }
+    return delay;
+}
+
+bool TAlsaPlayer::IsHeardToTheEnd(long frames, long delay, TProgress& progress) const
+{
+    if (progress.Fed < frames || snd_pcm_state(m_pPcm) != SND_PCM_STATE_RUNNING)
+        return false;
+    const auto now = TClock::now();
+    // The remaining frames, the buffer and the start bound the wait, whatever the device says.
+    if (!progress.Deadline)
+        progress.Deadline = now + DurationOf(frames - std::max(progress.Heard, 0L) + m_nBufferFrames, m_nRate) +
+                            kEndAllowance;
+    // A device with nothing left has played everything; one fed with silence since has played
+    // the sound once the frames written minus those it holds pass its end.
+    const long margin = static_cast<long>(m_nRate * std::chrono::duration<double>(kEndMargin).count());
+    return (delay <= 0 && progress.Silence == 0) || progress.Heard >= frames + margin || now >= *progress.Deadline;
 }
 
 // The device starts by itself once its buffer is full; a sound shorter than that must be
 // started by hand, or it would never be heard.
-bool TAlsaPlayer::StartIfWaiting()
+bool TAlsaPlayer::StartIfWaiting(TProgress& progress)
 {
     if (snd_pcm_state(m_pPcm) != SND_PCM_STATE_PREPARED)
         return true;
     const int error = snd_pcm_start(m_pPcm);
     if (error < 0)
-        ReportAlsaError("the device did not start", error);
+        Failing(error, progress);
     return error >= 0;
 }
 
-// Waiting for the delay to reach 0 rather than draining keeps the thread able to stop: a drain
-// would not return before the end.
-bool TAlsaPlayer::WaitUntilSounded(const std::function<bool()>& keepPlaying)
+// Tries to bring the device back after a failed call, and gives up, with one line on stderr,
+// once it keeps failing: a sound server that went away may fail every call while its recovery
+// "succeeds", and waiting between attempts keeps that from spinning.
+void TAlsaPlayer::Failing(int error, TProgress& progress)
 {
-    while (keepPlaying()) {
-        snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_delay(m_pPcm, &delay) < 0 || delay <= 0)
-            return true;
-        const long delayMs = static_cast<long>(delay * 1000 / std::max(m_nRate, 1u));
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(delayMs, 1L, long{kPollMs})));
+    if (++progress.Failures > kMaxFailures) {
+        ReportWaveOutProblem("playback stopped: the sound server or the sound device stopped working");
+        progress.Outcome = TPlayOutcome::Failed;
+        return;
     }
-    return false;
+    if (progress.Failures > 1)
+        std::this_thread::sleep_for(kRetryPause);
+    ForgetAlsaMessages();
+    snd_pcm_recover(m_pPcm, error, 1);
 }
 
-// An underrun (the device ran dry because this thread was late) loses nothing: everything
-// written before it has been heard, and writing goes on where it stopped.
-bool TAlsaPlayer::Recover(long error, const char* what)
+bool TAlsaPlayer::Stalled(const TProgress& progress) const
 {
-    const int result = snd_pcm_recover(m_pPcm, static_cast<int>(error), 1);
-    if (result < 0)
-        ReportAlsaError(what, result);
-    return result >= 0;
+    return TClock::now() - progress.LastProgress > kStallLimit;
+}
+
+void TAlsaPlayer::Wait(const TProgress& progress) const
+{
+    if (!progress.Wrote && progress.Failures == 0)
+        std::this_thread::sleep_for(kPollPause);
 }
 
 void TAlsaPlayer::Silence()

@@ -3,15 +3,33 @@
 #include "WaveOutFormat.h"
 #include "WaveOutResult.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 struct _snd_pcm;
 
+// How one Play ended.
+enum class TPlayOutcome {
+    Played,  // every frame has been heard
+    Stopped, // keepPlaying said no, or the sound was taken back
+    Failed,  // the device or its sound server stopped working; the reason went to stderr
+};
+
 // ALSA's default playback device, opened for one format and driven from a single thread. It
-// never blocks for long in a device call, so that the thread can see a request to stop.
+// never blocks for long in a device call of its own making, so that the thread can see a
+// request to stop; a sound server that stops answering may still hold it in one.
 class TAlsaPlayer {
 public:
+    // Copies up to count frames of the sound, from frame first on, to `to`; returns how many it
+    // copied, or a negative number when the sound is no longer there to be played.
+    using TFetch = std::function<long(void* to, long first, long count)>;
+    using TKeepPlaying = std::function<bool()>;
+    // Told, whenever the device reports, how many frames of the sound have been heard so far
+    // (negative while the device is still starting).
+    using THeard = std::function<void(long frames)>;
+
     TAlsaPlayer() = default;
     ~TAlsaPlayer();
     TAlsaPlayer(const TAlsaPlayer&) = delete;
@@ -20,17 +38,28 @@ public:
     TWaveOutResult Open(const TWaveOutFormat& format);
     void Close();
 
-    // Plays the frames in data until the device has sounded the last one, or until keepPlaying
-    // returns false, which silences the device at once. True when everything was played.
-    bool Play(const void* data, std::uint32_t bytes, const std::function<bool()>& keepPlaying);
+    // Plays frames frames through fetch until the last one has been heard, keeping the device
+    // fed with silence meanwhile, so that no sound server notices the end as an underrun.
+    TPlayOutcome Play(long frames, const TFetch& fetch, const TKeepPlaying& keepPlaying, const THeard& heard);
+    // Throws away what the device still holds and readies it for the next sound.
+    void Silence();
 
 private:
-    bool WriteAll(const char* data, long frames, const std::function<bool()>& keepPlaying);
-    bool StartIfWaiting();
-    bool WaitUntilSounded(const std::function<bool()>& keepPlaying);
-    bool Recover(long error, const char* what);
-    void Silence();
+    struct TProgress;
+
+    bool Feed(long frames, const TFetch& fetch, TProgress& progress);
+    long WriteFrames(const void* data, long count, TProgress& progress);
+    long ReadDelay(TProgress& progress);
+    bool IsHeardToTheEnd(long frames, long delay, TProgress& progress) const;
+    bool StartIfWaiting(TProgress& progress);
+    void Failing(int error, TProgress& progress);
+    bool Stalled(const TProgress& progress) const;
+    void Wait(const TProgress& progress) const;
 
     _snd_pcm* m_pPcm = nullptr;
     unsigned m_nRate = 0;
+    int m_nFrameBytes = 0;
+    long m_nBufferFrames = 0;
+    char m_cSilence = 0; // the byte of a silent sample
+    std::vector<char> m_Chunk; // one period of sound or silence on its way to the device
 };

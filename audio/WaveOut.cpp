@@ -1,15 +1,22 @@
 #include "WaveOut.h"
 
 #include "AlsaErrors.h"
-#include "WaveOutTarget.h"
+#include "WaveOutWorker.h"
 
 #include <csignal>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
 
+using namespace std::chrono_literals;
+
 namespace {
+
+// A sound server that does not answer within this time counts as not answering at all.
+constexpr auto kOpenWait = 2000ms;
+// How long closing waits for the worker to release the device before it leaves that to the
+// worker alone; together with everything else Stop does, well under 200 ms.
+constexpr auto kReleaseWait = 120ms;
 
 bool IsPlayableFormat(const TWaveOutFormat& format)
 {
@@ -19,14 +26,14 @@ bool IsPlayableFormat(const TWaveOutFormat& format)
 
 // The worker starts with every signal blocked, so that Ctrl-C and the like reach the program's
 // own threads, whose handlers expect them there, and never interrupt a device call.
-template <typename Function, typename... Arguments>
-std::thread StartWithSignalsBlocked(Function&& function, Arguments&&... arguments)
+template <typename Function>
+std::thread StartWithSignalsBlocked(Function&& function)
 {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
-        std::thread worker(std::forward<Function>(function), std::forward<Arguments>(arguments)...);
+        std::thread worker(std::forward<Function>(function));
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return worker;
     } catch (...) {
@@ -37,7 +44,7 @@ std::thread StartWithSignalsBlocked(Function&& function, Arguments&&... argument
 
 } // namespace
 
-TWaveOut::TWaveOut(const TWaveOutFormat& format, TWaveOutTarget* target) : m_Format(format), m_pTarget(target) {}
+TWaveOut::TWaveOut(std::shared_ptr<TWaveOutWorker> worker) : m_pWorker(std::move(worker)) {}
 
 TWaveOut::~TWaveOut()
 {
@@ -52,14 +59,20 @@ TWaveOutResult TWaveOut::Open(TWaveOut*& device, const TWaveOutFormat& format, T
         return TWaveOutResult::BadFormat;
     }
     InstallAlsaErrorHandler();
-    std::unique_ptr<TWaveOut> opened(new TWaveOut(format, target));
+    std::unique_ptr<TWaveOut> opened(new TWaveOut(std::make_shared<TWaveOutWorker>(format, target)));
+    opened->m_nFrameBytes = static_cast<std::uint16_t>(format.FrameBytes());
     std::promise<TWaveOutResult> result;
     std::future<TWaveOutResult> outcome = result.get_future();
     try {
-        opened->m_Worker = StartWithSignalsBlocked(&TWaveOut::Run, opened.get(), std::move(result));
+        opened->m_Worker = StartWithSignalsBlocked(
+            [worker = opened->m_pWorker, result = std::move(result)]() mutable { worker->Run(std::move(result)); });
     } catch (const std::system_error& error) {
         ReportWaveOutProblem(std::string("cannot start the playing thread: ") + error.what());
         return TWaveOutResult::Error;
+    }
+    if (outcome.wait_for(kOpenWait) != std::future_status::ready) {
+        ReportWaveOutProblem("cannot open the \"default\" device: the sound server does not answer");
+        return TWaveOutResult::Error; // the worker finishes on its own whenever the server answers
     }
     const TWaveOutResult status = outcome.get();
     if (status == TWaveOutResult::Ok)
@@ -71,11 +84,8 @@ TWaveOutResult TWaveOut::Close(TWaveOut*& device)
 {
     if (!device)
         return TWaveOutResult::Error;
-    {
-        std::lock_guard lock(device->m_Mutex);
-        if (device->m_pQueued)
-            return TWaveOutResult::StillPlaying;
-    }
+    if (device->m_pWorker->HasQueued())
+        return TWaveOutResult::StillPlaying;
     delete device;
     device = nullptr;
     return TWaveOutResult::Ok;
@@ -83,21 +93,18 @@ TWaveOutResult TWaveOut::Close(TWaveOut*& device)
 
 TWaveOutResult TWaveOut::PrepareHeader(TWaveOutHeader& header)
 {
-    const auto frameBytes = static_cast<std::uint32_t>(m_Format.FrameBytes());
-    if ((!header.Data && header.BufferLength > 0) || header.BufferLength % frameBytes != 0) {
+    if ((!header.Data && header.BufferLength > 0) || header.BufferLength % m_nFrameBytes != 0) {
         ReportWaveOutProblem("a buffer of " + std::to_string(header.BufferLength) +
-                             " bytes holds no whole number of " + std::to_string(frameBytes) + "-byte frames");
+                             " bytes holds no whole number of " + std::to_string(m_nFrameBytes) + "-byte frames");
         return TWaveOutResult::Error;
     }
-    std::lock_guard lock(m_Mutex);
     header.Flags |= kWaveHeaderPrepared;
     return TWaveOutResult::Ok;
 }
 
 TWaveOutResult TWaveOut::UnprepareHeader(TWaveOutHeader& header)
 {
-    std::lock_guard lock(m_Mutex);
-    if (m_pQueued == &header)
+    if (m_pWorker->IsQueued(header))
         return TWaveOutResult::StillPlaying;
     header.Flags &= ~kWaveHeaderPrepared;
     return TWaveOutResult::Ok;
@@ -105,15 +112,7 @@ TWaveOutResult TWaveOut::UnprepareHeader(TWaveOutHeader& header)
 
 TWaveOutResult TWaveOut::Write(TWaveOutHeader& header)
 {
-    std::lock_guard lock(m_Mutex);
-    if (!(header.Flags & kWaveHeaderPrepared))
-        return TWaveOutResult::Unprepared;
-    if (m_pQueued)
-        return TWaveOutResult::StillPlaying;
-    header.Flags = (header.Flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
-    m_pQueued = &header;
-    m_Changed.notify_all();
-    return TWaveOutResult::Ok;
+    return m_pWorker->Write(header);
 }
 
 TWaveOutResult TWaveOut::BreakLoop()
@@ -123,81 +122,34 @@ TWaveOutResult TWaveOut::BreakLoop()
 
 TWaveOutResult TWaveOut::Pause()
 {
-    std::lock_guard lock(m_Mutex);
-    m_bPaused = true;
-    m_Changed.notify_all();
+    m_pWorker->Pause();
     return TWaveOutResult::Ok;
 }
 
 TWaveOutResult TWaveOut::Reset()
 {
-    std::unique_lock lock(m_Mutex);
-    m_bResetting = true;
-    m_Changed.notify_all();
-    m_Changed.wait(lock, [this] { return m_pQueued == nullptr; });
-    m_bResetting = false;
-    m_bPaused = false;
+    m_pWorker->TakeBack();
     return TWaveOutResult::Ok;
 }
 
-void TWaveOut::Run(std::promise<TWaveOutResult> opened)
+TWaveOutResult TWaveOut::GetPosition(std::uint32_t& frames) const
 {
-    const TWaveOutResult status = m_Player.Open(m_Format);
-    opened.set_value(status);
-    if (status != TWaveOutResult::Ok)
-        return;
-    while (TWaveOutHeader* header = WaitForBuffer()) {
-        m_Player.Play(header->Data, header->BufferLength, [this] { return KeepPlaying(); });
-        HoldWhilePaused();
-        GiveBack(*header);
-    }
-    m_Player.Close();
-}
-
-// Null once the device is closing and holds no buffer.
-TWaveOutHeader* TWaveOut::WaitForBuffer()
-{
-    std::unique_lock lock(m_Mutex);
-    m_Changed.wait(lock, [this] { return m_pQueued || m_bClosing; });
-    return m_pQueued;
-}
-
-bool TWaveOut::KeepPlaying()
-{
-    std::lock_guard lock(m_Mutex);
-    return !m_bPaused && !m_bResetting && !m_bClosing;
-}
-
-void TWaveOut::HoldWhilePaused()
-{
-    std::unique_lock lock(m_Mutex);
-    m_Changed.wait(lock, [this] { return !m_bPaused || m_bResetting || m_bClosing; });
-}
-
-void TWaveOut::GiveBack(TWaveOutHeader& header)
-{
-    TWaveOutTarget* target = nullptr;
-    {
-        std::lock_guard lock(m_Mutex);
-        header.Flags = (header.Flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
-        m_pQueued = nullptr;
-        target = m_pTarget;
-        m_Changed.notify_all();
-    }
-    if (target)
-        target->PostWaveOutMessage(MM_WOM_DONE);
+    const std::optional<std::uint32_t> heard = m_pWorker->HeardFrames();
+    if (!heard)
+        return TWaveOutResult::Error;
+    frames = *heard;
+    return TWaveOutResult::Ok;
 }
 
 // A device destroyed with a buffer still queued stops at once and tells nobody: its owner is
 // going away.
 void TWaveOut::StopWorker()
 {
-    {
-        std::lock_guard lock(m_Mutex);
-        m_bClosing = true;
-        m_pTarget = nullptr;
-        m_Changed.notify_all();
-    }
-    if (m_Worker.joinable())
+    m_pWorker->Close();
+    if (!m_Worker.joinable())
+        return;
+    if (m_pWorker->WaitUntilFinished(kReleaseWait))
         m_Worker.join();
+    else
+        m_Worker.detach();
 }

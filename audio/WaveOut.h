@@ -1,22 +1,22 @@
 #pragma once
 
-#include "AlsaPlayer.h"
 #include "WaveOutFormat.h"
 #include "WaveOutHeader.h"
 #include "WaveOutResult.h"
 
-#include <condition_variable>
-#include <future>
-#include <mutex>
+#include <cstdint>
+#include <memory>
 #include <thread>
 
 class TWaveOutTarget;
+class TWaveOutWorker;
 
 // The system's default sound output (ALSA's "default" device), opened for one format. It takes
 // one buffer at a time, plays it once on a worker thread of its own and then gives it back:
 // the header gets kWaveHeaderDone and the target receives MM_WOM_DONE. Reset gives a buffer
-// back at once. All operations are meant for one thread, the owner's; only the worker touches
-// the ALSA device, so that none of them can block on a device call of another.
+// back at once. All operations are meant for one thread, the owner's, and none of them waits
+// long for the device: only the worker touches the ALSA device, and a worker held up by a sound
+// server that stopped answering is left to release the device on its own.
 class TWaveOut {
 public:
     ~TWaveOut();
@@ -38,29 +38,19 @@ public:
     TWaveOutResult BreakLoop();
     // Silences the device and holds the buffer until Reset; nothing here resumes.
     TWaveOutResult Pause();
-    // Stops playing and returns once the queued buffer, if any, is back.
+    // Stops playing and gives the queued buffer, if any, back at once.
     TWaveOutResult Reset();
+    // How many frames of the queued buffer have been heard: what the device was handed minus
+    // what it still holds, carried forward by the clock between its reports. Error while no
+    // buffer is queued. Safe to call from any thread.
+    TWaveOutResult GetPosition(std::uint32_t& frames) const;
 
 private:
-    TWaveOut(const TWaveOutFormat& format, TWaveOutTarget* target);
+    explicit TWaveOut(std::shared_ptr<TWaveOutWorker> worker);
 
-    void Run(std::promise<TWaveOutResult> opened);
-    TWaveOutHeader* WaitForBuffer();
-    bool KeepPlaying();
-    void HoldWhilePaused();
-    void GiveBack(TWaveOutHeader& header);
     void StopWorker();
 
-    TWaveOutFormat m_Format;
-    TAlsaPlayer m_Player; // used by the worker only
+    std::shared_ptr<TWaveOutWorker> m_pWorker; // shared with the worker thread
     std::thread m_Worker;
-
-    // Shared by the owner's thread and the worker.
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    TWaveOutTarget* m_pTarget = nullptr;  // not owned
-    TWaveOutHeader* m_pQueued = nullptr;  // owned by the caller of Write
-    bool m_bPaused = false;
-    bool m_bResetting = false;
-    bool m_bClosing = false;
+    std::uint16_t m_nFrameBytes = 0;
 };

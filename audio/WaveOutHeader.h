@@ -8,6 +8,9 @@ constexpr std::uint32_t kWaveHeaderPrepared = 0x02;
 constexpr std::uint32_t kWaveHeaderInQueue = 0x10;
 // Set when the device gives the buffer back.
 constexpr std::uint32_t kWaveHeaderDone = 0x01;
+// Set with kWaveHeaderDone when the device broke off playing the buffer because the device or
+// its sound server stopped working; cleared by Write.
+constexpr std::uint32_t kWaveHeaderFailed = 0x20;
 
 // One buffer handed to an output device. While it is queued, the device reads Data and writes
 // Flags; the owner keeps both the header and the bytes untouched until the buffer is back.

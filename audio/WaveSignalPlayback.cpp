@@ -2,6 +2,8 @@
 
 #include "WaveOut.h"
 
+#include <algorithm>
+
 namespace {
 
 TWaveOutFormat DeviceFormatOf(const TWaveFormat& format)
@@ -43,4 +45,17 @@ void WaveSignal::Stop()
     if (m_bPlaying)
         ReleaseDevice(m_hWaveOut, m_Header);
     m_bPlaying = false;
+}
+
+bool WaveSignal::PlaybackFailed() const
+{
+    return !m_bPlaying && (m_Header.Flags & kWaveHeaderFailed);
+}
+
+int WaveSignal::HeardSampleCount() const
+{
+    std::uint32_t frames = 0;
+    if (!m_bPlaying || m_hWaveOut->GetPosition(frames) != TWaveOutResult::Ok)
+        return -1;
+    return static_cast<int>(frames) * std::max<int>(m_Format.Channels, 1);
 }

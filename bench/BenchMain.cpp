@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     RegisterCensusBenchmarks();
     RegisterConversionBenchmarks();
     RegisterJobBenchmarks();
+    RegisterSpectrumBenchmarks();
     PairSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     summary.PrintPairs();

@@ -4,3 +4,5 @@
 void RegisterCensusBenchmarks();
 void RegisterConversionBenchmarks();
 void RegisterJobBenchmarks();
+// The spectrum of a minute of a 32-tone sound, as the spectrum window computes it.
+void RegisterSpectrumBenchmarks();

@@ -7,7 +7,7 @@
 namespace {
 
 // How often the wait looks whether Ctrl-C was pressed.
-constexpr std::chrono::milliseconds kInterruptPoll(50);
+constexpr std::chrono::milliseconds kInterruptPoll(20);
 
 } // namespace
 
@@ -24,5 +24,6 @@ PlaybackReport PlayToEnd(WaveSignal& sound)
         }
     }
     sound.Stop();
+    report.BrokeOff = sound.PlaybackFailed();
     return report;
 }

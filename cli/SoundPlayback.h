@@ -5,6 +5,7 @@ class WaveSignal;
 struct PlaybackReport {
     bool Ok = false;      // false when the device could not be opened or refused the sound
     bool Stopped = false; // Ctrl-C ended it before the end
+    bool BrokeOff = false; // the device or its sound server stopped working meanwhile (said on stderr)
 };
 
 // Plays the sound through the default output and returns when it has been heard to the end,

@@ -77,6 +77,8 @@ int PlayWritten(ConvertJob& job, int savedExit)
         PrintError("the sound was written but could not be played");
         return kExitFailed;
     }
+    if (played.BrokeOff)
+        return kExitFailed;
     return played.Stopped ? kExitStopped : savedExit;
 }
 

@@ -49,6 +49,11 @@ public:
     bool Play(TWaveOutTarget* target);
     // Ends playing and releases the device; afterwards the sound is stopped in every case.
     void Stop();
+    // After Stop: whether the last playing broke off because the device or its sound server
+    // stopped working (the reason went to stderr).
+    bool PlaybackFailed() const;
+    // While playing: how many samples have been heard so far (for a cursor); -1 otherwise.
+    int HeardSampleCount() const;
 
 protected:
     struct TSampleFree {

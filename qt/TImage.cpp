@@ -3,6 +3,7 @@
 #include "core/TBitmap.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -39,4 +40,10 @@ void TImage::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.drawImage(rect(), ToImage(*m_pPicture));
+}
+
+void TImage::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit DblClick();
 }

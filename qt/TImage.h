@@ -21,8 +21,13 @@ public:
     // Null until the first Canvas().
     const TBitmap* Picture() const { return m_pPicture.get(); }
 
+signals:
+    // A double click of any mouse button on the area.
+    void DblClick();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     std::unique_ptr<TBitmap> m_pPicture; // made by the first Canvas()

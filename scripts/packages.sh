@@ -4,6 +4,7 @@ BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libegl-dev libxkbcommon-dev
     libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libasound2-dev
+    libfftw3-dev
 )
 # To build and run the tests: the frameworks, and the real tools that make and read
 # the test pictures and sounds.
@@ -12,5 +13,10 @@ TEST_PACKAGES=(
     libjpeg-turbo-progs imagemagick sox ffmpeg python3
     xvfb xauth desktop-file-utils
     clang-14 libclang-rt-14-dev
+    pulseaudio pulseaudio-utils libasound2-plugins
+    pipewire pipewire-bin wireplumber dbus-daemon
 )
+# Unpacked into the build folder by scripts/unpack-sound-servers rather than installed, since
+# they conflict with pulseaudio: PipeWire's ALSA plugin and its PulseAudio server.
+UNPACKED_TEST_PACKAGES=(pipewire-alsa pipewire-pulse)
 BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs)

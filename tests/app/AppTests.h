@@ -6,3 +6,4 @@ int RunPaletteViewTests(int argc, char** argv);
 int RunColorPropertiesTests(int argc, char** argv);
 int RunConversionTests(int argc, char** argv);
 int RunChannelFormTests(int argc, char** argv);
+int RunSpectrumWindowTests(int argc, char** argv);

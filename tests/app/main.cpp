@@ -8,7 +8,7 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
     int failures = 0;
     for (auto run : {RunMainWindowTests, RunPaletteViewTests, RunColorPropertiesTests, RunConversionTests,
-                     RunChannelFormTests})
+                     RunChannelFormTests, RunSpectrumWindowTests})
         failures += run(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -95,6 +96,35 @@ TEST(FreqToNote, GivesTheLowestNoteAtOrAboveTheFrequency)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frequencyHz);
         EXPECT_EQ(TColorTone::FreqToNote(c.frequencyHz), c.note);
+    }
+}
+
+TEST(NearestNote, RoundsToTheClosestNoteInPitch)
+{
+    const double quarterTone = std::pow(2.0, 1.0 / 24.0);
+    struct Case {
+        double frequencyHz;
+        std::optional<int> note;
+    };
+    const Case cases[] = {
+        {440.0, 57},
+        {440.0 * quarterTone * 0.999, 57},
+        {440.0 * quarterTone * 1.001, 58},
+        {440.0 / quarterTone * 1.001, 57},
+        {440.0 / quarterTone * 0.999, 56},
+        {TColorTone::NoteToFreq(0), 0},
+        {15.0, -1},
+        {22000.0, 125},
+        {DBL_MAX, 12240},
+        {DBL_TRUE_MIN, -12936},
+        {0.0, std::nullopt},
+        {-440.0, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequencyHz);
+        EXPECT_EQ(TColorTone::NearestNote(c.frequencyHz), c.note);
     }
 }
 

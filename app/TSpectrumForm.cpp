@@ -1,0 +1,95 @@
+#include "TSpectrumForm.h"
+
+#include "ProgramIcon.h"
+#include "TSpectrumView.h"
+#include "palette/ColorTable.h"
+#include "qt/DecimalSeparator.h"
+#include "spectrum/CursorReadout.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QColor ToQColor(TColor color)
+{
+    return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+}
+
+} // namespace
+
+TSpectrumForm::TSpectrumForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("SpectrumForm"));
+    setWindowTitle(QStringLiteral("Spectrum"));
+    setWindowIcon(ProgramIcon());
+    resize(760, 480);
+
+    m_pView = new TSpectrumView(this);
+    m_pView->setObjectName(QStringLiteral("SpectrumView"));
+    m_pReadout = new QLabel(this);
+    m_pReadout->setObjectName(QStringLiteral("ReadoutLabel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pView, 1);
+    layout->addWidget(m_pReadout);
+    ShowReadoutHint();
+
+    connect(&m_Watcher, &QFutureWatcher<Spectrogram>::finished, this, &TSpectrumForm::SpectrumReady);
+    connect(m_pView, &TSpectrumView::CursorMoved, this, &TSpectrumForm::ShowReadout);
+    connect(m_pView, &TSpectrumView::CursorLeft, this, &TSpectrumForm::ShowReadoutHint);
+}
+
+// A computation still running keeps its own copy of the samples and ends on its own.
+TSpectrumForm::~TSpectrumForm() = default;
+
+void TSpectrumForm::ShowSound(const short* samples, int count, int sampleRate)
+{
+    if (!samples || count <= 0 || sampleRate <= 0) {
+        m_Watcher.setFuture(QFuture<Spectrogram>());
+        m_pView->ShowMessage(QStringLiteral("There is no sound to show."));
+        return;
+    }
+    m_pView->ShowMessage(QStringLiteral("Computing the spectrum\u2026"));
+    auto copy = std::make_shared<const std::vector<short>>(samples, samples + count);
+    // Setting a new future forgets the last one: a spectrum that is no longer wanted is not shown.
+    m_Watcher.setFuture(QtConcurrent::run([copy, sampleRate] {
+        return Spectrogram::Analyse(copy->data(), static_cast<int>(copy->size()), sampleRate);
+    }));
+}
+
+void TSpectrumForm::ShowTones(const ColorTable& table)
+{
+    std::vector<TSpectrumTone> tones;
+    for (int slot = 0; slot < table.ColorCount; ++slot) {
+        const TColorTone& tone = table.Tones[slot];
+        if (tone.Enabled)
+            tones.push_back({ToQColor(tone.GetColor()), tone.GetFreq()});
+    }
+    m_pView->ShowTones(std::move(tones));
+}
+
+QString TSpectrumForm::ReadoutText() const
+{
+    return m_pReadout->text();
+}
+
+void TSpectrumForm::SpectrumReady()
+{
+    if (m_Watcher.future().resultCount() == 0)
+        return;
+    m_pView->ShowSpectrum(std::make_shared<const Spectrogram>(m_Watcher.result()));
+}
+
+void TSpectrumForm::ShowReadout(double timeS, double frequencyHz)
+{
+    m_pReadout->setText(QString::fromStdString(CursorReadout(timeS, frequencyHz, DecimalSeparator())));
+}
+
+void TSpectrumForm::ShowReadoutHint()
+{
+    m_pReadout->setText(QStringLiteral("Move the mouse over the spectrum to read time, frequency and note."));
+}
