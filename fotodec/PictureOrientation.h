@@ -7,9 +7,9 @@
 
 namespace fotodec {
 
-// How a stored picture is turned to be shown: the orientation values of EXIF (and of TIFF's
-// Orientation tag), 1 to 8. Rows are placed one at a time as a decoder produces them, so that
-// no second picture-sized buffer is needed.
+// How a stored picture is turned to be shown: the orientation values of EXIF, 1 to 8. Rows are
+// placed one at a time as a decoder produces them, so that no second picture-sized buffer is
+// needed.
 class PictureOrientation {
 public:
     // Values outside 1 to 8 show the picture as stored, as viewers do.
