@@ -81,8 +81,9 @@ protected:
             ASSERT_EQ(decoded.Width, reference->Width);
             ASSERT_EQ(decoded.Height, reference->Height);
             EXPECT_EQ(decoded.Pixels, reference->Pixels);
-            if (c.Exact)
+            if (c.Exact) {
                 EXPECT_EQ(decoded.Pixels, c.Exact->Pixels);
+            }
         }
     }
 
