@@ -105,11 +105,17 @@ struct TiffCloser {
 };
 using TiffFile = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffFile OpenInMemory(MemorySource& source)
+// A strip of 16-bit samples of four inks and alpha takes 10 bytes a pixel; libtiff asks for no
+// more than that of any one block for a picture within the limit. A crafted file of a few
+// hundred bytes can otherwise make it ask for many gigabytes.
+constexpr long long kMaxBytesPerPixel = 16;
+
+TiffFile OpenInMemory(MemorySource& source, long long maxPixels)
 {
     const std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
     if (!options)
         return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(maxPixels * kMaxBytesPerPixel));
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &source);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, &source);
     return TiffFile(TIFFClientOpenExt("picture", "r", &source, ReadFromMemory, RefuseWriting, SeekInMemory,
@@ -158,7 +164,7 @@ std::string WhyRefused(const MemorySource& source, bool cutOff)
 DecodeResult DecodeTiff(std::span<const std::uint8_t> bytes, long long maxPixels)
 {
     MemorySource source{bytes};
-    const TiffFile tiff = OpenInMemory(source);
+    const TiffFile tiff = OpenInMemory(source, maxPixels);
     if (!tiff)
         return DecodeResult::Refused(WhyRefused(source, DirectoryIsCutOff(bytes)));
     std::uint32_t width = 0, height = 0;
