@@ -19,7 +19,7 @@ class TColPropForm;
 class TSpectrumForm;
 class THelpForm;
 class TWidgetControl;
-class WaveSignal;
+class PlayableWaveSignal;
 
 namespace Ui {
 class TForm1;
@@ -91,7 +91,7 @@ private:
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.
     ::ColorTable ColorTable;
     std::unique_ptr<PictureSignal> SrcSignal; // bound to SrcImage; null until the first picture
-    std::unique_ptr<WaveSignal> ResSignal;    // bound to ResImage; null until the first picture
+    std::unique_ptr<PlayableWaveSignal> ResSignal; // bound to ResImage; null until the first picture
     // The device's messages reach MMWomDone through this window's event loop.
     TWaveOutQueuedTarget m_WaveOutTarget{this, [this](unsigned message) {
         if (message == MM_WOM_DONE)

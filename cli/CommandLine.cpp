@@ -171,6 +171,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
             line.Action = CommandAction::ShowHelp;
             return line;
         }
+        if (argument == "--version") {
+            line.Action = CommandAction::ShowVersion;
+            return line;
+        }
 
         std::string_view name = argument;
         std::optional<std::string_view> attachedValue;

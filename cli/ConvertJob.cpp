@@ -3,6 +3,7 @@
 #include "PictureOpening.h"
 #include "SignalDeferral.h"
 #include "TableSettings.h"
+#include "audio/PlayableWaveSignal.h"
 #include "core/AtomicFile.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
@@ -92,7 +93,7 @@ ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
         report.Error = result.Error;
         return report;
     }
-    m_pSound = std::make_unique<WaveSignal>(nullptr);
+    m_pSound = std::make_unique<PlayableWaveSignal>(nullptr);
     const int count = static_cast<int>(result.Samples.size());
     if (!m_pSound->SetLength(count)) {
         report.Error = "not enough memory for a sound of " + std::to_string(count) + " samples";

@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 
+#include "core/FileRead.h"
 #include "core/PictureLimits.h"
 
 #include <cerrno>
@@ -45,21 +46,17 @@ FileBytes FailedWithErrno(const char* doing)
     return Failed(std::string(doing) + ": " + std::strerror(errno));
 }
 
-// Fails with errno set; a file that ends sooner than its size said sets EIO.
+// Fails with errno set; a file that ends sooner than its size said gives EIO.
 bool ReadExactly(int fd, std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t got = read(fd, data, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0)
-            errno = EIO;
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
+    std::uint64_t got = 0;
+    if (const int error = ReadFromStart(fd, data, size, got); error != 0) {
+        errno = error;
+        return false;
     }
-    return true;
+    if (got != size)
+        errno = EIO;
+    return got == size;
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 #include "TFotodec.h"
 
-TFotodec Fotodec;
+#include <cassert>
+
+namespace {
+
+const TFotodec* g_pProgramFotodec = nullptr; // the program's TProgramFotodec's, while it lives
+
+} // namespace
 
 TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadLibraryA(moduleName)), m_sModuleName(moduleName ? moduleName : "")
 {
@@ -29,4 +35,20 @@ std::string TFotodec::GetLastError() const
         return "the picture library " + m_sModuleName + " has no " + kFotodecLoadName;
     const char* text = m_pGetError ? m_pGetError() : nullptr;
     return text ? text : "";
+}
+
+TProgramFotodec::TProgramFotodec(const char* moduleName) : m_Fotodec(moduleName)
+{
+    assert(!g_pProgramFotodec && "a program has one decoding library");
+    g_pProgramFotodec = &m_Fotodec;
+}
+
+TProgramFotodec::~TProgramFotodec()
+{
+    g_pProgramFotodec = nullptr;
+}
+
+const TFotodec* TProgramFotodec::Current()
+{
+    return g_pProgramFotodec;
 }

@@ -37,5 +37,20 @@ private:
     std::string m_sModuleName;
 };
 
-// The program's one decoding library, loaded before main() runs and released after it returns.
-extern TFotodec Fotodec;
+// The program's one decoding library, which PictureSignal decodes with. The programs that open
+// pictures make one first thing in main() and keep it until main() returns, so the library is
+// loaded before any window exists and released after the last one is gone; a program (or a
+// test) that makes none loads no library, and then no picture goes to it.
+class TProgramFotodec {
+public:
+    explicit TProgramFotodec(const char* moduleName = kFotodecModuleName);
+    ~TProgramFotodec();
+    TProgramFotodec(const TProgramFotodec&) = delete;
+    TProgramFotodec& operator=(const TProgramFotodec&) = delete;
+
+    // The library of the program's TProgramFotodec; null while there is none.
+    static const TFotodec* Current();
+
+private:
+    TFotodec m_Fotodec;
+};

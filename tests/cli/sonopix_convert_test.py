@@ -545,6 +545,14 @@ class Help(unittest.TestCase):
                      "--palette", "Ctrl-C"):
             self.assertIn(part, result.stdout)
 
+    def test_version_prints_the_name_and_version_and_needs_no_picture(self):
+        for arguments in (["--version"], ["--version", "missing.bmp", "--duration", "abc"]):
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, "")
+                self.assertRegex(result.stdout, r"\Asonopix-convert \d+\.\d+\.\d+\n\Z")
+
 
 if __name__ == "__main__":
     PROGRAM, EXAMPLE = sys.argv[1], sys.argv[2]

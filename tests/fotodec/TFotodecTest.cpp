@@ -39,9 +39,10 @@ protected:
     ScratchDirectory m_Dir;
 };
 
-TEST_F(TFotodecTest, TheProcessWideObjectHasTheLibraryLoaded)
+TEST_F(TFotodecTest, TheProgramsObjectHasTheLibraryLoaded)
 {
-    const Handle handle(Fotodec.LoadBitmap(PicturePath().c_str()));
+    ASSERT_NE(TProgramFotodec::Current(), nullptr);
+    const Handle handle(TProgramFotodec::Current()->LoadBitmap(PicturePath().c_str()));
     ASSERT_NE(handle, nullptr) << "libfotodec.so was not found through the test's RUNPATH";
     EXPECT_EQ(handle->Width, 3);
     EXPECT_EQ(handle->Height, 2);
@@ -69,11 +70,12 @@ TEST_F(TFotodecTest, TheLastErrorSaysWhyTheLastLoadGaveNoPicture)
 {
     const Bytes png = ReadBytes(m_Dir / "picture.png");
     WriteBytes(m_Dir / "cut.png", Bytes(png.begin(), png.begin() + 40));
-    EXPECT_EQ(Fotodec.LoadBitmap((m_Dir / "cut.png").c_str()), nullptr);
-    EXPECT_EQ(Fotodec.GetLastError(), "the file ends before its picture data does");
-    const Handle handle(Fotodec.LoadBitmap(PicturePath().c_str()));
+    const TFotodec& fotodec = *TProgramFotodec::Current();
+    EXPECT_EQ(fotodec.LoadBitmap((m_Dir / "cut.png").c_str()), nullptr);
+    EXPECT_EQ(fotodec.GetLastError(), "the file ends before its picture data does");
+    const Handle handle(fotodec.LoadBitmap(PicturePath().c_str()));
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(Fotodec.GetLastError(), "");
+    EXPECT_EQ(fotodec.GetLastError(), "");
 }
 
 TEST_F(TFotodecTest, WithoutTheLibraryOrItsExportTheLastErrorNamesTheLibrary)
