@@ -209,6 +209,24 @@ class WrittenSounds(Folder):
         self.convert(self.path("photo.jpg"), "--duration", "2")
         self.check_sound(self.path("photo.wav"), expected_samples(96, 2.0))
 
+    def test_a_photo_stored_sideways_sounds_like_the_same_picture_upright_as_a_bitmap(self):
+        # A phone held upright stores its photo turned a quarter anticlockwise (jpegtran) and
+        # says so in the EXIF orientation 6 (exiftool); ImageMagick turns it upright for the
+        # bitmap. Both must give the same sound, of the upright picture's width.
+        write_bmp24(self.path("scene.bmp"), 48, 80, many_colors(20))
+        with open(self.path("scene.jpg"), "wb") as jpeg:
+            subprocess.run(["cjpeg", "-quality", "90", self.path("scene.bmp")], stdout=jpeg, check=True)
+        with open(self.path("photo.jpg"), "wb") as photo:
+            subprocess.run(["jpegtran", "-rotate", "270", self.path("scene.jpg")], stdout=photo, check=True)
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", self.path("photo.jpg")], check=True)
+        subprocess.run(["convert", self.path("photo.jpg"), "-auto-orient", "BMP3:" + self.path("upright.bmp")],
+                       check=True)
+        self.convert(self.path("photo.jpg"), "-o", self.path("from-photo.wav"), "--duration", "1")
+        self.convert(self.path("upright.bmp"), "-o", self.path("from-bitmap.wav"), "--duration", "1")
+        self.check_sound(self.path("from-photo.wav"), expected_samples(48, 1.0))
+        with open(self.path("from-photo.wav"), "rb") as a, open(self.path("from-bitmap.wav"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
 
 class Determinism(Folder):
     def test_the_same_picture_and_settings_give_the_same_file_byte_for_byte(self):
@@ -381,6 +399,21 @@ class BadInput(Folder):
             with self.subTest(picture=name):
                 self.check_refused([self.path(name)], 1, message)
                 self.check_refused([self.path(name), "--palette"], 1, message)
+
+    def test_a_picture_the_library_refuses_is_reported_with_its_reason(self):
+        write_png(self.path("whole.png"), 40, 20, stripes)
+        with open(self.path("whole.png"), "rb") as whole, open(self.path("cut.png"), "wb") as cut:
+            cut.write(whole.read()[:60])
+        cases = [
+            ("cut.png", "cut.png: the picture library could not decode this file: "
+                        "the file ends before its picture data does"),
+            ("text.gif", "text.gif: the picture library could not decode this file: it is no picture of a kind"),
+        ]
+        with open(self.path("text.gif"), "w") as text:
+            text.write("this is no picture\n")
+        for name, message in cases:
+            with self.subTest(picture=name):
+                self.check_refused([self.path(name)], 1, message)
 
     def test_a_picture_narrower_than_2_pixels_is_refused_by_the_conversion(self):
         narrow = self.path("narrow.bmp")
