@@ -473,7 +473,9 @@ class Interrupt(Folder):
     """Ctrl-C during a long conversion stops it after the current column and still writes the file."""
 
     WIDTH = 2001
-    DURATION = 600
+    # Long enough that the progress bar (shown after 300 ms) appears well before the end even on
+    # a fast machine: the job runs on one core, where 1800 s of 32 tones take over a second.
+    DURATION = 1800
 
     def test_ctrl_c_after_the_progress_has_started_writes_a_full_length_file_silent_at_the_end(self):
         picture = self.path("long.bmp")
@@ -481,8 +483,10 @@ class Interrupt(Folder):
         out = self.path("long.wav")
         # The program's stderr is a terminal, so it shows its progress bar there.
         controller, terminal = pty.openpty()
+        one_core = {min(os.sched_getaffinity(0))}
         process = subprocess.Popen([PROGRAM, picture, "-o", out, "--duration", str(self.DURATION)],
-                                   stdout=subprocess.PIPE, stderr=terminal, text=True)
+                                   stdout=subprocess.PIPE, stderr=terminal, text=True,
+                                   preexec_fn=lambda: os.sched_setaffinity(0, one_core))
         os.close(terminal)
         seen = self.read_until(controller, b"Converting [", process)
         self.assertIn(b"Converting [", seen, "the progress bar shows on a terminal")
@@ -497,7 +501,7 @@ class Interrupt(Folder):
         columns_begun = int(stopped.group(1))
         self.assertLess(columns_begun, self.WIDTH)
         samples = expected_samples(self.WIDTH, self.DURATION)
-        self.assertEqual(stdout, "Wrote %s (%d samples, 600.000 s)\n" % (out, samples))
+        self.assertEqual(stdout, "Wrote %s (%d samples, %.3f s)\n" % (out, samples, self.DURATION))
         self.assertEqual(self.files(), ["long.bmp", "long.wav"])
         with wave.open(out, "rb") as sound:
             self.assertEqual(sound.getnframes(), samples)
