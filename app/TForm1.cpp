@@ -7,12 +7,14 @@
 #include "TFileDialog.h"
 #include "THelpForm.h"
 #include "TMainMenu.h"
+#include "TMusicTools.h"
 #include "TPaletteGeometry.h"
 #include "TSpectrumForm.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
+#include "formats/soundfile/SoundFileSave.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
 #include "core/LibraryError.h"
@@ -117,6 +119,7 @@ void TForm1::CreateUi()
     m_pUi->PaintBox1->setFocusPolicy(Qt::TabFocus);
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
     CreateDialogs();
+    CreateMusicTools();
     m_pUi->OpenButton->setFocus();
 }
 
@@ -131,6 +134,13 @@ void TForm1::CreateDialogs()
     SaveDialog1 = new TFileDialog(this, {QStringLiteral("Wave files (*.wav)")}, QStringLiteral("wav"));
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    // WAV stays the first and chosen filter; the others are written through libsndfile.
+    SaveDialog1->setNameFilters({QStringLiteral("Wave files (*.wav)"), QStringLiteral("FLAC files (*.flac)"),
+                                 QStringLiteral("Ogg Vorbis files (*.ogg)"), QStringLiteral("Opus files (*.opus)"),
+                                 QStringLiteral("MP3 files (*.mp3)")});
+    connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& filter) {
+        SaveDialog1->setDefaultSuffix(filter.section(QStringLiteral("*."), 1).section(QLatin1Char(')'), 0, 0));
+    });
 }
 
 void TForm1::CreateMenu()
@@ -139,6 +149,25 @@ void TForm1::CreateMenu()
     menuBar()->setObjectName(QStringLiteral("MenuBar"));
     ShowRecentFiles();
     UpdateSoundControls();
+}
+
+void TForm1::CreateMusicTools()
+{
+    TMusicContext context;
+    context.Table = [this]() -> ::ColorTable& { return ColorTable; };
+    context.Picture = [this] { return SrcSignal.get(); };
+    context.Sound = [this] { return ResSignal.get(); };
+    context.DurationS = [this] { return ReadTypedSetting(TextOf(m_pUi->DurationEdit), DecimalSeparator()); };
+    context.RangeDb = [this] { return ReadTypedSetting(TextOf(m_pUi->RangeEdit), DecimalSeparator()); };
+    context.PictureName = [this] { return QFileInfo(m_OpenedPath).completeBaseName(); };
+    context.TonesChanged = [this] { m_pUi->PaintBox1->repaint(); };
+    m_pMusicTools = new TMusicTools(this, std::move(context));
+
+    for (QAction* tool : {m_pMusicTools->ScaleAction, m_pMusicTools->LoadMappingAction,
+                          m_pMusicTools->LoadMappingByColourAction, m_pMusicTools->SaveMappingAction})
+        m_pMenu->AddTonesTool(tool);
+    for (QAction* export_ : {m_pMusicTools->SaveStemsAction, m_pMusicTools->ExportMidiAction})
+        m_pMenu->AddFileExport(export_);
 }
 
 void TForm1::ConnectUi()
@@ -643,10 +672,24 @@ void TForm1::SaveButtonClick()
     SaveDialog1->selectFile(ProposedSoundName());
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return;
-    const QString path = SaveDialog1->selectedFiles().front();
-    m_FileHistory.SetLastFolderOf(path);
-    if (ResSignal->Save(QFile::encodeName(path).constData()))
+    const QString chosen = SaveDialog1->selectedFiles().front();
+    m_FileHistory.SetLastFolderOf(chosen);
+    if (SaveSound(QFile::encodeName(chosen).toStdString()))
         m_bUnsavedSound = false;
+}
+
+// WAV through the sound's own writer, the other kinds by their names' extensions.
+bool TForm1::SaveSound(const std::string& path)
+{
+    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
+    if (!kind)
+        return ResSignal->Save(path.c_str());
+    const std::span<const short> samples(ResSignal->Samples(), static_cast<std::size_t>(ResSignal->SampleCount()));
+    if (std::optional<std::string> error = SaveSoundFile(path, *kind, samples, static_cast<int>(ResSignal->Format().SamplesPerSec))) {
+        ShowErrorBox(*error, MessageBoxOwner::Application);
+        return false;
+    }
+    return true;
 }
 
 QString TForm1::ProposedSoundName() const

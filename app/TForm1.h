@@ -19,6 +19,7 @@ class TColPropForm;
 class TFileDialog;
 class THelpForm;
 class TMainMenu;
+class TMusicTools;
 class TSpectrumForm;
 class TWidgetControl;
 class PlayableWaveSignal;
@@ -57,6 +58,7 @@ private:
     void CreateUi();
     void CreateDialogs();
     void CreateMenu();
+    void CreateMusicTools();
     void ConnectUi();
     void ConnectMenu();
     // The handler runs through the exception display.
@@ -112,6 +114,7 @@ private:
 
     // The file name that Save proposes: the opened file's name with ".wav".
     QString ProposedSoundName() const;
+    bool SaveSound(const std::string& path);
     void ShowRecentFiles();
 
     void OpenPaletteRow(int row);
@@ -131,6 +134,7 @@ private:
     TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
     TFileHistory m_FileHistory;
+    TMusicTools* m_pMusicTools = nullptr; // owned by this window
 
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.
     ::ColorTable ColorTable;

@@ -32,7 +32,7 @@ TMainMenu::TMainMenu(QMenuBar* bar) : QObject(bar)
     CreateFileMenu(bar);
 
     TonesMenu = AddMenu(bar, tr("To&nes"), "TonesMenu");
-    NoteStepAction = AddAction(TonesMenu, tr("Note &step"), "NoteStepAction");
+    NoteStepAction = AddAction(TonesMenu, tr("&Note step"), "NoteStepAction");
 
     ViewMenu = AddMenu(bar, tr("V&iew"), "ViewMenu");
     SpectrumAction = AddAction(ViewMenu, tr("&Spectrum"), "SpectrumAction");

@@ -1,6 +1,7 @@
 #include "ExceptionDisplay.h"
 #include "TApplication.h"
 #include "TWindows.h"
+#include "media/TFotodec.h"
 #include "qt/QtMessageBoxes.h"
 
 #include <QTimer>
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
         std::puts("sonopix " SONOPIX_VERSION);
         return 0;
     }
+    const TProgramFotodec fotodec;
     TApplication application(argc, argv);
     InstallQtMessageBoxes(nullptr);
     try {

@@ -3,8 +3,9 @@
 BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libegl-dev libxkbcommon-dev
-    libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libasound2-dev
-    libfftw3-dev
+    libjpeg62-turbo-dev libexif-dev libpng-dev libgif-dev libwebp-dev libtiff-dev libheif-dev
+    libasound2-dev
+    libfftw3-dev libsndfile1-dev libsamplerate0-dev libtomlplusplus-dev
 )
 # What configuring the default preset needs beyond those: it declares the tests, whose
 # frameworks and driver must be found even to build only the programs.
@@ -14,7 +15,9 @@ TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev python3)
 # the tools that ask them what is on screen) for the window's screenshots.
 TEST_PACKAGES=(
     "${TEST_BUILD_PACKAGES[@]}"
-    libjpeg-turbo-progs imagemagick sox ffmpeg
+    libjpeg-turbo-progs libimage-exiftool-perl imagemagick sox ffmpeg python3-pil
+    webp libtiff-tools libheif-examples
+    python3-mido python3-numpy fluidsynth fluid-soundfont-gm
     xvfb xauth openbox x11-utils fonts-dejavu-core desktop-file-utils appstream man-db bash-completion
     pulseaudio pulseaudio-utils libasound2-plugins
     pipewire pipewire-bin wireplumber dbus-daemon
@@ -25,6 +28,10 @@ UNPACKED_TEST_PACKAGES=(pipewire-alsa pipewire-pulse)
 # To build the fuzz targets: clang and its sanitizer and libFuzzer runtimes, whichever version
 # Debian's default clang is.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The real tools fuzz/make-seeds makes the fuzz targets' seeds with.
+FUZZ_SEED_PACKAGES=(
+    sox ffmpeg libjpeg-turbo-progs libimage-exiftool-perl imagemagick webp libtiff-tools libheif-examples python3
+)
 # To make the Debian package: dpkg-shlibdeps computes its dependencies and needs file to find
 # the programs among the installed files.
 PACKAGE_PACKAGES=(dpkg-dev file)

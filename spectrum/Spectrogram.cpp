@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kShortestTransform = 256;
 constexpr int kLongestTransform = 32768;
-// A row's bins are at most its frequency divided by this.
-constexpr double kBinsPerFrequency = 12.0;
+// The widest bin a row may take, as a fraction of its frequency.
+constexpr double kWidestBinFraction = 1.0 / 12.0;
 // Fewer frames than this per thread are not worth a thread of their own.
 constexpr int kFramesPerThread = 64;
 
@@ -56,7 +56,7 @@ std::vector<int> Spectrogram::TransformSizeOfRows(int sampleRate) const
 {
     std::vector<int> sizes(static_cast<std::size_t>(m_nRows));
     for (int row = 0; row < m_nRows; ++row) {
-        const double widestBinHz = RowFrequency(row) / kBinsPerFrequency;
+        const double widestBinHz = RowFrequency(row) * kWidestBinFraction;
         int size = kShortestTransform;
         while (size < kLongestTransform && static_cast<double>(sampleRate) / size > widestBinHz)
             size *= 2;

@@ -66,7 +66,7 @@ bool IsWindowsHeader(int size)
     return size != kCoreHeaderSize && size != kOs2ShortHeaderSize && size != kOs2HeaderSize;
 }
 
-// The old 12-byte header holds 16-bit sizes, which the image reader takes as signed.
+// The old 12-byte header holds 16-bit sizes, taken as signed as bitmap readers always have.
 void ReadCoreHeader(std::span<const std::uint8_t> head, RawHeader& raw)
 {
     constexpr std::size_t at = BitmapHeader::kFileHeaderSize;
@@ -218,12 +218,12 @@ BitmapHeader MakeHeader(const RawHeader& raw)
     header.BitCount = raw.BitCount;
     header.Compression = static_cast<int>(raw.Compression);
     header.InfoSize = raw.InfoSize;
-    if (raw.BitCount <= 8)
+    if (raw.BitCount <= 8) {
         LocatePalette(raw, header);
-    else
+    } else {
         header.DataStart = std::max<std::uint64_t>(raw.DataOffset, MasksEnd(raw));
-    if (raw.BitCount > 8)
         header.Masks = FixedMasks(raw.BitCount);
+    }
     return header;
 }
 

@@ -9,3 +9,4 @@ int RunChannelFormTests(int argc, char** argv);
 int RunFilesTests(int argc, char** argv);
 int RunMenuBarTests(int argc, char** argv);
 int RunSpectrumWindowTests(int argc, char** argv);
+int RunMusicToolsTests(int argc, char** argv);

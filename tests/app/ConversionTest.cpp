@@ -274,9 +274,10 @@ void ConversionTest::saveDialogOffersTheWaveFileNamedAfterThePicture()
     OpenPicture();
     m_pProgram->Convert();
     QStringList filters;
-    QString suffix, name;
+    QString suffix, name, selectedFilter;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
+        selectedFilter = dialog->selectedNameFilter();
         suffix = dialog->defaultSuffix();
         name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         dialog->reject();
@@ -284,7 +285,11 @@ void ConversionTest::saveDialogOffersTheWaveFileNamedAfterThePicture()
 
     QTest::mouseClick(m_pProgram->Find<QPushButton>("SaveButton"), Qt::LeftButton);
 
-    QCOMPARE(filters, QStringList{QStringLiteral("Wave files (*.wav)")});
+    // WAV first and chosen; the other formats follow.
+    QCOMPARE(filters.value(0), QStringLiteral("Wave files (*.wav)"));
+    QCOMPARE(selectedFilter, QStringLiteral("Wave files (*.wav)"));
+    QCOMPARE(filters.mid(1), (QStringList{QStringLiteral("FLAC files (*.flac)"), QStringLiteral("Ogg Vorbis files (*.ogg)"),
+                                          QStringLiteral("Opus files (*.opus)"), QStringLiteral("MP3 files (*.mp3)")}));
     QCOMPARE(suffix, QStringLiteral("wav"));
     QCOMPARE(name, QStringLiteral("stripes.wav"));
 }

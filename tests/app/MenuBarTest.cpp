@@ -55,8 +55,10 @@ void MenuBarTest::menusHoldTheirEntriesInOrder_data()
     // "-" stands for a separator; a shortcut follows its entry after a tab.
     QTest::newRow("File") << "FileMenu" << "&File"
                           << QStringList{"Open &picture…\tCtrl+O", "Open &sound…", "Open &recent", "-",
-                                         "S&ave sound…\tCtrl+S", "-", "&Quit\tCtrl+Q"};
-    QTest::newRow("Tones") << "TonesMenu" << "To&nes" << QStringList{"Note &step"};
+                                         "S&ave sound…\tCtrl+S", "Save s&tems…", "Export &MIDI…", "-", "&Quit\tCtrl+Q"};
+    QTest::newRow("Tones") << "TonesMenu" << "To&nes"
+                           << QStringList{"&Note step", "&Scale…", "&Load mapping…", "Load mapping by &colour…",
+                                          "Sa&ve mapping…"};
     QTest::newRow("View") << "ViewMenu" << "V&iew" << QStringList{"&Spectrum"};
     QTest::newRow("Help") << "HelpMenu" << "&Help" << QStringList{"&About\tF1"};
 }
@@ -164,20 +166,21 @@ void MenuBarTest::laterToolsJoinTheirMenus()
 {
     auto* menu = m_pProgram->Form().findChild<TMainMenu*>();
     QVERIFY(menu);
-    auto* stems = new QAction(QStringLiteral("Save s&tems…"), menu);
-    auto* midi = new QAction(QStringLiteral("Export &MIDI…"), menu);
-    auto* scale = new QAction(QStringLiteral("S&cale…"), menu);
+    auto* stems = new QAction(QStringLiteral("Save &waveform…"), menu);
+    auto* midi = new QAction(QStringLiteral("Export &notes…"), menu);
+    auto* scale = new QAction(QStringLiteral("&Tuning…"), menu);
 
     menu->AddFileExport(stems);
     menu->AddFileExport(midi);
     menu->AddTonesTool(scale);
 
     const QList<QAction*> file = menu->FileMenu->actions();
-    const qsizetype save = file.indexOf(menu->SaveSoundAction);
-    QCOMPARE(file.mid(save + 1, 2), (QList<QAction*>{stems, midi}));
-    QVERIFY(file.at(save + 3)->isSeparator());
+    const qsizetype quit = file.indexOf(menu->QuitAction);
+    QCOMPARE(file.mid(quit - 3, 2), (QList<QAction*>{stems, midi}));
+    QVERIFY(file.at(quit - 1)->isSeparator());
     QCOMPARE(file.last(), menu->QuitAction);
-    QCOMPARE(menu->TonesMenu->actions(), (QList<QAction*>{menu->NoteStepAction, scale}));
+    QCOMPARE(menu->TonesMenu->actions().first(), menu->NoteStepAction);
+    QCOMPARE(menu->TonesMenu->actions().last(), scale);
 }
 
 int RunMenuBarTests(int argc, char** argv)

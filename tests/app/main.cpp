@@ -1,5 +1,6 @@
 #include "AppTests.h"
 #include "app/TApplication.h"
+#include "media/TFotodec.h"
 
 #include <cstring>
 #include <vector>
@@ -18,6 +19,7 @@ constexpr TestClass kTestClasses[] = {
     {"ConversionTest", RunConversionTests},
     {"ChannelFormTest", RunChannelFormTests},
     {"SpectrumWindowTest", RunSpectrumWindowTests},
+    {"MusicToolsTest", RunMusicToolsTests},
     {"FilesTest", RunFilesTests},
     {"MenuBarTest", RunMenuBarTests},
 };
@@ -28,6 +30,8 @@ constexpr TestClass kTestClasses[] = {
 // all of them in turn.
 int main(int argc, char** argv)
 {
+    // As the program does: opening a JPEG through the dialog goes through the picture library.
+    const TProgramFotodec fotodec;
     TApplication application(argc, argv);
     // Every test closes windows; the application must outlive all of them.
     application.setQuitOnLastWindowClosed(false);
