@@ -39,6 +39,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 
 namespace {
@@ -71,17 +72,15 @@ bool IsSoundFileName(const QString& path)
     return path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
 }
 
-// Why the picture library gave no picture, as far as the file itself tells.
-std::string NotDecodedReason(const QString& path)
+// A reason as the libraries give it ("the file is empty") as a sentence of the message.
+std::string AsSentence(std::string reason)
 {
-    const QFileInfo file(path);
-    if (!file.exists())
-        return "The file does not exist.";
-    if (!file.isFile())
-        return "It is not a file.";
-    if (!file.isReadable())
-        return "The file may not be read.";
-    return "It is no picture in a format that Sonopix reads.";
+    if (reason.empty())
+        return reason;
+    reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    if (reason.back() != '.')
+        reason += '.';
+    return reason;
 }
 
 } // namespace
@@ -301,14 +300,14 @@ std::string TForm1::LoadPicture(PictureSignal& picture, const QString& path) con
         return error.what();
     }
     if (picture.GetWidth() == 0 || picture.GetHeight() == 0)
-        return NotDecodedReason(path);
+        return picture.GetLoadError().empty() ? "the picture has no pixels" : picture.GetLoadError();
     return {};
 }
 
 void TForm1::ShowOpenFailure(const QString& path, const std::string& reason)
 {
     const std::string name = QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
-    ShowMessageBox({"Could not open " + name + "\n\n" + reason, "Sonopix", MessageBoxButtons::Ok,
+    ShowMessageBox({"Could not open " + name + "\n\n" + AsSentence(reason), "Sonopix", MessageBoxButtons::Ok,
                     MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
 }
 

@@ -529,14 +529,17 @@ void MainWindowTest::failedOpenSaysWhyAndKeepsThePicture_data()
     QTest::addColumn<QString>("reason");
 
     const QByteArray wave("RIFF\x24\0\0\0WAVEfmt ", 16);
-    const QString noPicture = QStringLiteral("It is no picture in a format that Sonopix reads.");
+    // The reasons as the bitmap reader and the picture library give them.
+    const QString noPicture = QStringLiteral("It is no picture of a kind the library reads");
     QTest::newRow("a broken bitmap") << "broken.bmp" << QByteArray("BM this is no bitmap") << false
                                      << "Bitmap image is not valid";
     QTest::newRow("a dropped broken bitmap")
         << "DROPPED.bmp" << QByteArray("BM this is no bitmap") << true << "Bitmap image is not valid";
     QTest::newRow("a text named as a JPEG") << "notes.jpg" << QByteArray("just some words\n") << false << noPicture;
     QTest::newRow("a sound named as a PNG") << "sound.png" << wave << false << noPicture;
-    QTest::newRow("an empty file") << "empty.png" << QByteArray() << false << noPicture;
+    QTest::newRow("an empty file") << "empty.png" << QByteArray() << false << "The file is empty.";
+    QTest::newRow("a truncated JPEG") << "cut.jpg" << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) << false
+                                      << "The file ends before its picture data does.";
     QTest::newRow("a text with no picture name") << "notes.txt" << QByteArray("words") << false << noPicture;
 }
 
