@@ -7,6 +7,7 @@
 #include "THelpForm.h"
 #include "TSpectrumForm.h"
 #include "TPaletteGeometry.h"
+#include "TPlaybackCursor.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
 #include "media/PictureSignal.h"
@@ -74,6 +75,7 @@ void TForm1::CreateUi()
     m_pUi->UpDown2->SetAssociate(m_pUi->NoteStepEdit);
     m_pUi->UpDown1->SetAssociate(m_pUi->RangeEdit);
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
+    m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
 
     OpenDialog1 = new QFileDialog(this, QString(), QString(), QStringLiteral("Bitmaps (*.bmp)"));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -366,6 +368,7 @@ void TForm1::MMWomDone()
 void TForm1::ShowPlaying(bool playing)
 {
     m_pUi->PlayButton->setText(playing ? QStringLiteral("Stop") : QStringLiteral("&Play"));
+    playing ? m_pPlaybackCursor->Follow() : m_pPlaybackCursor->Remove();
     m_pUi->PlayButton->setStatusTip(playing ? QStringLiteral("Stop playback")
                                             : QStringLiteral("Play the sound been created"));
 }

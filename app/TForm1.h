@@ -19,6 +19,7 @@ class TColPropForm;
 class TSpectrumForm;
 class THelpForm;
 class TWidgetControl;
+class TPlaybackCursor;
 class WaveSignal;
 
 namespace Ui {
@@ -87,6 +88,7 @@ private:
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
     TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
+    TPlaybackCursor* m_pPlaybackCursor = nullptr; // owned by ResImage
 
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.
     ::ColorTable ColorTable;

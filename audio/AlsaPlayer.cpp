@@ -30,7 +30,10 @@ constexpr auto kEndMargin = 30ms;
 // start a stream, and a busy machine adds its own delays.
 constexpr auto kEndAllowance = 500ms;
 // Twice the buffer: a device that takes nothing and plays nothing for this long has stopped.
+// Before it first plays, a sound server may still be linking the new stream to its sink, which
+// on a busy machine takes longer.
 constexpr auto kStallLimit = 400ms;
+constexpr auto kStartLimit = 3000ms;
 // A failing call is retried at once (an underrun recovers at once), then after a pause each
 // time; after this many failures in a row without progress the device counts as broken.
 constexpr int kMaxFailures = 4;
@@ -54,6 +57,7 @@ struct TAlsaPlayer::TProgress {
     long Heard = LONG_MIN;
     int Failures = 0;  // in a row, without progress in between
     bool Wrote = false; // in this step
+    bool Playing = false; // the device has been seen playing
     TClock::time_point LastProgress = TClock::now();
     std::optional<TClock::time_point> Deadline; // set once the whole sound is written
     std::optional<TPlayOutcome> Outcome;
@@ -198,8 +202,10 @@ long TAlsaPlayer::ReadDelay(TProgress& progress)
     }
     const long heard = progress.Fed + progress.Silence - delay;
     if (progress.Heard == LONG_MIN || heard > progress.Heard) {
-        if (progress.Heard != LONG_MIN)
+        if (progress.Heard != LONG_MIN) {
             progress.Advanced();
+            progress.Playing = true;
+        }
         progress.Heard = heard;
     }
     return delay;
@@ -250,7 +256,7 @@ void TAlsaPlayer::Failing(int error, TProgress& progress)
 
 bool TAlsaPlayer::Stalled(const TProgress& progress) const
 {
-    return TClock::now() - progress.LastProgress > kStallLimit;
+    return TClock::now() - progress.LastProgress > (progress.Playing ? kStallLimit : kStartLimit);
 }
 
 void TAlsaPlayer::Wait(const TProgress& progress) const

@@ -49,6 +49,7 @@ TWaveOutResult TWaveOutWorker::Write(TWaveOutHeader& header)
     m_pQueued = &header;
     ++m_nQueueId;
     m_nHeard = 0;
+    m_nShown = 0;
     m_bAdvancing = false;
     m_Changed.notify_all();
     return TWaveOutResult::Ok;
@@ -93,7 +94,9 @@ std::optional<std::uint32_t> TWaveOutWorker::HeardFrames() const
         heard += std::chrono::duration<double>(since).count() * m_Format.SamplesPerSec;
     }
     const auto frames = static_cast<double>(m_pQueued->BufferLength / std::max(m_Format.FrameBytes(), 1));
-    return static_cast<std::uint32_t>(std::clamp(heard, 0.0, frames));
+    // A report that falls short of a guess must not move the position back.
+    m_nShown = std::max(m_nShown, static_cast<std::uint32_t>(std::clamp(heard, 0.0, frames)));
+    return m_nShown;
 }
 
 void TWaveOutWorker::Close()

@@ -67,6 +67,7 @@ private:
     std::uint64_t m_nQueueId = 0;        // counts the buffers written
     long m_nHeard = 0;                   // frames of the queued buffer heard at m_HeardAt
     bool m_bAdvancing = false;           // whether the last report showed more heard than the one before
+    mutable std::uint32_t m_nShown = 0;  // the last position given out: positions never go back
     TClock::time_point m_HeardAt;
     bool m_bPaused = false;
     bool m_bClosing = false;
