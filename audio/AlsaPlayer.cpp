@@ -80,7 +80,7 @@ TWaveOutResult TAlsaPlayer::Open(const TWaveOutFormat& format)
     int error = snd_pcm_open(&m_pPcm, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         m_pPcm = nullptr;
-        ReportAlsaError(std::string("cannot open the \"") + kDeviceName + "\" device", error);
+        m_Report(AlsaErrorText(std::string("cannot open the \"") + kDeviceName + "\" device", error));
         return TWaveOutResult::Error;
     }
     error = snd_pcm_set_params(m_pPcm, AlsaFormatOf(format), SND_PCM_ACCESS_RW_INTERLEAVED, format.Channels,
@@ -90,7 +90,7 @@ TWaveOutResult TAlsaPlayer::Open(const TWaveOutFormat& format)
     if (error >= 0)
         error = snd_pcm_get_params(m_pPcm, &bufferFrames, &periodFrames);
     if (error < 0) {
-        ReportAlsaError("the device does not play " + format.Description(), error);
+        m_Report(AlsaErrorText("the device does not play " + format.Description(), error));
         Close();
         return TWaveOutResult::BadFormat;
     }
@@ -128,7 +128,7 @@ TPlayOutcome TAlsaPlayer::Play(long frames, const TFetch& fetch, const TKeepPlay
                 return TPlayOutcome::Played;
         }
         if (Stalled(progress)) {
-            ReportWaveOutProblem("playback stopped: the sound server or the sound device stopped answering");
+            m_Report("playback stopped: the sound server or the sound device stopped answering");
             return TPlayOutcome::Failed;
         }
         Wait(progress);
@@ -244,7 +244,7 @@ bool TAlsaPlayer::StartIfWaiting(TProgress& progress)
 void TAlsaPlayer::Failing(int error, TProgress& progress)
 {
     if (++progress.Failures > kMaxFailures) {
-        ReportWaveOutProblem("playback stopped: the sound server or the sound device stopped working");
+        m_Report("playback stopped: the sound server or the sound device stopped working");
         progress.Outcome = TPlayOutcome::Failed;
         return;
     }

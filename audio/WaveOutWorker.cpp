@@ -1,5 +1,6 @@
 #include "WaveOutWorker.h"
 
+#include "AlsaErrors.h"
 #include "WaveOutTarget.h"
 
 #include <algorithm>
@@ -12,6 +13,11 @@ namespace {
 constexpr std::chrono::milliseconds kLongestGuess(50);
 
 } // namespace
+
+TWaveOutWorker::TWaveOutWorker(const TWaveOutFormat& format, TWaveOutTarget* target) : m_Format(format), m_pTarget(target)
+{
+    m_Player.SetReport([this](const std::string& line) { Report(line); });
+}
 
 void TWaveOutWorker::Run(std::promise<TWaveOutResult> opened)
 {
@@ -179,6 +185,14 @@ void TWaveOutWorker::GiveBackLocked(std::uint32_t extraFlags)
     m_Changed.notify_all();
     if (m_pTarget)
         m_pTarget->PostWaveOutMessage(MM_WOM_DONE);
+}
+
+// A worker left behind by its owner, which has said what went wrong already, stays quiet.
+void TWaveOutWorker::Report(const std::string& line) const
+{
+    std::lock_guard lock(m_Mutex);
+    if (!m_bClosing)
+        ReportWaveOutProblem(line);
 }
 
 void TWaveOutWorker::MarkFinished()

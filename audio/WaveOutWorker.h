@@ -21,7 +21,7 @@ class TWaveOutTarget;
 // only while the buffer is queued, so that a buffer given back is never touched again.
 class TWaveOutWorker {
 public:
-    TWaveOutWorker(const TWaveOutFormat& format, TWaveOutTarget* target) : m_Format(format), m_pTarget(target) {}
+    TWaveOutWorker(const TWaveOutFormat& format, TWaveOutTarget* target);
 
     // The worker thread's whole life: opens the device, plays what is queued, closes the device.
     void Run(std::promise<TWaveOutResult> opened);
@@ -56,6 +56,7 @@ private:
     void GiveBack(const TJob& job, bool failed);
     void GiveBackLocked(std::uint32_t extraFlags);
     void MarkFinished();
+    void Report(const std::string& line) const;
 
     const TWaveOutFormat m_Format;
     TAlsaPlayer m_Player; // used by the worker thread only
