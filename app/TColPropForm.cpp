@@ -1,6 +1,8 @@
 #include "TColPropForm.h"
 
 #include "ProgramIcon.h"
+#include "core/NoteArithmetic.h"
+#include "core/NumberText.h"
 #include "core/TCanvas.h"
 #include "palette/TColorTone.h"
 #include "qt/DecimalSeparator.h"
@@ -8,24 +10,12 @@
 
 #include <QSignalBlocker>
 
+#include <cassert>
+
 namespace {
 
-constexpr int kSemitonesPerOctave = 12;
-constexpr int kListedOctaves = 10;
 // Rows 13 pixels high, so that all twelve notes and ten octaves fit without scrolling.
 constexpr int kListItemHeight = 13;
-
-int FloorDiv(int value, int divisor)
-{
-    const int quotient = value / divisor;
-    return value % divisor < 0 ? quotient - 1 : quotient;
-}
-
-int FloorMod(int value, int divisor)
-{
-    const int remainder = value % divisor;
-    return remainder < 0 ? remainder + divisor : remainder;
-}
 
 void SetItemHeights(QListWidget* list)
 {
@@ -49,6 +39,7 @@ void TColPropForm::CreateUi()
     setWindowIcon(ProgramIcon());
     SetItemHeights(m_pUi->NotesListBox);
     SetItemHeights(m_pUi->OctaveListBox);
+    assert(m_pUi->OctaveListBox->count() == kListedOctaves);
 }
 
 void TColPropForm::ConnectUi()
@@ -147,13 +138,13 @@ void TColPropForm::ApplyEnablingRule()
 
 void TColPropForm::SelectNote(int note)
 {
-    const int octave = FloorDiv(note, kSemitonesPerOctave);
-    const bool listed = octave >= 0 && octave < kListedOctaves;
+    const int octave = OctaveOf(note);
+    const bool listed = octave >= kLowestListedOctave && octave <= kHighestListedOctave;
     m_UnlistedOctave = listed ? std::nullopt : std::optional<int>(octave);
     const QSignalBlocker noteBlocker(m_pUi->NotesListBox);
     const QSignalBlocker octaveBlocker(m_pUi->OctaveListBox);
-    m_pUi->NotesListBox->setCurrentRow(FloorMod(note, kSemitonesPerOctave));
-    m_pUi->OctaveListBox->setCurrentRow(listed ? octave : -1);
+    m_pUi->NotesListBox->setCurrentRow(NameIndexOf(note));
+    m_pUi->OctaveListBox->setCurrentRow(listed ? octave - kLowestListedOctave : -1);
 }
 
 int TColPropForm::SelectedNameIndex() const
@@ -164,7 +155,7 @@ int TColPropForm::SelectedNameIndex() const
 int TColPropForm::SelectedOctave() const
 {
     const int row = m_pUi->OctaveListBox->currentRow();
-    return row >= 0 ? row : m_UnlistedOctave.value_or(-1);
+    return row >= 0 ? row + kLowestListedOctave : m_UnlistedOctave.value_or(-1);
 }
 
 void TColPropForm::ShowTitleOf(const TColorTone& tone)

@@ -5,9 +5,11 @@
 #include "TColPropForm.h"
 #include "TConversionInput.h"
 #include "THelpForm.h"
-#include "TSpectrumForm.h"
 #include "TPaletteGeometry.h"
 #include "TPlaybackCursor.h"
+#include "TSpectrumForm.h"
+#include "audio/PlayableWaveSignal.h"
+#include "core/NumberText.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
 #include "media/PictureSignal.h"
@@ -17,7 +19,6 @@
 #include "qt/DecimalSeparator.h"
 #include "qt/TWidgetControl.h"
 #include "synth/ImageToSound.h"
-#include "synth/ReadTypedSetting.h"
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>
@@ -192,7 +193,7 @@ bool TForm1::RecreateSignals()
     SrcSignal.reset(new (std::nothrow) PictureSignal(&m_pUi->SrcImage->Canvas()));
     StopSound();
     ResSignal.reset();
-    ResSignal.reset(new (std::nothrow) WaveSignal(&m_pUi->ResImage->Canvas()));
+    ResSignal.reset(new (std::nothrow) PlayableWaveSignal(&m_pUi->ResImage->Canvas()));
     if (SrcSignal)
         SrcSignal->Draw(nullptr);
     if (ResSignal)
@@ -342,12 +343,12 @@ void TForm1::ShowTonesInSpectrum()
 
 // ---- Playing ----
 
-// The button's caption is the only record of whether the sound plays.
+// Whether the sound plays is the sound's own record; the button's caption only shows it.
 void TForm1::PlayButtonClick(QObject* sender)
 {
     if (!ResSignal)
         return;
-    bool playing = m_pUi->PlayButton->text() == QStringLiteral("Stop");
+    bool playing = ResSignal->IsPlaying();
     if (playing || !sender) {
         ResSignal->Stop();
         playing = false;

@@ -19,8 +19,8 @@ class TColPropForm;
 class TSpectrumForm;
 class THelpForm;
 class TWidgetControl;
+class PlayableWaveSignal;
 class TPlaybackCursor;
-class WaveSignal;
 
 namespace Ui {
 class TForm1;
@@ -93,7 +93,7 @@ private:
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.
     ::ColorTable ColorTable;
     std::unique_ptr<PictureSignal> SrcSignal; // bound to SrcImage; null until the first picture
-    std::unique_ptr<WaveSignal> ResSignal;    // bound to ResImage; null until the first picture
+    std::unique_ptr<PlayableWaveSignal> ResSignal; // bound to ResImage; null until the first picture
     // The device's messages reach MMWomDone through this window's event loop.
     TWaveOutQueuedTarget m_WaveOutTarget{this, [this](unsigned message) {
         if (message == MM_WOM_DONE)

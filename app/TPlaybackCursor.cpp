@@ -1,6 +1,6 @@
 #include "TPlaybackCursor.h"
 
-#include "media/WaveSignal.h"
+#include "audio/PlayableWaveSignal.h"
 
 #include <QPalette>
 
@@ -15,7 +15,7 @@ constexpr int kStepMs = 16;
 
 } // namespace
 
-TPlaybackCursor::TPlaybackCursor(QWidget* image, std::function<const WaveSignal*()> sound)
+TPlaybackCursor::TPlaybackCursor(QWidget* image, std::function<const PlayableWaveSignal*()> sound)
     : QWidget(image), m_Sound(std::move(sound))
 {
     setObjectName(QStringLiteral("PlaybackCursor"));
@@ -45,7 +45,7 @@ void TPlaybackCursor::Remove()
 // The waveform spans the whole area, so the line stands at the heard share of its width.
 void TPlaybackCursor::MoveToHeard()
 {
-    const WaveSignal* sound = m_Sound();
+    const PlayableWaveSignal* sound = m_Sound();
     const int heard = sound ? sound->HeardSampleCount() : -1;
     if (heard < 0 || sound->SampleCount() == 0) {
         Remove();

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class WaveSignal;
+class PlayableWaveSignal;
 
 // A line over the waveform at the position being heard. It shows while the sound plays, moves
 // with it, and goes away at the end or on a stop. It lies on top of the sound's image area and
@@ -15,7 +15,7 @@ class TPlaybackCursor : public QWidget {
 
 public:
     // sound gives the sound shown below (may be null); the image area owns the cursor.
-    TPlaybackCursor(QWidget* image, std::function<const WaveSignal*()> sound);
+    TPlaybackCursor(QWidget* image, std::function<const PlayableWaveSignal*()> sound);
 
     // Shows the cursor and moves it with the sound until the sound no longer plays.
     void Follow();
@@ -24,6 +24,6 @@ public:
 private:
     void MoveToHeard();
 
-    std::function<const WaveSignal*()> m_Sound;
+    std::function<const PlayableWaveSignal*()> m_Sound;
     QTimer m_Timer;
 };

@@ -7,9 +7,12 @@
 #include "spectrum/CursorReadout.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -37,6 +40,13 @@ TSpectrumForm::TSpectrumForm(QWidget* parent) : QWidget(parent, Qt::Window)
     layout->addWidget(m_pView, 1);
     layout->addWidget(m_pReadout);
     ShowReadoutHint();
+
+    if (parent)
+        PlaceBeside(*parent->window());
+
+    // Esc closes this window only; the main window's Esc asks to close the program.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     connect(&m_Watcher, &QFutureWatcher<Spectrogram>::finished, this, &TSpectrumForm::SpectrumReady);
     connect(m_pView, &TSpectrumView::CursorMoved, this, &TSpectrumForm::ShowReadout);
@@ -75,6 +85,21 @@ void TSpectrumForm::ShowTones(const ColorTable& table)
 QString TSpectrumForm::ReadoutText() const
 {
     return m_pReadout->text();
+}
+
+void TSpectrumForm::PlaceBeside(const QWidget& window)
+{
+    constexpr int kGap = 8;
+    const QRect beside = window.frameGeometry();
+    QPoint topLeft(beside.right() + 1 + kGap, beside.top());
+    if (const QScreen* screen = window.screen()) {
+        const QRect room = screen->availableGeometry();
+        // The frame's size is known only once shown; the title bar of most window managers fits in this.
+        const QSize frame = size() + QSize(kGap, 4 * kGap);
+        topLeft.setX(std::max(room.left(), std::min(topLeft.x(), room.right() + 1 - frame.width())));
+        topLeft.setY(std::max(room.top(), std::min(topLeft.y(), room.bottom() + 1 - frame.height())));
+    }
+    move(topLeft);
 }
 
 void TSpectrumForm::SpectrumReady()

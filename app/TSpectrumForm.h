@@ -31,6 +31,9 @@ public:
     QString ReadoutText() const;
 
 private:
+    // To the right of window and level with it, moved left and up as far as needed to lie on
+    // its screen.
+    void PlaceBeside(const QWidget& window);
     void SpectrumReady();
     void ShowReadout(double timeS, double frequencyHz);
     void ShowReadoutHint();

@@ -4,7 +4,9 @@
 #include "OptionValues.h"
 
 #include <array>
+#include <charconv>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -20,6 +22,19 @@ struct OptionEntry {
 std::string Quoted(std::string_view text)
 {
     return "'" + std::string(text) + "'";
+}
+
+// A limit as the messages write it: 1000, 22050.
+std::string LimitText(double limit)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, limit);
+    return std::string(buffer, end);
+}
+
+std::string RangeText(int lowest, int highest)
+{
+    return std::to_string(lowest) + " to " + std::to_string(highest);
 }
 
 std::optional<std::string> ReadOutput(ConvertOptions& options, std::string_view value)
@@ -42,8 +57,9 @@ std::optional<std::string> ReadDuration(ConvertOptions& options, std::string_vie
 std::optional<std::string> ReadRange(ConvertOptions& options, std::string_view value)
 {
     std::optional<double> decibels = ParseTypedSetting(value);
-    if (!decibels || *decibels < 0.0 || *decibels > kHighestRangeDb)
-        return "--range " + Quoted(value) + " is not a number of decibels from 0 to 1000";
+    if (!decibels || *decibels < kLowestRangeDb || *decibels > kHighestRangeDb)
+        return "--range " + Quoted(value) + " is not a number of decibels from " + LimitText(kLowestRangeDb) +
+               " to " + LimitText(kHighestRangeDb);
     options.RangeDb = *decibels;
     return std::nullopt;
 }
@@ -52,7 +68,8 @@ std::optional<std::string> ReadNoteStep(ConvertOptions& options, std::string_vie
 {
     std::optional<int> step = ParseInteger(value);
     if (!step || *step < kLowestNoteStep || *step > kHighestNoteStep)
-        return "--note-step " + Quoted(value) + " is not a whole number of semitones from -12 to 12";
+        return "--note-step " + Quoted(value) + " is not a whole number of semitones from " +
+               RangeText(kLowestNoteStep, kHighestNoteStep);
     options.NoteStep = *step;
     return std::nullopt;
 }
@@ -67,9 +84,9 @@ std::optional<std::string> ReadTone(ConvertOptions& options, std::string_view va
 {
     std::optional<ToneSetting> tone = ParseToneSetting(value);
     if (!tone)
-        return "--tone " + Quoted(value) +
-               " is not SLOT=NOTE or SLOT=HZ (slot 0 to 31; note C, C#, D, ... B with octave 0 to 9, "
-               "such as A4; frequency above 0 up to 22050 Hz)";
+        return "--tone " + Quoted(value) + " is not SLOT=NOTE or SLOT=HZ (slot " + RangeText(0, kColorTableSize - 1) +
+               "; note C, C#, D, ... B with octave " + RangeText(kLowestListedOctave, kHighestListedOctave) +
+               ", such as A4; frequency above 0 up to " + LimitText(kHighestFrequencyHz) + " Hz)";
     options.Tones.push_back(*tone);
     return std::nullopt;
 }
@@ -78,7 +95,7 @@ std::optional<std::string> ReadDisable(ConvertOptions& options, std::string_view
 {
     std::optional<int> slot = ParseSlot(value);
     if (!slot)
-        return "--disable " + Quoted(value) + " is not a slot from 0 to 31";
+        return "--disable " + Quoted(value) + " is not a slot from " + RangeText(0, kColorTableSize - 1);
     options.DisabledSlots.push_back(*slot);
     return std::nullopt;
 }
@@ -152,6 +169,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
         }
         if (argument == "-h" || argument == "--help") {
             line.Action = CommandAction::ShowHelp;
+            return line;
+        }
+        if (argument == "--version") {
+            line.Action = CommandAction::ShowVersion;
             return line;
         }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-enum class CommandAction { Convert, ShowPalette, ShowHelp, Fail };
+enum class CommandAction { Convert, ShowPalette, ShowHelp, ShowVersion, Fail };
 
 struct CommandLine {
     CommandAction Action = CommandAction::Fail;

@@ -1,9 +1,10 @@
 #include "ConvertJob.h"
 
-#include "PendingOutputFile.h"
 #include "PictureOpening.h"
 #include "SignalDeferral.h"
 #include "TableSettings.h"
+#include "audio/PlayableWaveSignal.h"
+#include "core/AtomicFile.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
 #include "media/PictureSignal.h"
@@ -11,6 +12,7 @@
 #include "palette/census/ColorCensus.h"
 #include "platform/MessageBox.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -38,11 +40,12 @@ private:
 };
 
 // The sound's own messages name the temporary file; the user knows the final one.
-std::string NamingFinalPath(std::string text, const std::string& temporaryPath, const std::string& finalPath)
+// Why the sound cannot be saved at path, found before anything is written; nothing when it can.
+std::optional<std::string> CannotSave(const std::string& path)
 {
-    for (std::size_t at = text.find(temporaryPath); at != std::string::npos; at = text.find(temporaryPath, at))
-        text.replace(at, temporaryPath.size(), finalPath);
-    return text;
+    if (const int error = TAtomicFile::Probe(path))
+        return "cannot write " + path + ": " + std::strerror(error);
+    return std::nullopt;
 }
 
 } // namespace
@@ -76,10 +79,7 @@ std::optional<std::string> ConvertJob::CheckOutput() const
         return path + ": is a directory; give a file name with -o";
     if (std::filesystem::equivalent(path, m_Options.PicturePath, error))
         return path + ": is the picture itself; give another name with -o";
-    PendingOutputFile probe(path);
-    if (!probe.IsOpen())
-        return probe.Error();
-    return std::nullopt;
+    return CannotSave(path);
 }
 
 ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
@@ -93,7 +93,7 @@ ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
         report.Error = result.Error;
         return report;
     }
-    m_pSound = std::make_unique<WaveSignal>(nullptr);
+    m_pSound = std::make_unique<PlayableWaveSignal>(nullptr);
     const int count = static_cast<int>(result.Samples.size());
     if (!m_pSound->SetLength(count)) {
         report.Error = "not enough memory for a sound of " + std::to_string(count) + " samples";
@@ -111,12 +111,10 @@ std::optional<std::string> ConvertJob::Save()
 {
     const std::string& path = m_Options.OutputPath;
     SignalDeferral deferral;
-    PendingOutputFile output(path);
-    if (!output.IsOpen())
-        return output.Error();
+    if (std::optional<std::string> error = CannotSave(path))
+        return error;
     MessageCapture messages;
-    if (!m_pSound || !m_pSound->Save(output.TemporaryPath().c_str()))
-        return messages.Texts().empty() ? "cannot write " + path
-                                        : NamingFinalPath(messages.Texts(), output.TemporaryPath(), path);
-    return output.Commit();
+    if (!m_pSound || !m_pSound->Save(path.c_str()))
+        return messages.Texts().empty() ? "cannot write " + path : messages.Texts();
+    return std::nullopt;
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 class PictureSignal;
-class WaveSignal;
+class PlayableWaveSignal;
 
 struct ConversionReport {
     bool Ok = false;
@@ -40,12 +40,12 @@ public:
     // Writes the converted sound; an earlier file of that name stays until the new one is complete.
     std::optional<std::string> Save();
     // The converted sound; null before Convert.
-    WaveSignal* Sound() { return m_pSound.get(); }
+    PlayableWaveSignal* Sound() { return m_pSound.get(); }
 
 private:
     ConvertOptions m_Options;
     std::unique_ptr<PictureSignal> m_pPicture;
-    std::unique_ptr<WaveSignal> m_pSound;
+    std::unique_ptr<PlayableWaveSignal> m_pSound;
     ColorTable m_Table;
     std::string m_Caption;
 };

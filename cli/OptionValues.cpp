@@ -3,40 +3,8 @@
 #include "OptionLimits.h"
 #include "palette/ColorTable.h"
 #include "palette/TColorTone.h"
-#include "synth/ReadTypedSetting.h"
 
-#include <charconv>
-#include <cmath>
 #include <filesystem>
-#include <limits>
-
-std::optional<double> ParseDecimal(std::string_view text)
-{
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    auto [ptr, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (text.empty() || error != std::errc() || ptr != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> ParseTypedSetting(std::string_view text)
-{
-    std::optional<double> value = ParseDecimal(text);
-    if (!value || std::fabs(*value) > std::numeric_limits<float>::max())
-        return std::nullopt;
-    return ReadTypedSetting(std::string(text), '.');
-}
-
-std::optional<int> ParseInteger(std::string_view text)
-{
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, error] = std::from_chars(text.data(), end, value, 10);
-    if (text.empty() || error != std::errc() || ptr != end)
-        return std::nullopt;
-    return value;
-}
 
 std::optional<int> ParseSlot(std::string_view text)
 {
@@ -58,7 +26,7 @@ std::optional<ToneSetting> ParseNote(std::string_view text)
             if (octaveText.empty() || octaveText.front() == '-' || octaveText.front() == '+')
                 return std::nullopt;
             std::optional<int> octave = ParseInteger(octaveText);
-            if (!octave || *octave < kLowestOctave || *octave > kHighestOctave)
+            if (!octave || *octave < kLowestListedOctave || *octave > kHighestListedOctave)
                 return std::nullopt;
             ToneSetting tone;
             tone.IsNote = true;

@@ -11,7 +11,7 @@
 
 namespace {
 
-// The loaders report only "not decoded"; saying why the file could not be read is clearer.
+// The system's own words for a file that cannot be opened at all, before either reader runs.
 std::optional<std::string> CheckReadable(const std::string& path)
 {
     struct stat status {};
@@ -38,7 +38,6 @@ std::optional<std::string> OpenPicture(const std::string& path, PictureSignal& p
         return path + ": " + error.what();
     }
     if (!picture.GetBitmap() || picture.GetWidth() == 0 || picture.GetHeight() == 0)
-        return path + ": the picture library could not decode this file (it reads Windows bitmaps by their "
-                      ".bmp name, and JPEG and PNG files)";
+        return path + ": the picture library could not decode this file: " + picture.GetLoadError();
     return std::nullopt;
 }

@@ -1,8 +1,8 @@
 #include "SoundPlayback.h"
 
 #include "InterruptGuard.h"
+#include "audio/PlayableWaveSignal.h"
 #include "audio/WaveOutDoneEvent.h"
-#include "media/WaveSignal.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr std::chrono::milliseconds kInterruptPoll(20);
 
 } // namespace
 
-PlaybackReport PlayToEnd(WaveSignal& sound)
+PlaybackReport PlayToEnd(PlayableWaveSignal& sound)
 {
     PlaybackReport report;
     TWaveOutDoneEvent done;

@@ -1,6 +1,6 @@
 #pragma once
 
-class WaveSignal;
+class PlayableWaveSignal;
 
 struct PlaybackReport {
     bool Ok = false;      // false when the device could not be opened or refused the sound
@@ -10,4 +10,4 @@ struct PlaybackReport {
 
 // Plays the sound through the default output and returns when it has been heard to the end,
 // or at once after Ctrl-C, which silences it. The sound is stopped afterwards in every case.
-PlaybackReport PlayToEnd(WaveSignal& sound);
+PlaybackReport PlayToEnd(PlayableWaveSignal& sound);

@@ -34,6 +34,7 @@ Options:
   --reference           count and convert the plain, slow way, with the same
                         results (for benchmarking)
   -h, --help            show this text
+  --version             show the program's version
 
 Slots are numbered 0 to 31. Whatever their order on the line, the note step is
 applied first, then each --tone, then each --disable. Numbers are written with a

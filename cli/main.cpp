@@ -6,6 +6,7 @@
 #include "ProgressDisplay.h"
 #include "SoundPlayback.h"
 #include "UsageText.h"
+#include "media/TFotodec.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>
@@ -121,11 +122,15 @@ int Run(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
+    const TProgramFotodec fotodec;
     PrintMessageBoxes();
     CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     switch (line.Action) {
     case CommandAction::ShowHelp:
         std::cout << UsageText();
+        return kExitWritten;
+    case CommandAction::ShowVersion:
+        std::cout << kProgramName << " " << SONOPIX_VERSION << "\n";
         return kExitWritten;
     case CommandAction::Fail:
         PrintError(line.Error);

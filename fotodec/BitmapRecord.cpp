@@ -1,22 +1,24 @@
 #include "BitmapRecord.h"
 
-#include "core/PictureLimits.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 namespace fotodec {
 
-bool IsAcceptablePictureSize(long long width, long long height)
+std::optional<std::string> CheckPictureSize(long long width, long long height, long long maxPixels)
 {
-    return width > 0 && height > 0 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
-           width * height <= kMaxPicturePixels;
+    if (width <= 0 || height <= 0)
+        return "the picture has no pixels";
+    if (width > maxPixels || height > maxPixels || width * height > maxPixels)
+        return "the picture has " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+               std::to_string(maxPixels) + " that are accepted";
+    return std::nullopt;
 }
 
 HBITMAP AllocateBitmapRecord(int width, int height)
 {
-    if (!IsAcceptablePictureSize(width, height))
+    if (CheckPictureSize(width, height))
         return nullptr;
     const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     void* block = std::malloc(sizeof(FotodecBitmap) + pixelCount * sizeof(std::uint32_t));
@@ -32,6 +34,11 @@ HBITMAP AllocateBitmapRecord(int width, int height)
 void FreeBitmapRecord(HBITMAP record)
 {
     std::free(record);
+}
+
+std::size_t PixelCount(const FotodecBitmap& record)
+{
+    return static_cast<std::size_t>(record.Width) * static_cast<std::size_t>(record.Height);
 }
 
 } // namespace fotodec

@@ -1,6 +1,11 @@
 #include "FileBytes.h"
 
+#include "core/FileRead.h"
 #include "core/PictureLimits.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,36 +36,53 @@ private:
     int m_nFd = -1;
 };
 
+FileBytes Failed(const std::string& why)
+{
+    return {{}, why};
+}
+
+FileBytes FailedWithErrno(const char* doing)
+{
+    return Failed(std::string(doing) + ": " + std::strerror(errno));
+}
+
+// Fails with errno set; a file that ends sooner than its size said gives EIO.
 bool ReadExactly(int fd, std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t got = read(fd, data, size);
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
+    std::uint64_t got = 0;
+    if (const int error = ReadFromStart(fd, data, size, got); error != 0) {
+        errno = error;
+        return false;
     }
-    return true;
+    if (got != size)
+        errno = EIO;
+    return got == size;
 }
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const char* path)
+FileBytes ReadFileBytes(const char* path)
 {
     if (!path)
-        return std::nullopt;
+        return Failed("no file name was given");
     // Non-blocking, so that opening a FIFO does not wait for a writer; the type check below
     // turns everything but a regular file away before any read.
     FileDescriptor file(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
-        return std::nullopt;
+        return FailedWithErrno("cannot open the file");
     struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes)
-        return std::nullopt;
+    if (fstat(file.Get(), &info) != 0)
+        return FailedWithErrno("cannot read the file");
+    if (S_ISDIR(info.st_mode))
+        return Failed("it is a directory, not a picture");
+    if (!S_ISREG(info.st_mode))
+        return Failed("it is not a regular file");
+    if (info.st_size > kMaxFileBytes)
+        return Failed("the file is larger than any picture that is accepted");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
     if (!ReadExactly(file.Get(), bytes.data(), bytes.size()))
-        return std::nullopt;
-    return bytes;
+        return FailedWithErrno("cannot read the file");
+    return {std::move(bytes), {}};
 }
 
 } // namespace fotodec

@@ -1,13 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <vector>
 
 namespace fotodec {
 
-// The whole content of the regular file at path; nothing for a missing path, a directory or
-// another kind of file, an unreadable file, or one too large to be a picture we accept.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const char* path);
+// A file's whole content, or why it could not be read.
+struct FileBytes {
+    std::vector<std::uint8_t> Bytes;
+    std::string Failure; // empty when Bytes holds the file
+};
+
+// Reads the regular file at path; refuses a missing path, a directory or another kind of file,
+// an unreadable file, or one too large to be a picture we accept.
+FileBytes ReadFileBytes(const char* path);
 
 } // namespace fotodec

@@ -1,48 +1,139 @@
 #include "JpegDecoder.h"
 
-#include "BitmapRecord.h"
+#include "ExifOrientation.h"
+#include "PictureOrientation.h"
 
-#include <turbojpeg.h>
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
 
+#include <csetjmp>
 #include <cstddef>
-#include <memory>
 
 namespace fotodec {
 
 namespace {
 
-struct TurboJpegCloser {
-    void operator()(void* handle) const { tjDestroy(handle); }
+// A crafted progressive file can hold thousands of tiny scans that each take a pass over the
+// whole picture; no encoder writes more than a few dozen.
+constexpr int kMaxScans = 500;
+// A message code of our own, beyond libjpeg's, for that refusal.
+constexpr int kTooManyScans = -1;
+constexpr unsigned kWholeMarker = 0xFFFF;
+constexpr int kRgbxBytes = 4;
+
+// libjpeg reports errors and warnings through this manager; both that refuse the file jump
+// back to the step that is running. Plain data only: the jump skips destructors.
+struct JpegErrors {
+    jpeg_error_mgr Manager{}; // first, so that libjpeg's pointer to it points to the whole
+    std::jmp_buf Return{};
+    int Code = 0;
+    int Parameter = 0;
+    char Message[JMSG_LENGTH_MAX] = {};
 };
-using TurboJpegHandle = std::unique_ptr<void, TurboJpegCloser>;
 
-struct JpegHeader {
-    int Width = 0;
-    int Height = 0;
-    int Colorspace = TJCS_RGB;
-
-    bool IsCmyk() const { return Colorspace == TJCS_CMYK || Colorspace == TJCS_YCCK; }
-};
-
-// Stopping at the first warning is what makes a truncated file fail instead of decoding with
-// grey rows; the scan limit keeps a crafted progressive file from taking forever.
-constexpr int kDecodeFlags = TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-
-bool ReadHeader(tjhandle decoder, const std::vector<std::uint8_t>& bytes, JpegHeader& header)
+JpegErrors& ErrorsOf(j_common_ptr jpeg)
 {
-    int subsampling = 0;
-    return tjDecompressHeader3(decoder, bytes.data(), bytes.size(), &header.Width, &header.Height, &subsampling,
-                               &header.Colorspace) == 0;
+    return *reinterpret_cast<JpegErrors*>(jpeg->err);
 }
 
-// Decodes into the record's own pixel memory, four bytes a pixel, in the given byte order.
-bool DecodePixels(tjhandle decoder, const std::vector<std::uint8_t>& bytes, FotodecBitmap& record,
-                  int pixelFormat)
+[[noreturn]] void Refuse(j_common_ptr jpeg, int code)
 {
-    auto* buffer = reinterpret_cast<unsigned char*>(record.Pixels);
-    const int pitch = record.Width * 4;
-    return tjDecompress2(decoder, bytes.data(), bytes.size(), buffer, record.Width, pitch, record.Height,
-                         pixelFormat, kDecodeFlags) == 0;
+    JpegErrors& errors = ErrorsOf(jpeg);
+    errors.Code = code;
+    errors.Parameter = jpeg->err->msg_parm.i[0];
+    if (code != kTooManyScans)
+        (*jpeg->err->format_message)(jpeg, errors.Message);
+    std::longjmp(errors.Return, 1);
+}
+
+// The warnings after which the picture is still whole, as djpeg shows it.
+bool LeavesThePictureWhole(int code)
+{
+    switch (code) {
+    case JWRN_EXTRANEOUS_DATA: // stray bytes before a marker, common in cameras' files
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_ICC: // the colour profile is not used
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OnError(j_common_ptr jpeg)
+{
+    Refuse(jpeg, jpeg->err->msg_code);
+}
+
+// Level -1 is a warning; higher levels are traces, which say nothing about the picture.
+void OnMessage(j_common_ptr jpeg, int level)
+{
+    if (level < 0 && !LeavesThePictureWhole(jpeg->err->msg_code))
+        Refuse(jpeg, jpeg->err->msg_code);
+}
+
+void Silently(j_common_ptr) {}
+
+void OnProgress(j_common_ptr jpeg)
+{
+    if (reinterpret_cast<j_decompress_ptr>(jpeg)->input_scan_number > kMaxScans)
+        Refuse(jpeg, kTooManyScans);
+}
+
+// One file being read: libjpeg's state with its error and progress managers.
+class JpegReading {
+public:
+    JpegReading()
+    {
+        m_Jpeg.err = jpeg_std_error(&m_Errors.Manager);
+        m_Errors.Manager.error_exit = OnError;
+        m_Errors.Manager.emit_message = OnMessage;
+        m_Errors.Manager.output_message = Silently;
+        m_Progress.progress_monitor = OnProgress;
+    }
+    ~JpegReading()
+    {
+        if (m_bCreated)
+            jpeg_destroy_decompress(&m_Jpeg);
+    }
+    JpegReading(const JpegReading&) = delete;
+    JpegReading& operator=(const JpegReading&) = delete;
+
+    jpeg_decompress_struct m_Jpeg{};
+    JpegErrors m_Errors;
+    jpeg_progress_mgr m_Progress{};
+    bool m_bCreated = false;
+};
+
+// Each step sets the jump target for libjpeg's refusals, so nothing in it may need a destructor.
+bool ReadHeader(JpegReading& reading, std::span<const std::uint8_t> bytes)
+{
+    if (setjmp(reading.m_Errors.Return))
+        return false;
+    jpeg_create_decompress(&reading.m_Jpeg);
+    reading.m_bCreated = true;
+    reading.m_Jpeg.progress = &reading.m_Progress;
+    jpeg_mem_src(&reading.m_Jpeg, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&reading.m_Jpeg, JPEG_APP0 + 1, kWholeMarker);
+    jpeg_read_header(&reading.m_Jpeg, TRUE);
+    return true;
+}
+
+int OrientationOf(const jpeg_decompress_struct& jpeg)
+{
+    for (jpeg_saved_marker_ptr marker = jpeg.marker_list; marker; marker = marker->next) {
+        const std::span<const std::uint8_t> payload(marker->data, marker->data_length);
+        if (marker->marker == JPEG_APP0 + 1 && IsExifBlock(payload))
+            return ReadExifOrientation(payload);
+    }
+    return 1;
+}
+
+bool IsCmyk(const jpeg_decompress_struct& jpeg)
+{
+    return jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
 }
 
 std::uint32_t PackColor(unsigned red, unsigned green, unsigned blue)
@@ -50,58 +141,97 @@ std::uint32_t PackColor(unsigned red, unsigned green, unsigned blue)
     return red | (green << 8) | (blue << 16);
 }
 
-std::size_t PixelCount(const FotodecBitmap& record)
-{
-    return static_cast<std::size_t>(record.Width) * static_cast<std::size_t>(record.Height);
-}
-
-// R, G, B, X bytes to 0x00BBGGRR, in place.
-void PackRgbx(FotodecBitmap& record)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(record.Pixels);
-    const std::size_t count = PixelCount(record);
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char* p = bytes + 4 * i;
-        record.Pixels[i] = PackColor(p[0], p[1], p[2]);
-    }
-}
-
 // CMYK JPEGs are written with inverted inks (255 is no ink), as Adobe's programs do and as
 // libjpeg hands them back, so the ink that is left over lets the light through:
 // red = C * K / 255 and likewise for green and blue.
-void PackInvertedCmyk(FotodecBitmap& record)
+std::uint32_t InvertedCmykColor(const JSAMPLE* p)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(record.Pixels);
-    const std::size_t count = PixelCount(record);
     auto mix = [](unsigned ink, unsigned black) { return (ink * black + 127) / 255; };
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char* p = bytes + 4 * i;
-        const unsigned black = p[3];
-        record.Pixels[i] = PackColor(mix(p[0], black), mix(p[1], black), mix(p[2], black));
+    return PackColor(mix(p[0], p[3]), mix(p[1], p[3]), mix(p[2], p[3]));
+}
+
+void PackRow(const JSAMPLE* samples, std::uint32_t* row, JDIMENSION width, bool cmyk)
+{
+    for (JDIMENSION x = 0; x < width; ++x, samples += kRgbxBytes)
+        row[x] = cmyk ? InvertedCmykColor(samples) : PackColor(samples[0], samples[1], samples[2]);
+}
+
+bool DecodeRows(JpegReading& reading, FotodecBitmap& record, const PictureOrientation& orientation)
+{
+    if (setjmp(reading.m_Errors.Return))
+        return false;
+    jpeg_decompress_struct& jpeg = reading.m_Jpeg;
+    const bool cmyk = IsCmyk(jpeg);
+    jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
+    jpeg.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&jpeg);
+    if (jpeg.output_components != kRgbxBytes)
+        ERREXIT(&jpeg, JERR_CONVERSION_NOTIMPL);
+    // The record has the header's size; nothing else may be written into it.
+    if (jpeg.output_width != jpeg.image_width || jpeg.output_height != jpeg.image_height)
+        ERREXIT(&jpeg, JERR_NOTIMPL);
+    auto common = reinterpret_cast<j_common_ptr>(&jpeg);
+    JSAMPARRAY samples = (*jpeg.mem->alloc_sarray)(common, JPOOL_IMAGE, jpeg.output_width * kRgbxBytes, 1);
+    auto* row = static_cast<std::uint32_t*>(
+        (*jpeg.mem->alloc_large)(common, JPOOL_IMAGE, jpeg.output_width * sizeof(std::uint32_t)));
+    while (jpeg.output_scanline < jpeg.output_height) {
+        const int y = static_cast<int>(jpeg.output_scanline);
+        jpeg_read_scanlines(&jpeg, samples, 1);
+        PackRow(samples[0], row, jpeg.output_width, cmyk);
+        orientation.PlaceRow(record, y, row);
+    }
+    jpeg_finish_decompress(&jpeg);
+    return true;
+}
+
+std::string WhyRefused(const JpegErrors& errors)
+{
+    const std::string message = errors.Message;
+    switch (errors.Code) {
+    case kTooManyScans:
+        return "the progressive JPEG has more than " + std::to_string(kMaxScans) + " scans";
+    case JWRN_JPEG_EOF:
+        return "the file ends before its picture data does";
+    case JERR_BAD_PRECISION:
+        return "the JPEG has " + std::to_string(errors.Parameter) + "-bit samples; only 8-bit samples are supported";
+    case JERR_ARITH_NOTIMPL:
+        return "arithmetic-coded JPEGs are not supported";
+    case JERR_SOF_UNSUPPORTED:
+        return "lossless and hierarchical JPEGs are not supported";
+    case JERR_IMAGE_TOO_BIG:
+        return "the JPEG is wider or taller than the " + std::to_string(JPEG_MAX_DIMENSION) + " pixels JPEG allows";
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_BAD_J_COLORSPACE:
+        return "the JPEG's colour space is not supported";
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+        return "the JPEG's sampling factors are not supported";
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+        return "the JPEG data is damaged (" + message + ")";
+    default:
+        return "the JPEG file is damaged or of a kind that is not supported (" + message + ")";
     }
 }
 
 } // namespace
 
-HBITMAP DecodeJpeg(const std::vector<std::uint8_t>& bytes)
+DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, long long maxPixels)
 {
-    TurboJpegHandle decoder(tjInitDecompress());
-    if (!decoder)
-        return nullptr;
-    JpegHeader header;
-    if (!ReadHeader(decoder.get(), bytes, header))
-        return nullptr;
-    BitmapRecordPtr record(AllocateBitmapRecord(header.Width, header.Height));
-    if (!record)
-        return nullptr;
-    const int pixelFormat = header.IsCmyk() ? TJPF_CMYK : TJPF_RGBX;
-    if (!DecodePixels(decoder.get(), bytes, *record, pixelFormat))
-        return nullptr;
-    if (header.IsCmyk())
-        PackInvertedCmyk(*record);
-    else
-        PackRgbx(*record);
-    return record.release();
+    JpegReading reading;
+    if (!ReadHeader(reading, bytes))
+        return DecodeResult::Refused(WhyRefused(reading.m_Errors));
+    const jpeg_decompress_struct& jpeg = reading.m_Jpeg;
+    const PictureOrientation orientation(OrientationOf(jpeg), static_cast<int>(jpeg.image_width),
+                                         static_cast<int>(jpeg.image_height));
+    DecodeResult result = AllocatePicture(orientation.ShownWidth(), orientation.ShownHeight(), maxPixels);
+    if (!result.Record)
+        return result;
+    if (!DecodeRows(reading, *result.Record, orientation))
+        return DecodeResult::Refused(WhyRefused(reading.m_Errors));
+    return result;
 }
 
 } // namespace fotodec

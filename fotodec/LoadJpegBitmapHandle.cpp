@@ -1,28 +1,32 @@
-// The library's one export. Everything else in the library has hidden visibility.
+// The library's exports. Everything else in the library has hidden visibility.
 
-#include "FileBytes.h"
-#include "JpegDecoder.h"
-#include "PictureFormat.h"
-#include "PngDecoder.h"
+#include "PictureDecoding.h"
 
+#include <algorithm>
 #include <exception>
+#include <new>
+#include <string_view>
 
 namespace {
 
+constexpr std::size_t kMaxFailureBytes = 512;
+
+// Per thread and of fixed size, so that the text needs no destructor at thread exit and a
+// caller's pointer stays valid until its thread's next load.
+thread_local char tLastFailure[kMaxFailureBytes] = {};
+
+void KeepFailure(std::string_view why)
+{
+    const std::size_t length = std::min(why.size(), kMaxFailureBytes - 1);
+    std::copy_n(why.data(), length, tLastFailure);
+    tLastFailure[length] = '\0';
+}
+
 HBITMAP DecodeFile(const char* path)
 {
-    const auto bytes = fotodec::ReadFileBytes(path);
-    if (!bytes)
-        return nullptr;
-    switch (fotodec::DetectPictureFormat(*bytes)) {
-    case fotodec::PictureFormat::Jpeg:
-        return fotodec::DecodeJpeg(*bytes);
-    case fotodec::PictureFormat::Png:
-        return fotodec::DecodePng(*bytes);
-    case fotodec::PictureFormat::Unknown:
-        break;
-    }
-    return nullptr;
+    fotodec::DecodeResult result = fotodec::DecodePictureFile(path);
+    KeepFailure(result.Failure);
+    return result.Record.release();
 }
 
 } // namespace
@@ -33,7 +37,16 @@ extern "C" __attribute__((visibility("default"))) HBITMAP _LoadJpegBitmapHandle(
     // No exception may cross into a caller that knows only C.
     try {
         return DecodeFile(path);
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
+        KeepFailure("there is not enough memory to decode the picture");
+        return nullptr;
+    } catch (const std::exception& error) {
+        KeepFailure(error.what());
         return nullptr;
     }
+}
+
+extern "C" __attribute__((visibility("default"))) const char* _GetLastLoadError(void)
+{
+    return tLastFailure;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace fotodec {
 
-enum class PictureFormat { Unknown, Jpeg, Png };
+enum class PictureFormat { Unknown, Jpeg, Png, Gif, Webp, Tiff, Heif };
 
-// The format by the file's signature, whatever its name says.
-PictureFormat DetectPictureFormat(const std::vector<std::uint8_t>& bytes);
+// The format by the file's first bytes, whatever its name says.
+PictureFormat DetectPictureFormat(std::span<const std::uint8_t> bytes);
 
 } // namespace fotodec

@@ -1,133 +1,188 @@
 #include "PngDecoder.h"
 
-#include "BitmapRecord.h"
-#include "PngRowReader.h"
+#include "OverBlack.h"
 
 #include <png.h>
 
-#include <array>
+#include <csetjmp>
 #include <cstddef>
+#include <cstring>
 
 namespace fotodec {
 
 namespace {
 
 constexpr int kRgbaBytes = 4;
-constexpr std::size_t kMaxPaletteEntries = 256;
+constexpr std::size_t kMaxFailureLength = 200;
 
-// Owns libpng's reading state for one picture.
-class PngImage {
-public:
-    PngImage() { m_Image.version = PNG_IMAGE_VERSION; }
-    ~PngImage() { png_image_free(&m_Image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-
-    png_image& Get() { return m_Image; }
-
-private:
-    png_image m_Image{};
+// libpng's view of the file and what it reported. Plain data only: libpng reports errors by a
+// jump that skips destructors.
+struct PngReading {
+    const std::uint8_t* Data = nullptr;
+    std::size_t Size = 0;
+    std::size_t Offset = 0;
+    bool EndedEarly = false;
+    char Failure[kMaxFailureLength] = {};
 };
 
-bool ReadHeader(png_image& image, const std::vector<std::uint8_t>& bytes)
+PngReading& ReadingOf(png_structp png)
 {
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return false;
-    // Without a gAMA or sRGB chunk, 16-bit samples are taken as sRGB like 8-bit ones (libpng
-    // would otherwise take them as linear light), so that 257 * v reads back as v.
-    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    return true;
+    return *static_cast<PngReading*>(png_get_error_ptr(png));
 }
 
-bool IsPalettePicture(const png_image& image)
+[[noreturn]] void OnError(png_structp png, png_const_charp message)
 {
-    return (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+    std::strncpy(ReadingOf(png).Failure, message ? message : "", kMaxFailureLength - 1);
+    png_longjmp(png, 1);
 }
 
-std::size_t PixelCount(const FotodecBitmap& record)
-{
-    return static_cast<std::size_t>(record.Width) * static_cast<std::size_t>(record.Height);
-}
+// A warning leaves the picture whole (an ancillary chunk with a bad checksum is skipped), and
+// none is worth a word on the user's terminal.
+void IgnoreWarning(png_structp, png_const_charp) {}
 
-// Straight R, G, B, A bytes to 0x00BBGGRR over black: each channel times its opacity.
-std::uint32_t OverBlack(const unsigned char* rgba)
+void ReadFromMemory(png_structp png, png_bytep data, png_size_t length)
 {
-    const unsigned alpha = rgba[3];
-    auto over = [alpha](unsigned channel) { return (channel * alpha + 127) / 255; };
-    return over(rgba[0]) | (over(rgba[1]) << 8) | (over(rgba[2]) << 16);
-}
-
-// The record's R, G, B, A bytes to 0x00BBGGRR over black, in place.
-void CompositeOverBlack(FotodecBitmap& record)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(record.Pixels);
-    const std::size_t count = PixelCount(record);
-    for (std::size_t i = 0; i < count; ++i)
-        record.Pixels[i] = OverBlack(bytes + kRgbaBytes * i);
-}
-
-// The IHDR chunk comes first in every file that libpng accepted: its bit depth is byte 24 of
-// the file, its interlace method byte 28.
-bool Is16BitInterlaced(const std::vector<std::uint8_t>& bytes)
-{
-    constexpr std::size_t kBitDepthAt = 24;
-    constexpr std::size_t kInterlaceAt = 28;
-    return bytes.size() > kInterlaceAt && bytes[kBitDepthAt] == 16 && bytes[kInterlaceAt] != 0;
-}
-
-// Reads the rows as R, G, B, A bytes into the record's own pixel memory and composites them
-// there.
-bool ReadDirectPixels(png_image& image, const std::vector<std::uint8_t>& bytes, FotodecBitmap& record)
-{
-    if (Is16BitInterlaced(bytes)) {
-        if (!ReadPngRowsAsRgba(bytes, record))
-            return false;
-    } else {
-        image.format = PNG_FORMAT_RGBA;
-        const png_int_32 rowStride = record.Width * kRgbaBytes;
-        if (!png_image_finish_read(&image, nullptr, record.Pixels, rowStride, nullptr))
-            return false;
+    PngReading& reading = ReadingOf(png);
+    if (length > reading.Size - reading.Offset) {
+        reading.EndedEarly = true;
+        png_error(png, "the file ends early");
     }
-    CompositeOverBlack(record);
+    std::memcpy(data, reading.Data + reading.Offset, length);
+    reading.Offset += length;
+}
+
+// Owns libpng's reading state.
+class PngFile {
+public:
+    explicit PngFile(PngReading& reading)
+        : m_pPng(png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, OnError, IgnoreWarning))
+    {
+        if (m_pPng)
+            m_pInfo = png_create_info_struct(m_pPng);
+        if (m_pInfo)
+            png_set_read_fn(m_pPng, &reading, ReadFromMemory);
+    }
+    ~PngFile() { png_destroy_read_struct(&m_pPng, m_pInfo ? &m_pInfo : nullptr, nullptr); }
+    PngFile(const PngFile&) = delete;
+    PngFile& operator=(const PngFile&) = delete;
+
+    bool IsReady() const { return m_pInfo != nullptr; }
+    png_structp Png() const { return m_pPng; }
+    png_infop Info() const { return m_pInfo; }
+
+private:
+    png_structp m_pPng = nullptr;
+    png_infop m_pInfo = nullptr;
+};
+
+bool IsPalettePicture(const PngFile& file)
+{
+    return png_get_color_type(file.Png(), file.Info()) == PNG_COLOR_TYPE_PALETTE;
+}
+
+// Palette pictures are read as one index a byte, everything else as R, G, B, A bytes: low bit
+// depths widened (2-bit grey 1 becomes 0x55), tRNS turned into alpha, 16 bits rounded to 8.
+// The same for interlaced files, whose passes libpng combines in the rows.
+void SetTransforms(const PngFile& file)
+{
+    png_structp png = file.Png();
+    if (IsPalettePicture(file)) {
+        png_set_packing(png);
+        return;
+    }
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+}
+
+std::size_t RowBytes(const PngFile& file, const FotodecBitmap& record)
+{
+    return static_cast<std::size_t>(record.Width) * (IsPalettePicture(file) ? 1 : kRgbaBytes);
+}
+
+// Each step sets libpng's jump target, so nothing in it may need a destructor.
+bool ReadHeader(const PngFile& file)
+{
+    if (setjmp(png_jmpbuf(file.Png())))
+        return false;
+    png_read_info(file.Png(), file.Info());
     return true;
 }
 
-// Reads the palette indices as they are stored, so that an index beyond the palette, which
-// libpng would quietly show as black, makes the file fail as the format demands.
-bool ReadPalettePixels(png_image& image, FotodecBitmap& record)
+// Row y lies at y times the row's bytes from the start of the record's pixel memory, which
+// holds four bytes a pixel: the indices of a palette picture fill its first quarter.
+bool ReadRows(const PngFile& file, FotodecBitmap& record)
 {
-    image.format = PNG_FORMAT_RGBA_COLORMAP;
-    std::vector<unsigned char> indices(PixelCount(record));
-    std::array<unsigned char, kMaxPaletteEntries * kRgbaBytes> colormap{};
-    if (!png_image_finish_read(&image, nullptr, indices.data(), record.Width, colormap.data()))
+    png_structp png = file.Png();
+    if (setjmp(png_jmpbuf(png)))
         return false;
-    const unsigned entries = image.colormap_entries;
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (indices[i] >= entries)
+    SetTransforms(file);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, file.Info());
+    const std::size_t rowBytes = RowBytes(file, record);
+    if (png_get_rowbytes(png, file.Info()) != rowBytes)
+        png_error(png, "unexpected row layout");
+    auto* pixels = reinterpret_cast<png_bytep>(record.Pixels);
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::size_t y = 0; y < static_cast<std::size_t>(record.Height); ++y)
+            png_read_row(png, pixels + y * rowBytes, nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// The indices at the start of the record's pixel memory to colours over black, in place from
+// the last pixel back, so that every index is read before its byte is overwritten. False when
+// an index lies beyond the palette, which libpng would quietly show as black.
+bool ColorPaletteIndices(const PngFile& file, FotodecBitmap& record)
+{
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (!png_get_PLTE(file.Png(), file.Info(), &palette, &entries))
+        return false;
+    png_bytep opacity = nullptr;
+    int opaqueFrom = 0;
+    png_get_tRNS(file.Png(), file.Info(), &opacity, &opaqueFrom, nullptr);
+    const auto* indices = reinterpret_cast<const unsigned char*>(record.Pixels);
+    for (std::size_t i = PixelCount(record); i-- > 0;) {
+        const int index = indices[i];
+        if (index >= entries)
             return false;
-        record.Pixels[i] = OverBlack(colormap.data() + kRgbaBytes * indices[i]);
+        const png_color& c = palette[index];
+        const unsigned alpha = opacity && index < opaqueFrom ? opacity[index] : 255;
+        record.Pixels[i] = OverBlack(c.red, c.green, c.blue, alpha);
     }
     return true;
+}
+
+std::string WhyRefused(const PngReading& reading)
+{
+    if (reading.EndedEarly)
+        return "the file ends before its picture data does";
+    return std::string("the PNG file is damaged (") + reading.Failure + ")";
 }
 
 } // namespace
 
-HBITMAP DecodePng(const std::vector<std::uint8_t>& bytes)
+DecodeResult DecodePng(std::span<const std::uint8_t> bytes, long long maxPixels)
 {
-    PngImage image;
-    if (!ReadHeader(image.Get(), bytes))
-        return nullptr;
-    // libpng accepts headers of up to a million pixels a side and its own size arithmetic
-    // overflows there, so the limit is checked here, before anything is allocated.
-    const png_image& header = image.Get();
-    if (!IsAcceptablePictureSize(header.width, header.height))
-        return nullptr;
-    BitmapRecordPtr record(AllocateBitmapRecord(static_cast<int>(header.width), static_cast<int>(header.height)));
-    if (!record)
-        return nullptr;
-    const bool read = IsPalettePicture(header) ? ReadPalettePixels(image.Get(), *record)
-                                               : ReadDirectPixels(image.Get(), bytes, *record);
-    return read ? record.release() : nullptr;
+    PngReading reading{bytes.data(), bytes.size()};
+    PngFile file(reading);
+    if (!file.IsReady())
+        return DecodeResult::Refused("there is not enough memory to read the PNG file");
+    if (!ReadHeader(file))
+        return DecodeResult::Refused(WhyRefused(reading));
+    DecodeResult result = AllocatePicture(png_get_image_width(file.Png(), file.Info()),
+                                          png_get_image_height(file.Png(), file.Info()), maxPixels);
+    if (!result.Record)
+        return result;
+    if (!ReadRows(file, *result.Record))
+        return DecodeResult::Refused(WhyRefused(reading));
+    if (!IsPalettePicture(file))
+        CompositeRgbaOverBlack(*result.Record);
+    else if (!ColorPaletteIndices(file, *result.Record))
+        return DecodeResult::Refused("a pixel's palette index lies beyond the PNG's palette");
+    return result;
 }
 
 } // namespace fotodec

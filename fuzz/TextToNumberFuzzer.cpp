@@ -3,7 +3,7 @@
 // that the rules take: the whole text in the locale's form if it is one number that fits,
 // else the leading number with a point, else 0.
 
-#include "palette/TColorTone.h"
+#include "core/NumberText.h"
 
 #include <cmath>
 #include <cstdint>

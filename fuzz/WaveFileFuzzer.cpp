@@ -75,33 +75,71 @@ void ExpectOneMessage(const std::string& text)
                     (g_Messages.empty() ? std::string() : ", the first \"" + g_Messages[0] + "\""));
 }
 
-// The first place of tag in the scanned bytes that leaves room for need bytes from it on.
-std::optional<std::size_t> FirstTag(const TInput& in, const char* tag, std::size_t need)
+// The file as its chunks describe it: the first format and data chunks of a RIFF WAVE form.
+struct TChunks {
+    std::optional<std::size_t> FormatAt; // where the format chunk's body starts
+    std::uint32_t FormatSize = 0;
+    std::optional<std::size_t> DataAt;
+    std::uint64_t DataSize = 0;
+};
+
+TChunks WalkChunks(const TInput& in)
 {
-    const std::size_t scanned = std::min<std::size_t>(in.Size, kWaveScanLimit);
-    for (std::size_t at = 0; at + need <= scanned; ++at) {
-        if (in.HasTagAt(at, tag))
-            return at;
+    TChunks chunks;
+    if (!in.HasTagAt(0, "RIFF") || !in.HasTagAt(8, "WAVE"))
+        return chunks;
+    std::uint64_t at = 12;
+    while (at + 8 <= in.Size && !(chunks.FormatAt && chunks.DataAt)) {
+        const std::uint32_t size = in.U32At(at + 4);
+        const std::size_t body = at + 8;
+        if (in.HasTagAt(at, "fmt ") && !chunks.FormatAt) {
+            chunks.FormatAt = body;
+            chunks.FormatSize = size;
+        }
+        if (in.HasTagAt(at, "data") && !chunks.DataAt) {
+            chunks.DataAt = body;
+            chunks.DataSize = size;
+            if (size == 0 || size == 0xFFFFFFFF) {
+                chunks.DataSize = in.Size - body; // to the end of the file
+                break;
+            }
+        }
+        at = body + static_cast<std::uint64_t>(size) + (size & 1);
     }
-    return std::nullopt;
+    return chunks;
 }
 
-// The format tag needs one byte after it, the data tag its 4-byte size; the data size is the
-// result, 0 when either tag is missing.
-void CheckScan(const TInput& in, std::uint32_t size, std::int32_t offset)
+// The data size is the result, 0 when either chunk is missing.
+void CheckScan(const TChunks& chunks, std::uint32_t size, std::int32_t offset)
 {
-    const std::optional<std::size_t> fmt = FirstTag(in, "fmt ", 5);
-    const std::optional<std::size_t> data = FirstTag(in, "data", 8);
-    const std::uint32_t expected = fmt && data ? in.U32At(*data + 4) : 0;
+    const std::uint32_t expected = chunks.FormatAt && chunks.DataAt ? static_cast<std::uint32_t>(chunks.DataSize) : 0;
     if (size != expected)
         FuzzFailure("the scan found " + std::to_string(size) + " data bytes, not " + std::to_string(expected));
-    if (size == 0)
-        return;
-    if (offset < 8 || offset > kWaveScanLimit)
-        FuzzFailure("data offset " + std::to_string(offset) + " outside the scanned bytes");
-    const auto tagAt = static_cast<std::size_t>(offset) - 8;
-    if (!in.HasTagAt(tagAt, "data") || in.U32At(tagAt + 4) != size)
-        FuzzFailure("the scan's data chunk is not in the file");
+    if (size != 0 && static_cast<std::size_t>(offset) != *chunks.DataAt)
+        FuzzFailure("data offset " + std::to_string(offset) + ", not " + std::to_string(*chunks.DataAt));
+}
+
+bool IsPcm(const TInput& in, const TChunks& chunks, const TWaveFormat& format)
+{
+    static constexpr std::uint8_t kPcmGuid[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    if (chunks.FormatSize < 16)
+        return false;
+    if (format.FormatTag == 1)
+        return true;
+    const std::size_t guidAt = *chunks.FormatAt + 24;
+    return format.FormatTag == 0xFFFE && chunks.FormatSize >= 40 && guidAt + 16 <= in.Size &&
+           std::equal(kPcmGuid, kPcmGuid + 16, in.Data + guidAt);
+}
+
+// Bytes a sample takes, 0 for a kind that is not loaded.
+int SampleBytesOf(const TInput& in, const TChunks& chunks, const TWaveFormat& format)
+{
+    const int bits = format.BitsPerSample;
+    const int sampleBytes = bits == 8 ? 1 : (bits > 8 && bits <= 16 ? 2 : 0);
+    const int frameBytes = format.Channels * sampleBytes;
+    if (!IsPcm(in, chunks, format) || frameBytes < 1 || frameBytes > 4 || format.BlockAlign != frameBytes)
+        return 0;
+    return sampleBytes;
 }
 
 short ExpectedSample(const TInput& in, std::size_t at, int sampleBytes)
@@ -112,9 +150,8 @@ short ExpectedSample(const TInput& in, std::size_t at, int sampleBytes)
 }
 
 void CheckLoadedSamples(const TInput& in, const WaveSignal& sound, const TWaveFormat& format, std::int32_t offset,
-                        std::uint32_t size, int channel)
+                        std::uint32_t size, int sampleBytes, int channel)
 {
-    const int sampleBytes = format.BitsPerSample / 8;
     const int frameBytes = format.Channels * sampleBytes;
     const auto count = static_cast<std::size_t>(size / static_cast<std::uint32_t>(frameBytes));
     if (sound.SampleCount() != static_cast<int>(count))
@@ -132,8 +169,8 @@ void CheckLoadedSamples(const TInput& in, const WaveSignal& sound, const TWaveFo
     }
 }
 
-void CheckLoad(const TInput& in, const std::string& path, const TFuzzSound& sound, const TFuzzChooser& chooser,
-               std::uint32_t size, const TWaveFormat& format, std::int32_t offset)
+void CheckLoad(const TInput& in, const TChunks& chunks, const std::string& path, const TFuzzSound& sound,
+               const TFuzzChooser& chooser, std::uint32_t size, const TWaveFormat& format, std::int32_t offset)
 {
     if (size == 0 || size > kLargestDataSize) {
         ExpectOneMessage("Can not load " + path);
@@ -143,9 +180,8 @@ void CheckLoad(const TInput& in, const std::string& path, const TFuzzSound& soun
     }
     if (chooser.m_nAsked != (format.Channels == 2 ? 1 : 0))
         FuzzFailure("the stereo question was asked " + std::to_string(chooser.m_nAsked) + " times");
-    const int sampleBytes = format.BitsPerSample / 8;
-    const int frameBytes = format.Channels * sampleBytes;
-    if ((sampleBytes != 1 && sampleBytes != 2) || frameBytes < 1 || frameBytes > 4) {
+    const int sampleBytes = SampleBytesOf(in, chunks, format);
+    if (sampleBytes == 0) {
         ExpectOneMessage("Strange kind of data!");
         if (!sound.KeepsEarlierSamples())
             FuzzFailure("strange data changed the sound");
@@ -157,7 +193,7 @@ void CheckLoad(const TInput& in, const std::string& path, const TFuzzSound& soun
         return;
     }
     const int channel = format.Channels == 2 && chooser.m_nAnswer == 1 ? 1 : 0;
-    CheckLoadedSamples(in, sound, format, offset, size, channel);
+    CheckLoadedSamples(in, sound, format, offset, size, sampleBytes, channel);
 }
 
 } // namespace
@@ -180,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TWaveFormat format;
     std::int32_t offset = -1;
     const std::uint32_t dataSize = ScanWaveFile(file.Path().c_str(), format, &offset);
-    CheckScan(in, dataSize, offset);
+    const TChunks chunks = WalkChunks(in);
+    CheckScan(chunks, dataSize, offset);
     if (dataSize > kLargestDataSizeFuzzed && dataSize <= kLargestDataSize)
         return -1; // not added to the corpus
 
@@ -191,6 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TFuzzSound sound;
     sound.Load(file.Path().c_str());
     SetChannelChooser(previous);
-    CheckLoad(in, file.Path(), sound, chooser, dataSize, format, offset);
+    CheckLoad(in, chunks, file.Path(), sound, chooser, dataSize, format, offset);
     return 0;
 }

@@ -41,6 +41,7 @@ void PictureSignal::Load(const char* fileName)
     assert(fileName);
     if (!m_pBitmap)
         SetBitmap(new TBitmap);
+    m_sLoadError.clear();
     if (IsBitmapFileName(fileName))
         LoadBitmapFile(*m_pBitmap, fileName);
     else
@@ -50,7 +51,15 @@ void PictureSignal::Load(const char* fileName)
 
 void PictureSignal::LoadFromLibrary(const char* fileName)
 {
-    SetBitmapHandle(*m_pBitmap, Fotodec.LoadBitmap(fileName));
+    const TFotodec* fotodec = TProgramFotodec::Current();
+    SetBitmapHandle(*m_pBitmap, fotodec ? fotodec->LoadBitmap(fileName) : nullptr);
+    if (m_pBitmap->Width() == 0 || m_pBitmap->Height() == 0) {
+        m_sLoadError = fotodec ? fotodec->GetLastError() : "this program has opened no picture library";
+        // An older library without the error export, or a record the bitmap cannot take,
+        // leaves no text.
+        if (m_sLoadError.empty())
+            m_sLoadError = "the picture library gave no usable picture";
+    }
 }
 
 void PictureSignal::ObtainCanvas()

@@ -3,6 +3,7 @@
 #include "TSignalBase.h"
 
 #include <memory>
+#include <string>
 
 class TBitmap;
 
@@ -33,6 +34,11 @@ public:
     virtual int GetWidth();
     virtual int GetHeight();
 
+    // Why the last Load through the decoding library gave an empty picture, such as "the file
+    // ends before its picture data does"; empty when it gave a picture, before any Load, and
+    // after a bitmap file (whose reader's failures leave Load as ELibraryError).
+    const std::string& GetLoadError() const { return m_sLoadError; }
+
     static bool IsBitmapFileName(const char* fileName);
 
 private:
@@ -40,4 +46,5 @@ private:
     void ObtainCanvas();
 
     std::unique_ptr<TBitmap> m_pBitmap; // null until the first Load
+    std::string m_sLoadError;
 };

@@ -1,11 +1,19 @@
 #include "TFotodec.h"
 
-TFotodec Fotodec;
+#include <cassert>
 
-TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadLibraryA(moduleName))
+namespace {
+
+const TFotodec* g_pProgramFotodec = nullptr; // the program's TProgramFotodec's, while it lives
+
+} // namespace
+
+TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadLibraryA(moduleName)), m_sModuleName(moduleName ? moduleName : "")
 {
-    if (m_hModule)
+    if (m_hModule) {
         m_pLoad = reinterpret_cast<FotodecLoadFunction>(GetProcAddress(m_hModule, kFotodecLoadName));
+        m_pGetError = reinterpret_cast<FotodecErrorFunction>(GetProcAddress(m_hModule, kFotodecErrorName));
+    }
 }
 
 TFotodec::~TFotodec()
@@ -17,4 +25,30 @@ TFotodec::~TFotodec()
 HBITMAP TFotodec::LoadBitmap(const char* path) const
 {
     return m_pLoad ? m_pLoad(path) : nullptr;
+}
+
+std::string TFotodec::GetLastError() const
+{
+    if (!m_hModule)
+        return "the picture library " + m_sModuleName + " is missing or cannot be loaded";
+    if (!m_pLoad)
+        return "the picture library " + m_sModuleName + " has no " + kFotodecLoadName;
+    const char* text = m_pGetError ? m_pGetError() : nullptr;
+    return text ? text : "";
+}
+
+TProgramFotodec::TProgramFotodec(const char* moduleName) : m_Fotodec(moduleName)
+{
+    assert(!g_pProgramFotodec && "a program has one decoding library");
+    g_pProgramFotodec = &m_Fotodec;
+}
+
+TProgramFotodec::~TProgramFotodec()
+{
+    g_pProgramFotodec = nullptr;
+}
+
+const TFotodec* TProgramFotodec::Current()
+{
+    return g_pProgramFotodec;
 }

@@ -3,10 +3,14 @@
 #include "platform/FotodecBitmap.h"
 #include "platform/ModuleLoader.h"
 
+#include <string>
+
 // The picture-decoding library, found by this bare name through the dynamic loader's search.
 inline constexpr const char* kFotodecModuleName = "libfotodec.so";
-// The library's one export.
+// The library's export that decodes a file.
 inline constexpr const char* kFotodecLoadName = "_LoadJpegBitmapHandle";
+// The library's export that says why the last decoding on this thread gave no picture.
+inline constexpr const char* kFotodecErrorName = "_GetLastLoadError";
 
 // The picture-decoding library for every picture file that is no Windows bitmap. Loaded once
 // when the object is made and released when it is destroyed; without the library, or without
@@ -21,11 +25,32 @@ public:
     // The decoded picture of the file at path, owned by the caller; null when the library
     // produced none or is not there.
     HBITMAP LoadBitmap(const char* path) const;
+    // Why this thread's last LoadBitmap gave no picture, such as "the file ends before its
+    // picture data does"; a text about the library itself when it is missing or lacks its
+    // export; empty after a picture, or when a library without the error export says nothing.
+    std::string GetLastError() const;
 
 private:
     HMODULE m_hModule = nullptr;
     FotodecLoadFunction m_pLoad = nullptr;
+    FotodecErrorFunction m_pGetError = nullptr; // null in a library that predates the export
+    std::string m_sModuleName;
 };
 
-// The program's one decoding library, loaded before main() runs and released after it returns.
-extern TFotodec Fotodec;
+// The program's one decoding library, which PictureSignal decodes with. The programs that open
+// pictures make one first thing in main() and keep it until main() returns, so the library is
+// loaded before any window exists and released after the last one is gone; a program (or a
+// test) that makes none loads no library, and then no picture goes to it.
+class TProgramFotodec {
+public:
+    explicit TProgramFotodec(const char* moduleName = kFotodecModuleName);
+    ~TProgramFotodec();
+    TProgramFotodec(const TProgramFotodec&) = delete;
+    TProgramFotodec& operator=(const TProgramFotodec&) = delete;
+
+    // The library of the program's TProgramFotodec; null while there is none.
+    static const TFotodec* Current();
+
+private:
+    TFotodec m_Fotodec;
+};

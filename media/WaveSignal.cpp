@@ -52,6 +52,13 @@ short TruncToSample(float v)
     return static_cast<short>(std::clamp(v, -kFullScale, kFullScale));
 }
 
+short TruncToSample(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<short>(std::clamp<double>(v, -kFullScale, kFullScale));
+}
+
 std::string UpperTail(const std::string& name)
 {
     std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : name;
@@ -74,11 +81,23 @@ int ChannelToLoad(const std::string& fileName, int channels)
     return channel == 1 ? 1 : 0;
 }
 
-std::optional<TSampleLayout> LayoutOf(const TWaveFormat& format, int channel)
+// Samples of 8 valid bits fill one byte, of 9 to 16 bits (12-bit recorders) two, stored from
+// the top bit down; the bytes of a frame must be the block align the file states.
+int ContainerBytes(std::uint16_t bitsPerSample)
 {
-    const int sampleBytes = format.BitsPerSample / 8;
+    if (bitsPerSample == 8)
+        return 1;
+    if (bitsPerSample > 8 && bitsPerSample <= 16)
+        return 2;
+    return 0;
+}
+
+std::optional<TSampleLayout> LayoutOf(const TWaveScan& scan, int channel)
+{
+    const TWaveFormat& format = scan.Format;
+    const int sampleBytes = ContainerBytes(format.BitsPerSample);
     const int frameBytes = format.Channels * sampleBytes;
-    if ((sampleBytes != 1 && sampleBytes != 2) || frameBytes < 1 || frameBytes > 4)
+    if (!scan.Pcm || sampleBytes == 0 || frameBytes < 1 || frameBytes > 4 || format.BlockAlign != frameBytes)
         return std::nullopt;
     return TSampleLayout{sampleBytes, frameBytes, channel};
 }
@@ -131,8 +150,16 @@ bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
     if (peak == 0.0f)
         return false;
     const float scale = kFullScale / peak;
-    for (int i = 0; i < m_nSamples; ++i)
-        m_pSamples[i] = TruncToSample(data[i] * scale);
+    if (std::isfinite(scale)) {
+        for (int i = 0; i < m_nSamples; ++i)
+            m_pSamples[i] = TruncToSample(data[i] * scale);
+    } else {
+        // A peak below 32767 / FLT_MAX (about 9.6e-35) makes the single-precision scale
+        // infinite, which would turn the sound into a full-scale square wave; double holds it.
+        const double wideScale = static_cast<double>(kFullScale) / peak;
+        for (int i = 0; i < m_nSamples; ++i)
+            m_pSamples[i] = TruncToSample(static_cast<double>(data[i]) * wideScale);
+    }
     return true;
 }
 
@@ -252,7 +279,7 @@ void WaveSignal::Load(const char* fileName)
         return;
     }
     const int channel = ChannelToLoad(name, scan.Format.Channels);
-    const std::optional<TSampleLayout> layout = LayoutOf(scan.Format, channel);
+    const std::optional<TSampleLayout> layout = LayoutOf(scan, channel);
     if (!layout) {
         ShowErrorBox("Strange kind of data!");
         return;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "TSignalBase.h"
-#include "audio/WaveOutHeader.h"
 #include "core/TRect.h"
 #include "formats/wav/WaveFormat.h"
 
@@ -9,9 +8,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-class TWaveOut;
-class TWaveOutTarget;
 
 // A sound: signed 16-bit mono samples with the wave format that describes them, shown as a
 // waveform on its canvas, saved to and loaded from WAV files.
@@ -42,19 +38,6 @@ public:
     bool HasFormat() const { return m_Format.FormatTag != 0; }
     bool IsPlaying() const { return m_bPlaying; }
 
-    // Plays the whole buffer once through the default output and returns at once; target hears
-    // MM_WOM_DONE when the device gives the buffer back. True when the sound plays, also when it
-    // played already; false when the device could not be opened or would not take the buffer.
-    // Defined with the playback library, which links the sound system.
-    bool Play(TWaveOutTarget* target);
-    // Ends playing and releases the device; afterwards the sound is stopped in every case.
-    void Stop();
-    // After Stop: whether the last playing broke off because the device or its sound server
-    // stopped working (the reason went to stderr).
-    bool PlaybackFailed() const;
-    // While playing: how many samples have been heard so far (for a cursor); -1 otherwise.
-    int HeardSampleCount() const;
-
 protected:
     struct TSampleFree {
         void operator()(short* p) const { std::free(p); }
@@ -71,11 +54,10 @@ protected:
 
     TSampleBuffer m_pSamples; // null until the first SetLength or Load
     int m_nSamples = 0;
-    // True while the output device plays m_pSamples: the buffer must then stay as it is.
+    // True while the output device plays m_pSamples (PlayableWaveSignal): the buffer must then
+    // stay as it is.
     bool m_bPlaying = false;
     TWaveFormat m_Format;     // all zero until the first fill or load
-    TWaveOut* m_hWaveOut = nullptr; // the device, open only while playing
-    TWaveOutHeader m_Header;        // the one buffer descriptor handed to the device
 
 private:
     void DrawColumns(TCanvas& canvas, const TRect& r, double spp) const;

@@ -1,5 +1,7 @@
 #include "TColorTone.h"
 
+#include "core/NoteArithmetic.h"
+
 #include <algorithm>
 #include <cassert>
 #include <charconv>
@@ -15,7 +17,6 @@ const std::array<const char*, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "
 
 namespace {
 
-constexpr int kSemitonesPerOctave = 12;
 constexpr int kA4Note = 57;
 constexpr long double kA4FrequencyHz = 440.0L;
 constexpr int kHighestNote = 254;
@@ -25,18 +26,6 @@ constexpr int kHighestNote = 254;
 int WrapToInt32(long long value)
 {
     return static_cast<std::int32_t>(value);
-}
-
-int FloorDiv(int value, int divisor)
-{
-    int quotient = value / divisor;
-    return (value % divisor < 0) ? quotient - 1 : quotient;
-}
-
-int FloorMod(int value, int divisor)
-{
-    int remainder = value % divisor;
-    return (remainder < 0) ? remainder + divisor : remainder;
 }
 
 } // namespace
@@ -99,8 +88,7 @@ std::optional<int> TColorTone::NearestNote(double frequencyHz)
 
 std::string NoteText(int note)
 {
-    return std::string(NoteNames[FloorMod(note, kSemitonesPerOctave)])
-        + std::to_string(FloorDiv(note, kSemitonesPerOctave));
+    return std::string(NoteNames[NameIndexOf(note)]) + std::to_string(OctaveOf(note));
 }
 
 void AssignNotes(int step, TColorTone* first, int count)
@@ -171,142 +159,4 @@ std::string FrequencyText(double frequencyHz, char decimalSeparator)
         text = ToChars(frequencyHz, std::chars_format::general, kFrequencyPrecision);
     ReplacePoint(text, decimalSeparator);
     return text;
-}
-
-// ---- Reading typed numbers ----
-
-namespace {
-
-// A number as the text spells it, split into its parts.
-struct NumberParts {
-    bool Negative = false;
-    std::string IntegerDigits;
-    std::string FractionDigits;
-    long long Exponent = 0; // saturated far beyond any double's range
-};
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Only the C locale's white space: the text may hold UTF-8, whose bytes are never space.
-bool IsWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string ScanDigits(std::string_view text, std::size_t& pos)
-{
-    std::size_t start = pos;
-    while (pos < text.size() && IsDigit(text[pos]))
-        ++pos;
-    return std::string(text.substr(start, pos - start));
-}
-
-// An exponent is taken only when digits follow the "E"; otherwise pos stays before the "E".
-void ScanExponent(std::string_view text, std::size_t& pos, NumberParts& parts)
-{
-    constexpr long long kExponentLimit = 1'000'000'000;
-    std::size_t p = pos;
-    if (p >= text.size() || (text[p] != 'e' && text[p] != 'E'))
-        return;
-    ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-        negative = text[p++] == '-';
-    if (p >= text.size() || !IsDigit(text[p]))
-        return;
-    long long exponent = 0;
-    for (; p < text.size() && IsDigit(text[p]); ++p)
-        exponent = std::min(exponent * 10 + (text[p] - '0'), kExponentLimit);
-    parts.Exponent = negative ? -exponent : exponent;
-    pos = p;
-}
-
-// Sign, digits with at most one separator, optional exponent, starting at pos; on success
-// pos ends after the longest such number.
-std::optional<NumberParts> ScanNumber(std::string_view text, std::size_t& pos, char decimalSeparator)
-{
-    NumberParts parts;
-    std::size_t p = pos;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-        parts.Negative = text[p++] == '-';
-    parts.IntegerDigits = ScanDigits(text, p);
-    if (p < text.size() && text[p] == decimalSeparator) {
-        std::size_t afterSeparator = p + 1;
-        std::string fraction = ScanDigits(text, afterSeparator);
-        if (!parts.IntegerDigits.empty() || !fraction.empty()) {
-            parts.FractionDigits = std::move(fraction);
-            p = afterSeparator;
-        }
-    }
-    if (parts.IntegerDigits.empty() && parts.FractionDigits.empty())
-        return std::nullopt;
-    ScanExponent(text, p, parts);
-    pos = p;
-    return parts;
-}
-
-// The decimal exponent of the number's first non-zero digit; only called for a number that
-// is too large or too small for a double, which therefore has one.
-long long LeadingDigitExponent(const NumberParts& parts)
-{
-    std::string digits = parts.IntegerDigits + parts.FractionDigits;
-    std::size_t first = digits.find_first_not_of('0');
-    return static_cast<long long>(parts.IntegerDigits.size()) - static_cast<long long>(first) - 1 + parts.Exponent;
-}
-
-// The value, or nothing when it is too large for a double. A value too small for one is 0.
-std::optional<double> ToDouble(const NumberParts& parts)
-{
-    std::string text = (parts.Negative ? "-" : "") + (parts.IntegerDigits.empty() ? "0" : parts.IntegerDigits) + "."
-        + parts.FractionDigits + "e" + std::to_string(parts.Exponent);
-    double value = 0.0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        if (LeadingDigitExponent(parts) >= 0)
-            return std::nullopt;
-        return parts.Negative ? -0.0 : 0.0;
-    }
-    assert(ec == std::errc() && end == text.data() + text.size());
-    return value;
-}
-
-std::size_t SkipSpaces(std::string_view text, std::size_t pos)
-{
-    while (pos < text.size() && text[pos] == ' ')
-        ++pos;
-    return pos;
-}
-
-std::optional<double> ReadWholeText(std::string_view text, char decimalSeparator)
-{
-    std::size_t pos = SkipSpaces(text, 0);
-    std::optional<NumberParts> parts = ScanNumber(text, pos, decimalSeparator);
-    if (!parts || SkipSpaces(text, pos) != text.size())
-        return std::nullopt;
-    return ToDouble(*parts);
-}
-
-std::optional<double> ReadLeadingNumber(std::string_view text)
-{
-    std::size_t pos = 0;
-    while (pos < text.size() && IsWhiteSpace(text[pos]))
-        ++pos;
-    std::optional<NumberParts> parts = ScanNumber(text, pos, '.');
-    if (!parts)
-        return std::nullopt;
-    return ToDouble(*parts);
-}
-
-} // namespace
-
-double TextToNumber(const std::string& text, char decimalSeparator)
-{
-    if (std::optional<double> value = ReadWholeText(text, decimalSeparator))
-        return *value;
-    // A leading number too large for a double reads as no number: infinity is no frequency,
-    // duration or range that anything downstream could use.
-    return ReadLeadingNumber(text).value_or(0.0);
 }

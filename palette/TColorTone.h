@@ -22,9 +22,6 @@ public:
 
     TColor GetColor() const { return Color; }
     double GetFreq() const { return Freq; }
-    // Truncating, as the note and octave lists read them: negative for a negative note.
-    int GetSemitone() const { return Note % 12; }
-    int GetOctave() const { return Note / 12; }
 
     static double NoteToFreq(int note);
     static int FreqToNote(double frequencyHz);
@@ -60,6 +57,3 @@ std::string LabelText(const TColorTone& tone, char decimalSeparator);
 std::string RgbText(const TColorTone& tone);
 // A frequency with exactly two decimals, as the label and the frequency box show it.
 std::string FrequencyText(double frequencyHz, char decimalSeparator);
-// Reads a typed number: the whole text in the locale's form, else the leading number with a
-// point, else 0. Never fails.
-double TextToNumber(const std::string& text, char decimalSeparator);

@@ -1,6 +1,8 @@
 #pragma once
 
-/* The bitmap record that the picture-decoding library hands to the program: the library's
+/* The call interface of the picture-decoding library, libfotodec.so.
+ *
+ * The bitmap record that the picture-decoding library hands to the program: the library's
  * counterpart of a bitmap handle. Plain C, so that the library and the program agree on it
  * whatever they are built with.
  *
@@ -24,9 +26,20 @@ typedef struct FotodecBitmap {
 /* A bitmap handle: a record, or null for no picture. */
 typedef FotodecBitmap* HBITMAP;
 
-/* The library's one export: decodes the picture file at path (NUL-terminated) into a new
- * record, or returns null when it produced no picture. */
+/* The library's export _LoadJpegBitmapHandle: decodes the picture file at path (NUL-terminated)
+ * into a new record, or returns null when it produced no picture. */
 typedef HBITMAP (*FotodecLoadFunction)(const char* path);
+
+/* The library's export _GetLastLoadError: why the calling thread's last _LoadJpegBitmapHandle
+ * produced no picture, as a short English text that completes "could not decode this file: "
+ * (for example "the file ends before its picture data does"). Empty after a call that produced
+ * a picture and before the thread's first call; never null.
+ *
+ * Memory: the text belongs to the library, one per thread. It stays valid and unchanged until
+ * the same thread calls _LoadJpegBitmapHandle again, the thread ends or the library is
+ * unloaded; the caller copies it if it needs it longer and never frees it. A library without
+ * this export (an older build) says nothing about its failures. */
+typedef const char* (*FotodecErrorFunction)(void);
 
 #ifdef __cplusplus
 }

@@ -3,20 +3,28 @@
 BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libegl-dev libxkbcommon-dev
-    libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libasound2-dev
+    libjpeg62-turbo-dev libexif-dev libpng-dev libgif-dev libwebp-dev libtiff-dev libheif-dev
+    libasound2-dev
     libfftw3-dev
 )
-# To build and run the tests: the frameworks, and the real tools that make and read
-# the test pictures and sounds.
+# What configuring the default preset needs beyond those: it declares the tests, whose
+# frameworks and driver must be found even to build only the programs.
+TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev python3)
+# To build and run the tests: the frameworks, and the real tools that make and read the test
+# pictures and sounds and check the installed files.
 TEST_PACKAGES=(
-    libgtest-dev libgmock-dev
-    libjpeg-turbo-progs imagemagick sox ffmpeg python3
-    xvfb xauth desktop-file-utils
-    clang-14 libclang-rt-14-dev
+    "${TEST_BUILD_PACKAGES[@]}"
+    libjpeg-turbo-progs libimage-exiftool-perl imagemagick sox ffmpeg python3-pil
+    webp libtiff-tools libheif-examples
+    xvfb xauth desktop-file-utils appstream man-db bash-completion
     pulseaudio pulseaudio-utils libasound2-plugins
     pipewire pipewire-bin wireplumber dbus-daemon
 )
 # Unpacked into the build folder by scripts/unpack-sound-servers rather than installed, since
 # they conflict with pulseaudio: PipeWire's ALSA plugin and its PulseAudio server.
 UNPACKED_TEST_PACKAGES=(pipewire-alsa pipewire-pulse)
+    "${TEST_BUILD_PACKAGES[@]}"
+    libjpeg-turbo-progs libimage-exiftool-perl imagemagick sox ffmpeg python3-pil
+    webp libtiff-tools libheif-examples
+    xvfb xauth desktop-file-utils appstream man-db bash-completion
 BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs)

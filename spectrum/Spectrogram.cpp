@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kShortestTransform = 256;
 constexpr int kLongestTransform = 32768;
-// A row's bins are at most its frequency divided by this.
-constexpr double kBinsPerFrequency = 12.0;
+// The widest bin a row may take, as a fraction of its frequency.
+constexpr double kWidestBinFraction = 1.0 / 12.0;
 // Fewer frames than this per thread are not worth a thread of their own.
 constexpr int kFramesPerThread = 64;
 
@@ -30,8 +30,9 @@ Spectrogram Spectrogram::Analyse(const short* samples, int count, int sampleRate
     result.m_Axis = LogFrequencyAxis(settings.LowestHz, settings.HighestHz);
     if (!samples || count <= 0 || sampleRate <= 0 || settings.Rows <= 0 || settings.MaxFrames <= 0)
         return result;
-    const int hop = (count + settings.MaxFrames - 1) / settings.MaxFrames;
-    result.m_nFrames = (count + hop - 1) / hop;
+    // In 64 bits: the longest sounds come within a frame of the largest int.
+    const int hop = static_cast<int>((static_cast<long long>(count) + settings.MaxFrames - 1) / settings.MaxFrames);
+    result.m_nFrames = static_cast<int>((static_cast<long long>(count) + hop - 1) / hop);
     result.m_nRows = settings.Rows;
     result.m_SecondsPerFrame = static_cast<double>(hop) / sampleRate;
     result.m_DurationS = static_cast<double>(count) / sampleRate;
@@ -55,7 +56,7 @@ std::vector<int> Spectrogram::TransformSizeOfRows(int sampleRate) const
 {
     std::vector<int> sizes(static_cast<std::size_t>(m_nRows));
     for (int row = 0; row < m_nRows; ++row) {
-        const double widestBinHz = RowFrequency(row) / kBinsPerFrequency;
+        const double widestBinHz = RowFrequency(row) * kWidestBinFraction;
         int size = kShortestTransform;
         while (size < kLongestTransform && static_cast<double>(sampleRate) / size > widestBinHz)
             size *= 2;

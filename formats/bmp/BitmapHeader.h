@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,13 +10,14 @@
 inline constexpr const char* kInvalidBitmapMessage = "Bitmap image is not valid";
 
 // What the headers at the start of a Windows bitmap file say, checked for sense: a kind the
-// image reader knows, a size within kMaxPicturePixels, a palette that fits before the pixels.
+// reader knows, a size within kMaxPicturePixels, a palette that fits before the pixels.
 struct BitmapHeader {
     static constexpr int kFileHeaderSize = 14;
     // Enough bytes to hold the largest info header and the three colour masks after it.
     static constexpr int kMaxHeadBytes = kFileHeaderSize + 124 + 12;
 
-    enum CompressionKind { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+    enum CompressionKind { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, Jpeg = 4, Png = 5 };
+    enum Channel { Red = 0, Green = 1, Blue = 2 };
 
     int Width = 0;
     int Height = 0; // rows, always positive; TopDown tells the order in the file
@@ -23,14 +25,16 @@ struct BitmapHeader {
     int BitCount = 0;
     int Compression = Rgb;
     int InfoSize = 0;
-    // Palette entries the image reader will read after the header; PatchedColorsUsed is the
-    // value to write into the header's colours-used field so that it reads exactly these
-    // (0: leave the field as it is).
+    // The palette of 1-, 4- and 8-bit pictures: the entries declared, as far as they fit
+    // before the pixel data.
     std::uint64_t PaletteStart = 0;
     int PaletteEntrySize = 4; // 3 in the old core header
     int PaletteEntries = 0;
-    std::uint32_t PatchedColorsUsed = 0;
-    // Where the pixel data starts, as the image reader finds it.
+    // The bits of a 16-, 24- or 32-bit pixel value that hold red, green and blue: from the
+    // file for bit fields, else the fixed layout of the bit count. Each is one run of bits.
+    std::array<std::uint32_t, 3> Masks{};
+    // Where the pixel data starts: the data offset, or the end of the headers and palette when
+    // the offset points before it.
     std::uint64_t DataStart = 0;
 
     bool IsRle() const { return Compression == Rle8 || Compression == Rle4; }
@@ -43,9 +47,6 @@ struct BitmapHeader {
     // move for every pixel and an end of line for every row fit in it.
     std::uint64_t MaxRleStreamSize() const;
 };
-
-// The byte offset of the colours-used field, for patching it.
-constexpr int kColorsUsedOffset = BitmapHeader::kFileHeaderSize + 32;
 
 struct BitmapHeaderResult {
     BitmapHeader Header;

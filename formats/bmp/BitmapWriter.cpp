@@ -1,20 +1,43 @@
 #include "BitmapWriter.h"
 
+#include "core/AtomicFile.h"
+
+#include <QIODevice>
 #include <QImage>
-#include <QFile>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 
 #include <cassert>
+#include <cstring>
 #include <new>
 
 namespace {
 
-std::string WriteError(const std::string& path, const QString& reason)
+std::string WriteError(const std::string& path, const std::string& reason)
 {
-    return "Cannot write file \"" + path + "\": " + reason.toStdString();
+    return "Cannot write file \"" + path + "\": " + reason;
 }
+
+std::string WriteError(const std::string& path, int error)
+{
+    return WriteError(path, std::strerror(error));
+}
+
+// Qt's image writer writing into the program's atomic file.
+class AtomicFileDevice : public QIODevice {
+public:
+    explicit AtomicFileDevice(TAtomicFile& file) : m_File(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        return m_File.Write(data, static_cast<std::size_t>(size)) ? size : -1;
+    }
+
+private:
+    TAtomicFile& m_File;
+};
 
 QImage ToImage(int width, int height, const std::vector<TColor>& pixels)
 {
@@ -30,19 +53,16 @@ QImage ToImage(int width, int height, const std::vector<TColor>& pixels)
 
 BitmapWriteResult WriteImage(const std::string& path, const QImage& image)
 {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly))
-        return {WriteError(path, file.errorString())};
-    QImageWriter writer(&file, "bmp");
-    // A full disk mostly shows in the file's error; the writer would only say "Unknown error".
+    TAtomicFile file;
+    if (!file.Open(path))
+        return {WriteError(path, file.Error())};
+    AtomicFileDevice device(file);
+    QImageWriter writer(&device, "bmp");
+    // A full disk shows in the file's error; the writer would only say "Unknown error".
     if (!writer.write(image))
-        return {WriteError(path, file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString())};
-    // The last bytes wait in the file's buffer, and commit() renames over the target even when
-    // writing them fails: they are flushed, and the result checked, first.
-    if (!file.flush())
-        return {WriteError(path, file.errorString())};
-    if (!file.commit())
-        return {WriteError(path, file.errorString())};
+        return {file.Error() != 0 ? WriteError(path, file.Error()) : WriteError(path, writer.errorString().toStdString())};
+    if (!file.Commit())
+        return {WriteError(path, file.Error())};
     return {};
 }
 

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -25,23 +29,89 @@ std::uint32_t U32At(const std::uint8_t* p)
     return U16At(p) | (static_cast<std::uint32_t>(U16At(p + 2)) << 16);
 }
 
-TBytes ReadHead(std::FILE* file)
+constexpr std::uint64_t kRiffHeaderSize = 12;
+constexpr std::uint64_t kChunkHeaderSize = 8;
+constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
+// The format body that names a sample layout, and the extensible one that adds a subformat.
+constexpr std::uint32_t kPcmFormatBodySize = 16;
+constexpr std::uint32_t kExtensibleFormatBodySize = 40;
+constexpr std::uint64_t kSubFormatOffset = 24;
+// KSDATAFORMAT_SUBTYPE_PCM as stored: the PCM format tag in the GUID's first field.
+constexpr std::array<std::uint8_t, 16> kPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                        0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+struct TChunk {
+    std::uint64_t BodyAt = 0;
+    std::uint64_t Size = 0;
+};
+
+// Reads up to size bytes at offset; what lies past the end of the file reads as 0.
+template <std::size_t N>
+std::array<std::uint8_t, N> ReadAt(std::FILE* file, std::uint64_t offset)
 {
-    TBytes head(kWaveScanLimit);
-    std::rewind(file);
-    head.resize(std::fread(head.data(), 1, head.size(), file));
-    return head;
+    std::array<std::uint8_t, N> bytes{};
+    if (offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+        ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0)
+        (void)std::fread(bytes.data(), 1, bytes.size(), file);
+    return bytes;
 }
 
-// The first offset of tag that leaves at least spaceAfter bytes of head behind the tag.
-std::optional<std::size_t> FindTag(const TBytes& head, const char (&tag)[5], std::size_t spaceAfter)
+std::uint64_t FileSize(std::FILE* file)
 {
-    const std::size_t needed = 4 + spaceAfter;
-    for (std::size_t p = 0; p + needed <= head.size(); ++p) {
-        if (std::memcmp(&head[p], tag, 4) == 0)
-            return p;
+    if (::fseeko(file, 0, SEEK_END) != 0)
+        return 0;
+    const off_t size = ::ftello(file);
+    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
+bool HasTag(const std::uint8_t* p, const char (&tag)[5])
+{
+    return std::memcmp(p, tag, 4) == 0;
+}
+
+bool IsRiffWave(std::FILE* file, std::uint64_t fileSize)
+{
+    if (fileSize < kRiffHeaderSize)
+        return false;
+    const auto head = ReadAt<kRiffHeaderSize>(file, 0);
+    return HasTag(head.data(), "RIFF") && HasTag(head.data() + 8, "WAVE");
+}
+
+// The first format and data chunks. The size of the RIFF form is not trusted (a pipe leaves it
+// unset); the walk ends at the end of the file, or at a data chunk that runs to the end.
+struct TChunkWalk {
+    std::optional<TChunk> Format;
+    std::optional<TChunk> Data;
+};
+
+TChunkWalk WalkChunks(std::FILE* file, std::uint64_t fileSize)
+{
+    TChunkWalk walk;
+    for (std::uint64_t at = kRiffHeaderSize; at + kChunkHeaderSize <= fileSize && !(walk.Format && walk.Data);) {
+        const auto header = ReadAt<kChunkHeaderSize>(file, at);
+        const TChunk chunk{at + kChunkHeaderSize, U32At(header.data() + 4)};
+        if (HasTag(header.data(), "fmt ") && !walk.Format)
+            walk.Format = chunk;
+        if (HasTag(header.data(), "data") && !walk.Data) {
+            walk.Data = chunk;
+            if (chunk.Size == kDataSizeUnknown || chunk.Size == kDataSizeUnset) {
+                walk.Data->Size = fileSize - chunk.BodyAt;
+                break;
+            }
+        }
+        at = chunk.BodyAt + chunk.Size + (chunk.Size & 1);
     }
-    return std::nullopt;
+    return walk;
+}
+
+bool IsPcm(std::FILE* file, const TChunk& format, std::uint16_t formatTag)
+{
+    if (format.Size < kPcmFormatBodySize)
+        return false;
+    if (formatTag == kWaveFormatPcm)
+        return true;
+    return formatTag == kWaveFormatExtensible && format.Size >= kExtensibleFormatBodySize &&
+           ReadAt<kPcmSubFormat.size()>(file, format.BodyAt + kSubFormatOffset) == kPcmSubFormat;
 }
 
 TWaveFormat DecodeFormat(const std::uint8_t* b)
@@ -55,15 +125,6 @@ TWaveFormat DecodeFormat(const std::uint8_t* b)
     f.BitsPerSample = U16At(b + 14);
     f.ExtraSize = U16At(b + 16);
     return f;
-}
-
-// The format is read from the file, not the head: it may lie past the scanned bytes.
-TWaveFormat ReadFormatAt(std::FILE* file, std::size_t offset)
-{
-    std::array<std::uint8_t, kWaveFormatSize> bytes{};
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
-        std::fread(bytes.data(), 1, bytes.size(), file);
-    return DecodeFormat(bytes.data());
 }
 
 short DecodeSample(const std::uint8_t* frame, const TSampleLayout& layout)
@@ -84,17 +145,16 @@ bool LayoutFitsFrame(const TSampleLayout& layout)
 TWaveScan ScanWaveStream(std::FILE* file)
 {
     TWaveScan scan;
-    const TBytes head = ReadHead(file);
-    const auto fmt = FindTag(head, "fmt ", 1);
-    if (!fmt)
+    const std::uint64_t fileSize = FileSize(file);
+    if (!IsRiffWave(file, fileSize))
         return scan;
-    const TWaveFormat format = ReadFormatAt(file, *fmt + 8);
-    const auto data = FindTag(head, "data", 4);
-    if (!data)
+    const TChunkWalk walk = WalkChunks(file, fileSize);
+    if (!walk.Format || !walk.Data || walk.Data->BodyAt > static_cast<std::uint64_t>(INT32_MAX))
         return scan;
-    scan.Format = format;
-    scan.DataOffset = static_cast<std::int32_t>(*data + 8);
-    scan.DataSize = U32At(&head[*data + 4]);
+    scan.Format = DecodeFormat(ReadAt<kWaveFormatSize>(file, walk.Format->BodyAt).data());
+    scan.Pcm = IsPcm(file, *walk.Format, scan.Format.FormatTag);
+    scan.DataOffset = static_cast<std::int32_t>(walk.Data->BodyAt);
+    scan.DataSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(walk.Data->Size, kDataSizeUnknown));
     return scan;
 }
 

@@ -131,6 +131,8 @@ std::vector<TColor> ColorCounts::Lowest(int count) const
     return std::vector<TColor>(Colors.begin(), Colors.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+ColorTally::ColorTally(ColorCounts counts) : m_List(std::move(counts)) {}
+
 ColorTally::ColorTally(ColorTally&&) noexcept = default;
 ColorTally& ColorTally::operator=(ColorTally&&) noexcept = default;
 ColorTally::~ColorTally() = default;

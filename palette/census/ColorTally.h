@@ -28,6 +28,8 @@ public:
     // a pixel has bits in the top byte, which the dense table has no room for, or when its
     // memory cannot be had: the caller then counts the plain way.
     static std::optional<ColorTally> Count(const TBitmap& bitmap, int columns, int rows);
+    // Colours counted already (in ascending order, none of them black).
+    explicit ColorTally(ColorCounts counts);
 
     ColorTally(ColorTally&&) noexcept;
     ColorTally& operator=(ColorTally&&) noexcept;

@@ -30,23 +30,9 @@ TRect RewrittenArea(const TCanvas& canvas, int columns, int rows)
 
 CensusOutcome::CensusOutcome(int level, ColorTally tally) : m_nLevel(level), m_Tally(std::move(tally)) {}
 
-CensusOutcome::CensusOutcome(int level, ColorCounts downgraded) : m_nLevel(level), m_Downgraded(std::move(downgraded))
+CensusOutcome::CensusOutcome(int level, ColorCounts downgraded)
+    : CensusOutcome(level, ColorTally(std::move(downgraded)))
 {
-}
-
-int CensusOutcome::ColorCount() const
-{
-    return m_Tally ? m_Tally->ColorCount() : static_cast<int>(m_Downgraded.Colors.size());
-}
-
-std::vector<TColor> CensusOutcome::Lowest(int count) const
-{
-    return m_Tally ? m_Tally->Lowest(count) : m_Downgraded.Lowest(count);
-}
-
-ColorCounts CensusOutcome::Census() const
-{
-    return m_Tally ? m_Tally->All() : m_Downgraded;
 }
 
 CensusOutcome TakeCensus(TCanvas& canvas, int width, int height, bool downgrade)

@@ -13,15 +13,14 @@ public:
     CensusOutcome(int level, ColorCounts downgraded);
 
     int Level() const { return m_nLevel; }
-    int ColorCount() const;
-    std::vector<TColor> Lowest(int count) const;
+    int ColorCount() const { return m_Tally.ColorCount(); }
+    std::vector<TColor> Lowest(int count) const { return m_Tally.Lowest(count); }
     // Every colour of the census with its pixel count.
-    ColorCounts Census() const;
+    ColorCounts Census() const { return m_Tally.All(); }
 
 private:
     int m_nLevel = 0;
-    std::optional<ColorTally> m_Tally; // without downgrade
-    ColorCounts m_Downgraded;          // with downgrade
+    ColorTally m_Tally; // as counted without downgrade, the downgraded counts with it
 };
 
 // Exactly what TakeCensusReference gives, by another road: one row-by-row pass that counts the

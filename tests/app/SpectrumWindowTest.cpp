@@ -74,6 +74,7 @@ private slots:
     void readoutShowsTimeFrequencyAndNearestNote_data();
     void readoutShowsTimeFrequencyAndNearestNote();
     void spectrumFollowsTheSound();
+    void escClosesTheSpectrumWindowOnly();
 
 private:
     QString PathOf(const QString& name) const { return m_pDir->filePath(name); }
@@ -276,6 +277,20 @@ void SpectrumWindowTest::spectrumFollowsTheSound()
     QVERIFY(view->HasSpectrum());
     m_pProgram->Form().ShowSpectrum();
     QCOMPARE(view->Message(), kNoSound);
+}
+
+void SpectrumWindowTest::escClosesTheSpectrumWindowOnly()
+{
+    TMessageCapture messages;
+    TSpectrumView* view = ConvertAndShow();
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowActive(SpectrumForm()));
+
+    QTest::keyClick(view, Qt::Key_Escape);
+
+    QVERIFY(!SpectrumForm()->isVisible());
+    QVERIFY(m_pProgram->Form().isVisible());
+    QVERIFY(messages.Boxes().empty());
 }
 
 int RunSpectrumWindowTests(int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "SoundServer.h"
 #include "TestSound.h"
+#include "audio/PlayableWaveSignal.h"
 #include "audio/WaveOutDoneEvent.h"
 #include "media/WaveSignal.h"
 
@@ -152,8 +153,8 @@ TEST_P(ServerPlaybackTest, ConvertedSoundsPlayWholeAndPlayReturnsSoonAfterTheirE
 
 TEST_P(ServerPlaybackTest, StopMidwayReleasesTheDeviceAndTheNextPlayIsHeardWhole)
 {
-    WaveSignal first(nullptr);
-    WaveSignal second(nullptr);
+    PlayableWaveSignal first(nullptr);
+    PlayableWaveSignal second(nullptr);
     FillNoise(first, 20, 1);
     FillNoise(second, 0.3, 2);
     TWaveOutDoneEvent done;
@@ -218,7 +219,7 @@ TEST_P(ServerPlaybackTest, CtrlCStopAndPlayReturnPromptlyWhileTheServerIsFrozen)
     }
     {
         SCOPED_TRACE("Stop");
-        WaveSignal sound(nullptr);
+        PlayableWaveSignal sound(nullptr);
         FillNoise(sound, 20, 3);
         TWaveOutDoneEvent done;
         ASSERT_TRUE(sound.Play(&done));
@@ -234,7 +235,7 @@ TEST_P(ServerPlaybackTest, CtrlCStopAndPlayReturnPromptlyWhileTheServerIsFrozen)
     }
     {
         SCOPED_TRACE("Play");
-        WaveSignal sound(nullptr);
+        PlayableWaveSignal sound(nullptr);
         FillNoise(sound, 2, 4);
         TWaveOutDoneEvent done;
         StopGuard stop{sound};

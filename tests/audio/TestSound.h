@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/PlayableWaveSignal.h"
 #include "media/WaveSignal.h"
 
 #include <cstdint>
@@ -16,6 +17,6 @@ bool IsPrefixOf(const std::vector<std::uint8_t>& part, const std::vector<std::ui
 // Stops a sound that a failing test leaves playing; declared after the sound's notification
 // target, so that the device is gone before the target.
 struct StopGuard {
-    WaveSignal& Sound;
+    PlayableWaveSignal& Sound;
     ~StopGuard() { Sound.Stop(); }
 };

@@ -1,6 +1,7 @@
 #include "FifoReader.h"
 #include "TestSound.h"
 #include "TestSoundDevice.h"
+#include "audio/PlayableWaveSignal.h"
 #include "qt/WaveOutQueuedTarget.h"
 
 #include <gmock/gmock.h>
@@ -37,7 +38,7 @@ protected:
     char* m_Argv[2] = {m_Name, nullptr};
     QCoreApplication m_App{m_nArgc, m_Argv};
     QObject m_Window;
-    WaveSignal m_Sound{nullptr};
+    PlayableWaveSignal m_Sound{nullptr};
     std::vector<unsigned> m_Messages;
     bool m_bAllOnTestThread = true;
     TWaveOutQueuedTarget m_Target{&m_Window, [this](unsigned message) { Record(message); }};

@@ -1,6 +1,7 @@
 #include "FifoReader.h"
 #include "TestSound.h"
 #include "TestSoundDevice.h"
+#include "audio/PlayableWaveSignal.h"
 #include "audio/WaveOutDoneEvent.h"
 #include "media/WaveSignal.h"
 
@@ -18,7 +19,7 @@ constexpr auto kTimeout = 20s;
 TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndTheDoneMessageLetsStopReleaseTheDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
-    WaveSignal sound(nullptr);
+    PlayableWaveSignal sound(nullptr);
     FillTestSound(sound, kTestRate / 2);
     TWaveOutDoneEvent done;
     StopGuard guard{sound};
@@ -38,7 +39,7 @@ TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndTheDoneMessageLetsStopRe
 TEST(WaveSignalPlaybackTest, PlayWhilePlayingReturnsTrueAndOpensNoSecondDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
-    WaveSignal sound(nullptr);
+    PlayableWaveSignal sound(nullptr);
     FillTestSound(sound, kTestRate / 10);
     TWaveOutDoneEvent done;
     StopGuard guard{sound};
@@ -57,7 +58,7 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
 {
     signal(SIGPIPE, SIG_IGN);
     TestSoundDevice device(TestSoundDevice::Output::Fifo);
-    WaveSignal sound(nullptr);
+    PlayableWaveSignal sound(nullptr);
     FillTestSound(sound, 20 * kTestRate);
     TWaveOutDoneEvent done;
     StopGuard guard{sound};
@@ -94,7 +95,7 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
 TEST(WaveSignalPlaybackTest, StopWhileStoppedTouchesNoDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::Missing);
-    WaveSignal sound(nullptr);
+    PlayableWaveSignal sound(nullptr);
     FillTestSound(sound, kTestRate / 10);
     testing::internal::CaptureStderr();
     sound.Stop();
@@ -122,7 +123,7 @@ TEST(WaveSignalPlaybackTest, AFailedPlayLeavesTheSoundStoppedWithNoDeviceOpen)
     for (const FailureCase& c : kFailures) {
         SCOPED_TRACE(c.Name);
         TestSoundDevice device(c.Output);
-        WaveSignal sound(nullptr);
+        PlayableWaveSignal sound(nullptr);
         if (c.Filled)
             FillTestSound(sound, c.Samples, c.Channels);
         else

@@ -93,6 +93,20 @@ TEST(CommandLine, PaletteIsItsOwnActionAndHelpWinsOverEverything)
     EXPECT_EQ(Parse({"-h", "--duration", "abc"}).Action, CommandAction::ShowHelp);
 }
 
+TEST(CommandLine, VersionNeedsNoPictureButIsReadInTurnLikeHelp)
+{
+    EXPECT_EQ(Parse({"--version"}).Action, CommandAction::ShowVersion);
+    EXPECT_EQ(Parse({"--version", "--duration", "abc"}).Action, CommandAction::ShowVersion);
+    EXPECT_EQ(Parse({"a.bmp", "--loud", "--version"}).Action, CommandAction::Fail);
+    EXPECT_EQ(Parse({"--version=1"}).Action, CommandAction::Fail);
+    CommandLine named = Parse({"a.bmp", "-o", "--version"});
+    EXPECT_EQ(named.Action, CommandAction::Convert);
+    EXPECT_EQ(named.Options.OutputPath, "--version");
+    CommandLine picture = Parse({"--", "--version"});
+    EXPECT_EQ(picture.Action, CommandAction::Convert);
+    EXPECT_EQ(picture.Options.PicturePath, "--version");
+}
+
 struct BadLine {
     const char* Name;
     std::vector<std::string_view> Arguments;

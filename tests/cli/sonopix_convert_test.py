@@ -209,6 +209,24 @@ class WrittenSounds(Folder):
         self.convert(self.path("photo.jpg"), "--duration", "2")
         self.check_sound(self.path("photo.wav"), expected_samples(96, 2.0))
 
+    def test_a_photo_stored_sideways_sounds_like_the_same_picture_upright_as_a_bitmap(self):
+        # A phone held upright stores its photo turned a quarter anticlockwise (jpegtran) and
+        # says so in the EXIF orientation 6 (exiftool); ImageMagick turns it upright for the
+        # bitmap. Both must give the same sound, of the upright picture's width.
+        write_bmp24(self.path("scene.bmp"), 48, 80, many_colors(20))
+        with open(self.path("scene.jpg"), "wb") as jpeg:
+            subprocess.run(["cjpeg", "-quality", "90", self.path("scene.bmp")], stdout=jpeg, check=True)
+        with open(self.path("photo.jpg"), "wb") as photo:
+            subprocess.run(["jpegtran", "-rotate", "270", self.path("scene.jpg")], stdout=photo, check=True)
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", self.path("photo.jpg")], check=True)
+        subprocess.run(["convert", self.path("photo.jpg"), "-auto-orient", "BMP3:" + self.path("upright.bmp")],
+                       check=True)
+        self.convert(self.path("photo.jpg"), "-o", self.path("from-photo.wav"), "--duration", "1")
+        self.convert(self.path("upright.bmp"), "-o", self.path("from-bitmap.wav"), "--duration", "1")
+        self.check_sound(self.path("from-photo.wav"), expected_samples(48, 1.0))
+        with open(self.path("from-photo.wav"), "rb") as a, open(self.path("from-bitmap.wav"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
 
 class Determinism(Folder):
     def test_the_same_picture_and_settings_give_the_same_file_byte_for_byte(self):
@@ -382,6 +400,21 @@ class BadInput(Folder):
                 self.check_refused([self.path(name)], 1, message)
                 self.check_refused([self.path(name), "--palette"], 1, message)
 
+    def test_a_picture_the_library_refuses_is_reported_with_its_reason(self):
+        write_png(self.path("whole.png"), 40, 20, stripes)
+        with open(self.path("whole.png"), "rb") as whole, open(self.path("cut.png"), "wb") as cut:
+            cut.write(whole.read()[:60])
+        cases = [
+            ("cut.png", "cut.png: the picture library could not decode this file: "
+                        "the file ends before its picture data does"),
+            ("text.gif", "text.gif: the picture library could not decode this file: it is no picture of a kind"),
+        ]
+        with open(self.path("text.gif"), "w") as text:
+            text.write("this is no picture\n")
+        for name, message in cases:
+            with self.subTest(picture=name):
+                self.check_refused([self.path(name)], 1, message)
+
     def test_a_picture_narrower_than_2_pixels_is_refused_by_the_conversion(self):
         narrow = self.path("narrow.bmp")
         write_bmp24(narrow, 1, 10, stripes)
@@ -440,7 +473,9 @@ class Interrupt(Folder):
     """Ctrl-C during a long conversion stops it after the current column and still writes the file."""
 
     WIDTH = 2001
-    DURATION = 600
+    # Long enough that the progress bar (shown after 300 ms) appears well before the end even on
+    # a fast machine: the job runs on one core, where 1800 s of 32 tones take over a second.
+    DURATION = 1800
 
     def test_ctrl_c_after_the_progress_has_started_writes_a_full_length_file_silent_at_the_end(self):
         picture = self.path("long.bmp")
@@ -448,8 +483,10 @@ class Interrupt(Folder):
         out = self.path("long.wav")
         # The program's stderr is a terminal, so it shows its progress bar there.
         controller, terminal = pty.openpty()
+        one_core = {min(os.sched_getaffinity(0))}
         process = subprocess.Popen([PROGRAM, picture, "-o", out, "--duration", str(self.DURATION)],
-                                   stdout=subprocess.PIPE, stderr=terminal, text=True)
+                                   stdout=subprocess.PIPE, stderr=terminal, text=True,
+                                   preexec_fn=lambda: os.sched_setaffinity(0, one_core))
         os.close(terminal)
         seen = self.read_until(controller, b"Converting [", process)
         self.assertIn(b"Converting [", seen, "the progress bar shows on a terminal")
@@ -464,7 +501,7 @@ class Interrupt(Folder):
         columns_begun = int(stopped.group(1))
         self.assertLess(columns_begun, self.WIDTH)
         samples = expected_samples(self.WIDTH, self.DURATION)
-        self.assertEqual(stdout, "Wrote %s (%d samples, 600.000 s)\n" % (out, samples))
+        self.assertEqual(stdout, "Wrote %s (%d samples, %.3f s)\n" % (out, samples, self.DURATION))
         self.assertEqual(self.files(), ["long.bmp", "long.wav"])
         with wave.open(out, "rb") as sound:
             self.assertEqual(sound.getnframes(), samples)
@@ -511,6 +548,14 @@ class Help(unittest.TestCase):
                      "-o", "--duration", "--range", "--note-step", "--no-downgrade", "--tone", "--disable",
                      "--palette", "Ctrl-C"):
             self.assertIn(part, result.stdout)
+
+    def test_version_prints_the_name_and_version_and_needs_no_picture(self):
+        for arguments in (["--version"], ["--version", "missing.bmp", "--duration", "abc"]):
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, "")
+                self.assertRegex(result.stdout, r"\Asonopix-convert \d+\.\d+\.\d+\n\Z")
 
 
 if __name__ == "__main__":

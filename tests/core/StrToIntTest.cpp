@@ -30,6 +30,11 @@ const Case kCases[] = {
     {"- 7", std::nullopt},
     {"1.5", std::nullopt},
     {"12a", std::nullopt},
+    {"1e", std::nullopt},
+    {"1e3", std::nullopt},
+    {"1e99999", std::nullopt},
+    {"nan", std::nullopt},
+    {"inf", std::nullopt},
     {"$10", 16},
     {"0x10", 16},
     {"0X1f", 31},
@@ -67,6 +72,25 @@ TEST(StrToInt, ReadsTheWholeTextAsA32BitIntegerOrRefusesIt)
             ADD_FAILURE() << "accepted";
         } catch (const ELibraryError& error) {
             EXPECT_EQ(error.what(), "'" + std::string(c.text) + "' is not a valid integer value");
+        }
+    }
+}
+
+// The inputs the integer fuzzer kept (fuzz/regressions/fuzz_str_to_int): bytes a paste can bring.
+TEST(StrToInt, RefusesTextsHoldingNulBytesAndShowsTheTextUpToTheNul)
+{
+    const std::string texts[] = {
+        std::string("X\x82\x82\x82\t\0\0\0" "7", 9),
+        std::string("\xe7x6\0\0\0\0\0\0\0", 10),
+        std::string("7\0", 2),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        try {
+            StrToInt(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const ELibraryError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + text.substr(0, text.find('\0')));
         }
     }
 }

@@ -146,3 +146,142 @@ TEST_F(BadPictures, TheUndamagedFilesDecode)
 }
 
 } // namespace
+
+namespace {
+
+// A frame header changed in place: its marker (the coding process) and its sample precision.
+Bytes WithFrame(Bytes jpeg, std::uint8_t marker, std::uint8_t precision)
+{
+    const std::size_t frame = FindMarker(jpeg, 0xC0);
+    jpeg[frame + 1] = marker;
+    jpeg[frame + 4] = precision;
+    return jpeg;
+}
+
+// A restart marker where the scan's data should go on: the decoder meets it too early.
+Bytes WithMarkerInTheScan(Bytes jpeg)
+{
+    const std::size_t scan = FindMarker(jpeg, 0xDA);
+    const std::size_t middle = scan + (jpeg.size() - scan) / 2;
+    jpeg[middle] = 0xFF;
+    jpeg[middle + 1] = 0xD5;
+    return jpeg;
+}
+
+// The GIF's logical screen set to 65535 x 65535 pixels.
+Bytes WithHugeScreen(Bytes gif)
+{
+    for (std::size_t i = 6; i < 10; ++i)
+        gif[i] = 0xFF;
+    return gif;
+}
+
+// Every image size property (ispe) of a HEIF set to 20000 x 20000 pixels: heif-enc writes one
+// for the coded picture and one for the picture as cropped.
+Bytes WithHugeImageSize(Bytes heif)
+{
+    const std::string box = "ispe";
+    for (auto at = std::search(heif.begin(), heif.end(), box.begin(), box.end()); at != heif.end();
+         at = std::search(at + 1, heif.end(), box.begin(), box.end())) {
+        for (std::ptrdiff_t field : {8, 12}) {
+            const std::uint32_t size = 20000;
+            for (int i = 0; i < 4; ++i)
+                at[field + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+        }
+    }
+    return heif;
+}
+
+class RefusedPictures : public BadPictures {
+protected:
+    void SetUp() override
+    {
+        BadPictures::SetUp();
+        const std::string source = Quote(m_Dir / "source.ppm");
+        WriteBytes(m_Dir / "source.png", EncodeRgbPng(GradientPicture(64, 48)));
+        const std::string png = Quote(m_Dir / "source.png");
+        ASSERT_TRUE(RunTool("convert " + source + " -colors 32 GIF:" + Quote(m_Dir / "good.gif")));
+        ASSERT_TRUE(RunTool("convert " + source + " -compress None TIFF:" + Quote(m_Dir / "good.tif")));
+        ASSERT_TRUE(RunTool("convert " + source + " -colorspace CMYK -depth 16 TIFF:" + Quote(m_Dir / "cmyk16.tif")));
+        ASSERT_TRUE(RunTool("cp " + Quote(m_Dir / "good.tif") + " " + Quote(m_Dir / "huge.tif") + " && tiffset -s 256 100000 " +
+                            Quote(m_Dir / "huge.tif") + " && tiffset -s 257 100000 " + Quote(m_Dir / "huge.tif")));
+        ASSERT_TRUE(RunTool("cwebp -quiet -q 80 " + png + " -o " + Quote(m_Dir / "good.webp")));
+        // Two different frames: img2webp makes a still picture of one that repeats.
+        ASSERT_TRUE(RunTool("convert " + source + " -negate " + Quote(m_Dir / "negative.png")));
+        ASSERT_TRUE(RunTool("img2webp -q 80 " + png + " " + Quote(m_Dir / "negative.png") + " -o " + Quote(m_Dir / "animated.webp") + " > /dev/null 2>&1"));
+        ASSERT_TRUE(RunTool("heif-enc -q 80 " + png + " -o " + Quote(m_Dir / "good.heic") + " > /dev/null"));
+        m_Gif = ReadBytes(m_Dir / "good.gif");
+        m_Tiff = ReadBytes(m_Dir / "good.tif");
+        m_Webp = ReadBytes(m_Dir / "good.webp");
+        m_Heif = ReadBytes(m_Dir / "good.heic");
+    }
+
+    Bytes m_Gif, m_Tiff, m_Webp, m_Heif;
+};
+
+TEST_F(RefusedPictures, EveryRefusalSaysWhy)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(const std::filesystem::path&)> Make;
+        const char* Reason; // a part of the reason
+    };
+    auto file = [](Bytes bytes) { return [bytes](const std::filesystem::path& path) { WriteBytes(path, bytes); }; };
+    auto copy = [this](const char* name) {
+        return [from = m_Dir / name](const std::filesystem::path& path) { std::filesystem::copy_file(from, path); };
+    };
+    const Case cases[] = {
+        {"a JPEG cut in half", file(FirstPart(m_Jpeg, 0.5)), "the file ends before its picture data does"},
+        {"a progressive JPEG cut after its first scans", file(FirstPart(m_ProgressiveJpeg, 0.6)), "ends before"},
+        {"a JPEG of 12-bit samples", file(WithFrame(m_Jpeg, 0xC1, 12)), "12-bit samples"},
+        {"a lossless JPEG", file(WithFrame(m_Jpeg, 0xC3, 8)), "lossless and hierarchical JPEGs are not supported"},
+        {"a JPEG with a marker inside its scan", file(WithMarkerInTheScan(m_Jpeg)), "the JPEG data is damaged"},
+        {"a JPEG whose frame claims 65000 x 65000 pixels", file(WithHugeFrame(m_Jpeg)),
+         "65000 x 65000 pixels, more than the 268435456"},
+        {"a PNG cut in half", file(FirstPart(m_Png, 0.5)), "ends before"},
+        {"a PNG whose image data fails its checksum", file(WithBadChecksum(m_Png)), "the PNG file is damaged"},
+        {"a PNG whose header claims 100000 x 100000 pixels", file(HugePngHeader()), "more than the 268435456"},
+        {"a PNG with a palette index beyond its palette", file(PngWithIndexBeyondPalette()), "palette index"},
+        {"a GIF cut in half", file(FirstPart(m_Gif, 0.5)), "ends before"},
+        {"a GIF whose screen claims 65535 x 65535 pixels", file(WithHugeScreen(m_Gif)), "more than the 268435456"},
+        {"a WebP cut in half", file(FirstPart(m_Webp, 0.5)), "ends before"},
+        {"an animated WebP", copy("animated.webp"), "animated WebP pictures are not supported"},
+        {"a TIFF cut in half", file(FirstPart(m_Tiff, 0.5)), "ends before"},
+        {"a TIFF whose size tags claim 100000 x 100000 pixels", copy("huge.tif"), "more than the 268435456"},
+        {"a 16-bit CMYK TIFF", copy("cmyk16.tif"), "this kind of TIFF is not supported"},
+        {"a HEIF cut in half", file(FirstPart(m_Heif, 0.5)), "HEIF"},
+        {"a HEIF whose picture claims 20000 x 20000 pixels", file(WithHugeImageSize(m_Heif)), "more than the 268435456"},
+        {"a text file", file(Text("neither a JPEG nor a PNG\n")), "no picture of a kind the library reads"},
+        {"an empty file", file({}), "the file is empty"},
+        {"a directory", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
+         "it is a directory"},
+        {"a missing file", [](const std::filesystem::path&) {}, "No such file or directory"},
+        {"a named pipe without a writer", [](const std::filesystem::path& path) { mkfifo(path.c_str(), 0600); },
+         "it is not a regular file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::filesystem::path path = m_Dir / ("refused" + std::to_string(++n) + ".jpg");
+        c.Make(path);
+        PictureSignal picture(nullptr);
+        ASSERT_NO_THROW(picture.Load(path.c_str()));
+        EXPECT_EQ(picture.GetWidth(), 0);
+        EXPECT_NE(picture.GetLoadError().find(c.Reason), std::string::npos) << picture.GetLoadError();
+    }
+}
+
+// The reason belongs to the last Load only.
+TEST_F(RefusedPictures, AGoodPictureAfterABadOneLeavesNoReason)
+{
+    WriteBytes(m_Dir / "bad.jpg", FirstPart(m_Jpeg, 0.5));
+    PictureSignal bad(nullptr);
+    bad.Load((m_Dir / "bad.jpg").c_str());
+    ASSERT_NE(bad.GetLoadError(), "");
+    PictureSignal good(nullptr);
+    good.Load((m_Dir / "good.gif").c_str());
+    EXPECT_EQ(good.GetWidth(), 64);
+    EXPECT_EQ(good.GetLoadError(), "");
+}
+
+} // namespace

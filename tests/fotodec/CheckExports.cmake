@@ -1,5 +1,5 @@
-# Fails unless the shared library LIBRARY defines exactly one dynamic symbol of its own:
-# _LoadJpegBitmapHandle.
+# Fails unless the shared library LIBRARY defines exactly its two dynamic symbols:
+# _LoadJpegBitmapHandle and _GetLastLoadError.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -10,6 +10,7 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
     list(APPEND exported "${name}")
 endforeach()
-if(NOT exported STREQUAL "_LoadJpegBitmapHandle")
+list(SORT exported)
+if(NOT exported STREQUAL "_GetLastLoadError;_LoadJpegBitmapHandle")
     message(FATAL_ERROR "libfotodec.so exports: ${exported}")
 endif()

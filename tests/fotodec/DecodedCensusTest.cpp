@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Census {
@@ -44,6 +46,52 @@ TEST(DecodedCensus, APngCountsLikeTheSamePictureSavedAsABitmap)
         EXPECT_EQ(fromPng.TableColors, fromBitmap.TableColors);
         EXPECT_EQ(fromPng.Pixels, fromBitmap.Pixels);
         EXPECT_FALSE(fromPng.TableColors.empty());
+    }
+}
+
+// ImageMagick writes a gAMA chunk into its PNGs; the census must see the levels the file
+// stores, not colours corrected by it (which made 2-bit grey 1 into #9B9B9B).
+TEST(DecodedCensus, APngCountsTheColoursItStoresWhateverItsColourChunksSay)
+{
+    struct Case {
+        const char* Name;
+        const char* Options;
+        std::vector<TColor> Levels; // the stored grey levels, black first
+        int BitDepth;
+        bool Interlaced;
+    };
+    std::vector<TColor> everyGrey;
+    for (int level = 0; level < 256; ++level)
+        everyGrey.push_back(MakeColor(level, level, level));
+    const std::vector<TColor> fourGreys = {kBlack, 0x555555, 0xAAAAAA, kWhite};
+    const Case cases[] = {
+        {"2-bit grey", "-depth 2 -define png:bit-depth=2 -define png:color-type=0", fourGreys, 2, false},
+        {"2-bit grey, interlaced", "-depth 2 -define png:bit-depth=2 -define png:color-type=0 -interlace PNG", fourGreys, 2,
+         true},
+        {"8-bit grey of all 256 levels", "-define png:bit-depth=8 -define png:color-type=0", everyGrey, 8, false},
+        {"8-bit grey of all 256 levels, interlaced", "-define png:bit-depth=8 -define png:color-type=0 -interlace PNG",
+         everyGrey, 8, true},
+    };
+    ScratchDirectory dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Picture source{32, 16, {}};
+        for (int i = 0; i < 32 * 16; ++i)
+            source.Pixels.push_back(c.Levels[static_cast<std::size_t>(i * 7) % c.Levels.size()]);
+        WritePpm(dir / "source.ppm", source);
+        ASSERT_TRUE(RunTool("convert " + Quote(dir / "source.ppm") + " " + c.Options + " PNG:" + Quote(dir / "grey.png")))
+            << "needs ImageMagick's convert";
+        const Bytes png = ReadBytes(dir / "grey.png");
+        ASSERT_EQ(png[24], c.BitDepth);
+        ASSERT_EQ(png[28], c.Interlaced ? 1 : 0);
+        const std::string gamma = "gAMA";
+        ASSERT_NE(std::search(png.begin(), png.end(), gamma.begin(), gamma.end()), png.end()) << "no colour chunk to ignore";
+        const Census census = TakeCensus(dir / "grey.png", false);
+        const std::vector<TColor> stored(c.Levels.begin() + 1, c.Levels.end());
+        EXPECT_EQ(census.Count, " [" + std::to_string(stored.size()) + " colors]");
+        EXPECT_EQ(census.Pixels, source.Pixels);
+        const std::size_t listed = std::min<std::size_t>(stored.size(), 32);
+        EXPECT_EQ(census.TableColors, std::vector<TColor>(stored.begin(), stored.begin() + listed));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "PictureFiles.h"
+#include "media/PictureSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,17 @@ TEST_F(JpegDecoding, CjpegFilesDecodeAsDjpegDecodesThem)
         {"baseline greyscale", "-grayscale", true},
         {"progressive greyscale", "-grayscale -progressive", true},
         {"colour with restart markers and optimised tables", "-restart 1 -optimize", false},
+        {"arithmetic coding", "-arithmetic", false},
+        {"progressive arithmetic coding", "-arithmetic -progressive", false},
+        {"4:1:1 sampling", "-sample 4x1", false},
+        {"4:1:0 sampling", "-sample 4x2", false},
+        {"3x1 sampling", "-sample 3x1", false},
+        {"3x2 sampling", "-sample 3x2", false},
+        {"1x4 sampling", "-sample 1x4", false},
+        {"4:4:0 sampling", "-sample 1x2", false},
+        {"mixed sampling per component", "-sample 2x2,1x1,2x1", false},
+        {"chroma sampled across luma's grain", "-sample 2x1,1x2,1x1", false},
+        {"luma and red chroma at 3x1, blue at 1x1", "-sample 3x1,1x1,3x1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -71,10 +83,82 @@ TEST_F(JpegDecoding, CjpegFilesDecodeAsDjpegDecodesThem)
         const std::optional<Picture> reference = ReferenceDecoding("picture.jpg");
         ASSERT_TRUE(reference) << "needs djpeg (libjpeg-turbo-progs)";
         const Picture decoded = LoadPicture(m_Dir / "picture.jpg");
-        EXPECT_LE(LargestChannelDifference(decoded, *reference), 1) << "and -1 means the size is wrong";
+        EXPECT_EQ(LargestChannelDifference(decoded, *reference), 0) << "and -1 means the size is wrong";
         // The reference itself must be a picture of the source, not of anything.
         EXPECT_LE(LargestChannelDifference(decoded, c.Greyscale ? GreyOf(m_Source) : m_Source), 40);
     }
+}
+
+// Cameras and editors leave bytes between segments; djpeg warns "Corrupt JPEG data: N
+// extraneous bytes before marker" and shows the whole picture, and so does the library.
+TEST_F(JpegDecoding, StrayBytesBeforeAMarkerLeaveThePictureAsDjpegShowsIt)
+{
+    struct Case {
+        const char* Name;
+        const char* Options;
+        std::uint8_t Marker; // the stray bytes go before the first one of these; bytes right
+                             // after a scan would be taken as part of its data
+    };
+    const Case cases[] = {
+        {"before the scan", "-quality 90", 0xDA},
+        {"before the Huffman tables", "-quality 90", 0xC4},
+        {"before the frame header of a progressive file", "-progressive", 0xC2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Encode(c.Options, "clean.jpg"));
+        Bytes jpeg = ReadBytes(m_Dir / "clean.jpg");
+        std::size_t at = 2;
+        while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] == c.Marker))
+            ++at;
+        ASSERT_LT(at + 1, jpeg.size());
+        jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), {0x12, 0x34, 0x56});
+        WriteBytes(m_Dir / "stray.jpg", jpeg);
+        // djpeg's exit status 2 says it warned.
+        ASSERT_TRUE(RunTool("djpeg -pnm " + Quote(m_Dir / "stray.jpg") + " > " + Quote(m_Dir / "reference.pnm") + " 2> " +
+                            Quote(m_Dir / "warning.txt") + "; test $? -eq 2"));
+        const Bytes warning = ReadBytes(m_Dir / "warning.txt");
+        ASSERT_NE(std::string(warning.begin(), warning.end()).find("3 extraneous bytes before marker"), std::string::npos)
+            << "the fixture is not the case it stands for";
+        const std::optional<Picture> reference = ReadPnm(m_Dir / "reference.pnm");
+        ASSERT_TRUE(reference);
+        PictureSignal picture(nullptr);
+        picture.Load((m_Dir / "stray.jpg").c_str());
+        EXPECT_EQ(picture.GetLoadError(), "");
+        EXPECT_EQ(LargestChannelDifference(PictureOf(*picture.GetBitmap()), *reference), 0);
+    }
+}
+
+// The picture is held as viewers show it: ImageMagick's -auto-orient turns djpeg's pixels by the
+// same EXIF tag that exiftool wrote.
+TEST_F(JpegDecoding, EveryExifOrientationTurnsThePictureAsViewersShowIt)
+{
+    ASSERT_TRUE(Encode("-quality 90", "stored.jpg"));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        std::filesystem::copy_file(m_Dir / "stored.jpg", m_Dir / "tagged.jpg", std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(RunTool("exiftool -q -overwrite_original -Orientation#=" + std::to_string(orientation) + " " +
+                            Quote(m_Dir / "tagged.jpg")))
+            << "needs exiftool (libimage-exiftool-perl)";
+        ASSERT_TRUE(RunTool("convert " + Quote(m_Dir / "tagged.jpg") + " -auto-orient " + Quote(m_Dir / "upright.ppm")));
+        const std::optional<Picture> upright = ReadPnm(m_Dir / "upright.ppm");
+        ASSERT_TRUE(upright);
+        const bool turnedSideways = orientation >= 5;
+        ASSERT_EQ(upright->Width, turnedSideways ? m_Source.Height : m_Source.Width) << "ImageMagick did not turn it";
+        const Picture decoded = LoadPicture(m_Dir / "tagged.jpg");
+        ASSERT_EQ(decoded.Width, upright->Width);
+        ASSERT_EQ(decoded.Height, upright->Height);
+        EXPECT_EQ(decoded.Pixels, upright->Pixels);
+    }
+}
+
+// Viewers ignore an orientation outside 1 to 8.
+TEST_F(JpegDecoding, AnOrientationThatIsNoneOfTheEightLeavesThePictureAsStored)
+{
+    ASSERT_TRUE(Encode("-quality 90", "stored.jpg"));
+    const Picture stored = LoadPicture(m_Dir / "stored.jpg");
+    ASSERT_TRUE(RunTool("exiftool -q -overwrite_original -Orientation#=9 " + Quote(m_Dir / "stored.jpg")));
+    EXPECT_EQ(LoadPicture(m_Dir / "stored.jpg").Pixels, stored.Pixels);
 }
 
 // CMYK files store their inks inverted, as Adobe's programs write them; ImageMagick reads

@@ -70,6 +70,17 @@ void WritePpm(const std::filesystem::path& path, const Picture& picture)
     WriteBytes(path, bytes);
 }
 
+void WritePpm16(const std::filesystem::path& path, int width, int height, const std::vector<std::uint16_t>& samples)
+{
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n65535\n";
+    Bytes bytes(header.begin(), header.end());
+    for (std::uint16_t s : samples) {
+        bytes.push_back(static_cast<std::uint8_t>(s >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(s));
+    }
+    WriteBytes(path, bytes);
+}
+
 std::optional<Picture> ReadPnm(const std::filesystem::path& path)
 {
     const Bytes bytes = ReadBytes(path);
@@ -125,4 +136,36 @@ Picture LoadPicture(const std::filesystem::path& path)
     PictureSignal picture(nullptr);
     picture.Load(path.c_str());
     return PictureOf(*picture.GetBitmap());
+}
+
+std::optional<Picture> ReadWithPillow(const std::filesystem::path& path)
+{
+    static const char* kScript =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1]); im.seek(0); px = im.convert('RGBA').tobytes()\n"
+        "out = bytearray()\n"
+        "for i in range(0, len(px), 4):\n"
+        "    r, g, b, a = px[i:i + 4]\n"
+        "    out += bytes(((r * a + 127) // 255, (g * a + 127) // 255, (b * a + 127) // 255))\n"
+        "open(sys.argv[2], 'wb').write(b'P6\\n%d %d\\n255\\n' % im.size + out)\n";
+    const std::filesystem::path script = path.parent_path() / "pillow-reference.py";
+    const std::filesystem::path out = path.parent_path() / "pillow-reference.ppm";
+    const std::string text = kScript;
+    WriteBytes(script, Bytes(text.begin(), text.end()));
+    if (!RunTool(std::string(SONOPIX_PILLOW_PYTHON) + " " + Quote(script) + " " + Quote(path) + " " + Quote(out)))
+        return std::nullopt;
+    return ReadPnm(out);
+}
+
+Picture OverBlack(const Picture& colors, const std::vector<int>& opacity)
+{
+    Picture result = colors;
+    for (std::size_t i = 0; i < result.Pixels.size(); ++i) {
+        const int a = opacity[i];
+        auto over = [a](int channel) { return (channel * a + 127) / 255; };
+        const TColor c = result.Pixels[i];
+        result.Pixels[i] = MakeColor(over(RedOf(c)), over(GreenOf(c)), over(BlueOf(c)));
+    }
+    return result;
 }

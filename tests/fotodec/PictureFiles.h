@@ -31,6 +31,8 @@ void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadBytes(const std::filesystem::path& path);
 // Binary PPM (P6), the input format of cjpeg and convert.
 void WritePpm(const std::filesystem::path& path, const Picture& picture);
+// Binary PPM at 16 bits a sample: width x height pixels of red, green and blue samples.
+void WritePpm16(const std::filesystem::path& path, int width, int height, const std::vector<std::uint16_t>& samples);
 // Binary PGM (P5, grey to R = G = B) or PPM (P6) at 8 bits, as djpeg and convert write them.
 std::optional<Picture> ReadPnm(const std::filesystem::path& path);
 
@@ -55,3 +57,9 @@ private:
 
 // What a picture object holds after loading the file: the path the program takes for it.
 Picture LoadPicture(const std::filesystem::path& path);
+
+// What Python's Pillow (python3-pil) reads from a file's first frame, composited over black as
+// the picture library does (needs SONOPIX_PILLOW_PYTHON, an interpreter with Pillow).
+std::optional<Picture> ReadWithPillow(const std::filesystem::path& path);
+// The picture with each colour over black by its opacity (0 to 255), as the library composites.
+Picture OverBlack(const Picture& colors, const std::vector<int>& opacity);

@@ -220,6 +220,66 @@ TEST_F(PngDecoding, ImageMagicksPngsDecodeToTheirSourcePixels)
     }
 }
 
+// 16-bit samples round to the nearest 8-bit value (v / 257), the same for both layouts: 0x12FF
+// is 18.92 steps and gives 19, where dropping the low byte would give 18; 128 gives 0, 129 gives 1.
+TEST_F(PngDecoding, SixteenBitSamplesRoundTo8BitsInterlacedOrNot)
+{
+    const std::vector<std::uint16_t> levels = {0x12FF, 128, 129, 65535, 0, 32896, 257, 384, 385, 1000, 60000, 65407};
+    auto rounded = [](std::uint16_t v) { return (v + 128) / 257; };
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        Picture grey{12, 1, {}}, colour{4, 1, {}};
+        for (std::uint16_t v : levels)
+            grey.Pixels.push_back(Grey(rounded(v)));
+        for (std::size_t i = 0; i < levels.size(); i += 3)
+            colour.Pixels.push_back(MakeColor(rounded(levels[i]), rounded(levels[i + 1]), rounded(levels[i + 2])));
+        EXPECT_EQ(Decode(EncodePng({12, 1, 16, kPngGrey, interlaced}, levels)).Pixels, grey.Pixels);
+        EXPECT_EQ(Decode(EncodePng({4, 1, 16, kPngRgb, interlaced}, levels)).Pixels, colour.Pixels);
+    }
+}
+
+// The same 16-bit picture stored interlaced and not gives the same pixels, within one step of
+// ImageMagick's own reduction to 8 bits (which drops the fraction instead of rounding it).
+TEST_F(PngDecoding, SixteenBitPngsOfImageMagickDecodeAlikeInterlacedOrNot)
+{
+    std::vector<std::uint16_t> samples;
+    for (int i = 0; i < 29 * 23 * 3; ++i)
+        samples.push_back(static_cast<std::uint16_t>(i * 5003 % 65536));
+    WritePpm16(m_Dir / "deep.ppm", 29, 23, samples);
+    ASSERT_TRUE(RunTool("convert " + Quote(m_Dir / "deep.ppm") + " -depth 8 " + Quote(m_Dir / "reference.ppm")));
+    const std::optional<Picture> reference = ReadPnm(m_Dir / "reference.ppm");
+    ASSERT_TRUE(reference);
+    std::vector<Picture> decoded;
+    for (const char* interlace : {"None", "PNG"}) {
+        SCOPED_TRACE(interlace);
+        ASSERT_TRUE(RunTool("convert " + Quote(m_Dir / "deep.ppm") + " -interlace " + interlace + " PNG48:" +
+                            Quote(m_Dir / "deep.png")));
+        ASSERT_EQ(ReadBytes(m_Dir / "deep.png")[28], std::string(interlace) == "PNG" ? 1 : 0);
+        decoded.push_back(LoadPicture(m_Dir / "deep.png"));
+        const int difference = LargestChannelDifference(decoded.back(), *reference);
+        EXPECT_GE(difference, 0) << "the size is wrong";
+        EXPECT_LE(difference, 1);
+    }
+    EXPECT_EQ(decoded[0].Pixels, decoded[1].Pixels);
+}
+
+// Colours as stored: gAMA, cHRM and sRGB chunks change nothing.
+TEST_F(PngDecoding, ColourChunksAreIgnored)
+{
+    const Picture source = GradientPicture(7, 5);
+    std::vector<std::uint16_t> samples;
+    for (TColor c : source.Pixels)
+        for (int v : {RedOf(c), GreenOf(c), BlueOf(c)})
+            samples.push_back(static_cast<std::uint16_t>(v));
+    const Bytes gamma = PngChunk("gAMA", {0x00, 0x01, 0x38, 0x80});    // 0.8
+    const Bytes srgb = PngChunk("sRGB", {0x00});
+    const Bytes chromaticities = PngChunk("cHRM", Bytes(32, 0x10));
+    for (const Bytes& chunks : {gamma, srgb, Concat(gamma, chromaticities)}) {
+        EXPECT_EQ(Decode(EncodePng({7, 5, 8, kPngRgb}, samples, chunks)).Pixels, source.Pixels);
+        EXPECT_EQ(Decode(EncodePng({7, 5, 8, kPngRgb, true}, samples, chunks)).Pixels, source.Pixels);
+    }
+}
+
 TEST_F(PngDecoding, TheFormatIsTakenFromTheContentNotTheName)
 {
     const Picture source = GradientPicture(5, 4);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -38,9 +39,10 @@ protected:
     ScratchDirectory m_Dir;
 };
 
-TEST_F(TFotodecTest, TheProcessWideObjectHasTheLibraryLoaded)
+TEST_F(TFotodecTest, TheProgramsObjectHasTheLibraryLoaded)
 {
-    const Handle handle(Fotodec.LoadBitmap(PicturePath().c_str()));
+    ASSERT_NE(TProgramFotodec::Current(), nullptr);
+    const Handle handle(TProgramFotodec::Current()->LoadBitmap(PicturePath().c_str()));
     ASSERT_NE(handle, nullptr) << "libfotodec.so was not found through the test's RUNPATH";
     EXPECT_EQ(handle->Width, 3);
     EXPECT_EQ(handle->Height, 2);
@@ -62,6 +64,65 @@ TEST_F(TFotodecTest, WithoutTheLibraryOrItsExportNothingIsDecoded)
         const TFotodec fotodec(c.Module);
         EXPECT_EQ(fotodec.LoadBitmap(PicturePath().c_str()), nullptr);
     }
+}
+
+TEST_F(TFotodecTest, TheLastErrorSaysWhyTheLastLoadGaveNoPicture)
+{
+    const Bytes png = ReadBytes(m_Dir / "picture.png");
+    WriteBytes(m_Dir / "cut.png", Bytes(png.begin(), png.begin() + 40));
+    const TFotodec& fotodec = *TProgramFotodec::Current();
+    EXPECT_EQ(fotodec.LoadBitmap((m_Dir / "cut.png").c_str()), nullptr);
+    EXPECT_EQ(fotodec.GetLastError(), "the file ends before its picture data does");
+    const Handle handle(fotodec.LoadBitmap(PicturePath().c_str()));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(fotodec.GetLastError(), "");
+}
+
+TEST_F(TFotodecTest, WithoutTheLibraryOrItsExportTheLastErrorNamesTheLibrary)
+{
+    struct Case {
+        const char* Name;
+        const char* Module;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"a library that is not there", "libsonopix-no-such-library.so",
+         "the picture library libsonopix-no-such-library.so is missing or cannot be loaded"},
+        {"a library without the export", "libm.so.6", "the picture library libm.so.6 has no _LoadJpegBitmapHandle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TFotodec fotodec(c.Module);
+        EXPECT_EQ(fotodec.LoadBitmap(PicturePath().c_str()), nullptr);
+        EXPECT_EQ(fotodec.GetLastError(), c.Error);
+    }
+}
+
+// Each thread reads its own last failure, and the text stays as it was while other threads
+// load: the window may decode on one thread while the command line's code runs on another.
+TEST_F(TFotodecTest, TheErrorTextOfTheExportBelongsToTheCallingThread)
+{
+    const HMODULE module = LoadLibraryA(kFotodecModuleName);
+    ASSERT_NE(module, nullptr);
+    const auto load = reinterpret_cast<FotodecLoadFunction>(GetProcAddress(module, kFotodecLoadName));
+    const auto lastError = reinterpret_cast<FotodecErrorFunction>(GetProcAddress(module, kFotodecErrorName));
+    ASSERT_NE(lastError, nullptr);
+    WriteBytes(m_Dir / "text.png", {'n', 'o'});
+    EXPECT_EQ(load((m_Dir / "text.png").c_str()), nullptr);
+    const char* mine = lastError();
+    const std::string before = mine;
+    ASSERT_NE(before, "");
+    std::string otherThreads;
+    std::thread([&] {
+        otherThreads = lastError();
+        Handle picture(load(PicturePath().c_str()));
+        EXPECT_EQ(load((m_Dir / "missing.png").c_str()), nullptr);
+        otherThreads += "|" + std::string(lastError());
+    }).join();
+    // Empty before the new thread's first load, then its own failure.
+    EXPECT_EQ(otherThreads, "|cannot open the file: No such file or directory");
+    EXPECT_EQ(std::string(mine), before) << "the pointer stays valid and unchanged";
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST(ModuleLoader, LoadsFindsAndFreesAnExport)

@@ -39,6 +39,7 @@ TEST_F(WithoutLibrary, JpegAndPngFilesOpenAsEmptyPictures)
         ASSERT_NE(picture.GetBitmap(), nullptr);
         EXPECT_EQ(picture.GetWidth(), 0);
         EXPECT_EQ(picture.GetHeight(), 0);
+        EXPECT_EQ(picture.GetLoadError(), "the picture library libfotodec.so is missing or cannot be loaded");
     }
 }
 

@@ -98,7 +98,8 @@ std::string ChunkClaiming(const std::string& tag, std::uint32_t size, const std:
 
 std::string Chunk(const std::string& tag, const std::string& body)
 {
-    return ChunkClaiming(tag, static_cast<std::uint32_t>(body.size()), body);
+    const std::string pad = body.size() % 2 ? std::string(1, '\0') : std::string();
+    return ChunkClaiming(tag, static_cast<std::uint32_t>(body.size()), body) + pad;
 }
 
 std::string FmtBody(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits)

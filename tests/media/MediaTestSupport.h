@@ -71,6 +71,7 @@ private:
 std::string Bytes(std::initializer_list<std::uint8_t> bytes);
 std::string Le16(std::uint16_t v);
 std::string Le32(std::uint32_t v);
+// A chunk of the body's size, with the pad byte after an odd body.
 std::string Chunk(const std::string& tag, const std::string& body);
 // A chunk header that claims size bytes, followed by body (which may be shorter).
 std::string ChunkClaiming(const std::string& tag, std::uint32_t size, const std::string& body);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -24,6 +25,28 @@ std::string Mono16(const std::vector<short>& samples)
 std::string Junk(std::size_t size)
 {
     return Chunk("JUNK", std::string(size, '\0'));
+}
+
+// A format body with its tag and block align as given, for the kinds FmtBody does not make.
+std::string FormatBody(std::uint16_t tag, std::uint16_t channels, std::uint16_t blockAlign, std::uint16_t bits)
+{
+    return Le16(tag) + Le16(channels) + Le32(8000) + Le32(8000u * blockAlign) + Le16(blockAlign) + Le16(bits);
+}
+
+const std::string kPcmGuid = Bytes({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+const std::string kFloatGuid = Bytes({0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+
+// The extensible form: the classic fields, 22 more bytes, the valid bits and the subformat.
+std::string ExtensibleBody(std::uint16_t channels, std::uint16_t containerBits, std::uint16_t validBits,
+                           const std::string& subFormat)
+{
+    const auto blockAlign = static_cast<std::uint16_t>(channels * containerBits / 8);
+    return FormatBody(0xFFFE, channels, blockAlign, containerBits) + Le16(22) + Le16(validBits) + Le32(0) + subFormat;
+}
+
+std::string WithFormat(const std::string& formatBody, const std::string& data)
+{
+    return Riff(Chunk("fmt ", formatBody) + Chunk("data", data));
 }
 
 // Every test works in a fresh directory, so that file names can be as short as the cases need.
@@ -77,9 +100,6 @@ TEST_F(WaveLoad, ReadsEightAndSixteenBitFilesAsSixteenBitMono)
         {"8-bit, four channels: the first", Pcm(4, 8000, 8, Bytes({0x7f, 0x00, 0x00, 0x00})), 0, {-256}, 8000},
         {"data before the format", Riff(Chunk("data", Samples16({5, 6})) + Chunk("fmt ", FmtBody(1, 44100, 16))), 0,
          {5, 6}, 44100},
-        {"a RIFF form of another kind: the tags are all that count",
-         "RIFF" + Le32(0) + "AVI " + Chunk("fmt ", FmtBody(1, 44100, 16)) + Chunk("data", Samples16({7})), 0, {7},
-         44100},
         {"data size past the end of the file: the rest is silent",
          Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + ChunkClaiming("data", 12, Samples16({4, 5}))), 0,
          {4, 5, 0, 0, 0, 0}, 44100},
@@ -88,20 +108,48 @@ TEST_F(WaveLoad, ReadsEightAndSixteenBitFilesAsSixteenBitMono)
          44100},
         {"an odd byte after the last sample is ignored", Pcm(1, 44100, 16, Samples16({8, 9}) + Bytes({0x01})), 0, {8, 9},
          44100},
-        // 12 + 24 + 8 + 8140 = 8184: the size field ends exactly at the scan limit.
-        {"data size field at the end of the scanned bytes",
+        {"data after a JUNK chunk of 8140 bytes",
          Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + Junk(8140) + Chunk("data", Samples16({3}))), 0, {3}, 44100},
-        // 12 + 12 + 8 + 8155 = 8187: the format record lies past the scanned bytes.
-        {"format tag at the last place searched",
+        {"data, a JUNK chunk of 8155 bytes and its pad byte, then the format",
          Riff(Chunk("data", Samples16({1, 2})) + Junk(8155) + Chunk("fmt ", FmtBody(1, 16000, 16))), 0, {1, 2},
          16000},
+        {"data after a LIST chunk of 9000 bytes",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + Chunk("LIST", std::string(9000, 'x')) + Chunk("data", "ab")), 0,
+         {0x6261}, 44100},
+        {"data after a JUNK chunk of a megabyte",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + Junk(1 << 20) + Chunk("data", Samples16({-9}))), 0, {-9}, 44100},
+        {"the word data inside a comment is no chunk",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + Chunk("LIST", "INFOICMT" + Le32(9) + "some data" + '\0') +
+              Chunk("data", Samples16({6, 7}))),
+         0, {6, 7}, 44100},
+        {"a chunk of odd size is followed by its pad byte",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + Chunk("note", "odd") + Chunk("data", Samples16({4}))), 0, {4},
+         44100},
+        {"data size 0xFFFFFFFF: the samples run to the end of the file",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + ChunkClaiming("data", 0xFFFFFFFF, Samples16({1, -1}))), 0, {1, -1},
+         44100},
+        {"data size 0: the samples run to the end of the file",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + ChunkClaiming("data", 0, Samples16({2, 3, 4}))), 0, {2, 3, 4},
+         44100},
+        {"an unset RIFF size does not end the walk",
+         "RIFF" + Le32(0) + "WAVE" + Chunk("fmt ", FmtBody(1, 44100, 16)) + Chunk("data", Samples16({5})), 0, {5},
+         44100},
+        {"12-bit samples in 16-bit containers read as 16-bit", WithFormat(FormatBody(1, 1, 2, 12), Samples16({-16, 32752})),
+         0, {-16, 32752}, 8000},
+        {"the extensible form of 16-bit PCM", WithFormat(ExtensibleBody(1, 16, 16, kPcmGuid), Samples16({-3, 3})), 0,
+         {-3, 3}, 8000},
+        {"the extensible form of 12-bit PCM, right channel",
+         WithFormat(ExtensibleBody(2, 16, 12, kPcmGuid), Samples16({16, -16, 32, -32})), 1, {-16, -32}, 8000},
+        {"the extensible form of 8-bit PCM", WithFormat(ExtensibleBody(1, 8, 8, kPcmGuid), Bytes({0x00, 0xff})), 0,
+         {-32768, 32512}, 8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TMessageLog messages;
         WriteBytes("take.wav", c.bytes);
         m_Chooser = TAnsweringChooser(c.answer);
         m_Sound.Load("take.wav");
-        EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
+        EXPECT_THAT(messages.Boxes(), IsEmpty());
         EXPECT_EQ(SamplesOf(m_Sound), c.samples);
         EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(c.rate));
     }
@@ -124,19 +172,30 @@ TEST_F(WaveLoad, RefusesBadFilesWithAMessageAndKeepsTheSound)
         {"no data tag", Riff(fmt16), load},
         {"no format tag", Riff(Chunk("data", Samples16({1}))), load},
         {"data size 0", Riff(fmt16 + Chunk("data", "")), load},
-        {"data size 0xFFFFFFFF", Riff(fmt16 + ChunkClaiming("data", 0xFFFFFFFF, Samples16({1}))), load},
         {"data size 2^31", Riff(fmt16 + ChunkClaiming("data", 0x80000000, Samples16({1}))), load},
-        {"data past the first 8192 bytes", Riff(fmt16 + Chunk("LIST", std::string(9000, 'x')) + Chunk("data", "ab")),
-         load},
-        // 12 + 24 + 8 + 8141 = 8185: the size field would end past the scan limit.
-        {"data size field past the scanned bytes", Riff(fmt16 + Junk(8141) + Chunk("data", "ab")), load},
-        {"data tag split by the scan limit", Riff(fmt16 + Junk(8146) + Chunk("data", "ab")), load},
-        {"format tag split by the scan limit", Riff(Chunk("data", "ab") + Junk(8162) + fmt16), load},
+        {"a RIFF form of another kind", "RIFF" + Le32(0) + "AVI " + fmt16 + Chunk("data", Samples16({7})), load},
+        {"chunks without the RIFF header", "WAVE" + fmt16 + Chunk("data", Samples16({7})), load},
+        {"the tags only inside another chunk", Riff(Chunk("LIST", fmt16 + Chunk("data", Samples16({7})))), load},
+        {"a chunk that runs past the end of the file hides the data",
+         Riff(fmt16 + ChunkClaiming("JUNK", 100, "") + Chunk("data", Samples16({7}))), load},
+        {"a format chunk claiming 4 GiB hides the data",
+         Riff(ChunkClaiming("fmt ", 0xFFFFFFFF, FmtBody(1, 44100, 16)) + Chunk("data", Samples16({7}))), load},
         {"24-bit samples", Pcm(1, 44100, 24, std::string(6, '\1')), strange},
         {"4-bit samples", Pcm(1, 44100, 4, std::string(6, '\1')), strange},
         {"0 channels", Pcm(0, 44100, 16, Samples16({1, 2})), strange},
         {"3 channels of 16 bits", Pcm(3, 44100, 16, Samples16({1, 2, 3})), strange},
         {"a format chunk with a 2-byte body", Riff(Chunk("fmt ", Le16(1)) + Chunk("data", Samples16({1, 2}))), strange},
+        {"A-law", WithFormat(FormatBody(6, 1, 1, 8), "abcd"), strange},
+        {"mu-law", WithFormat(FormatBody(7, 1, 1, 8), "abcd"), strange},
+        {"ADPCM", WithFormat(FormatBody(2, 1, 256, 4), std::string(256, 'a')), strange},
+        {"16-bit floating point", WithFormat(FormatBody(3, 1, 2, 16), "abcd"), strange},
+        {"the extensible form of floating point", WithFormat(ExtensibleBody(1, 16, 16, kFloatGuid), "abcd"), strange},
+        {"the extensible form cut before its subformat",
+         WithFormat(ExtensibleBody(1, 16, 16, kPcmGuid).substr(0, 24), "abcd"), strange},
+        {"16-bit mono with a block align of 4", WithFormat(FormatBody(1, 1, 4, 16), "abcd"), strange},
+        {"8-bit stereo with a block align of 0", WithFormat(FormatBody(1, 2, 0, 8), "abcd"), strange},
+        {"12-bit samples claimed in one byte", WithFormat(FormatBody(1, 1, 1, 12), "abcd"), strange},
+        {"7-bit samples", WithFormat(FormatBody(1, 1, 1, 7), "abcd"), strange},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,6 +424,102 @@ TEST_F(WaveLoad, FilesMadeBySoxLoadAsSoxReadsThem)
         EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(c.rate));
     }
     EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
+}
+
+// The offset of the first sample byte as the chunks lead to it, so that each file below can be
+// seen to be of the kind its row is about.
+std::size_t DataChunkBody(const std::string& bytes)
+{
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size() && bytes.compare(at, 4, "data") != 0) {
+        const std::uint32_t size = U32At(bytes, at + 4);
+        at += 8 + size + (size & 1);
+    }
+    return at + 8;
+}
+
+TEST_F(WaveLoad, FilesMadeByFfmpegLoadAsFfmpegReadsThem)
+{
+    if (!HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is missing";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i sine=f=440:d=0.1 -ar 8000 ";
+    const std::string history(9000, 'h');
+    struct Case {
+        const char* name;
+        std::string command; // writes take.wav
+        std::function<bool(const std::string&)> isThatKind;
+    };
+    const Case cases[] = {
+        {"a comment holding the word data", make + "-metadata comment='the data is here' take.wav",
+         [](const std::string& b) { return b.find("data") < DataChunkBody(b) - 8; }},
+        {"written to a pipe: the sizes are 0xFFFFFFFF", make + "-f wav pipe:1 > take.wav",
+         [](const std::string& b) { return U32At(b, DataChunkBody(b) - 4) == 0xFFFFFFFF; }},
+        {"a broadcast chunk pushing the data past 8 KiB",
+         make + "-write_bext 1 -metadata coding_history=" + history + " take.wav",
+         [](const std::string& b) { return b.find("bext") != std::string::npos && DataChunkBody(b) > 8192; }},
+        {"a JUNK chunk kept for a 64-bit header", make + "-rf64 auto take.wav",
+         [](const std::string& b) { return b.compare(12, 4, "JUNK") == 0; }},
+        {"8-bit", make + "-c:a pcm_u8 take.wav", [](const std::string& b) { return U16At(b, 34) == 8; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMessageLog messages;
+        ASSERT_EQ(std::system(c.command.c_str()), 0) << c.command;
+        ASSERT_TRUE(c.isThatKind(ReadBytes("take.wav")));
+        m_Sound.Load("take.wav");
+        const std::vector<short> expected = RawSamples(RunAndCapture("ffmpeg -v error -i take.wav -f s16le -"));
+        ASSERT_EQ(expected.size(), 800u);
+        EXPECT_THAT(messages.Boxes(), IsEmpty());
+        EXPECT_EQ(SamplesOf(m_Sound), expected);
+        EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(8000));
+    }
+}
+
+TEST_F(WaveLoad, TwelveBitSamplesInSixteenBitContainersLoadAsFfmpegReadsThem)
+{
+    if (!HaveTool("ffmpeg") || !HaveTool("python3"))
+        GTEST_SKIP() << "ffmpeg or python3 is missing";
+    // No common tool writes them; recorders store the 12 bits from the top of each 16-bit word.
+    const std::string script = "import struct; s = [((i * 331) % 4096 - 2048) << 4 for i in range(64)]; "
+                               "d = struct.pack('<64h', *s); f = struct.pack('<HHIIHH', 1, 1, 8000, 16000, 2, 12); "
+                               "b = b'WAVEfmt ' + struct.pack('<I', 16) + f + b'data' + struct.pack('<I', len(d)) + d; "
+                               "open('twelve.wav', 'wb').write(b'RIFF' + struct.pack('<I', len(b)) + b)";
+    ASSERT_EQ(std::system(("python3 -c \"" + script + "\"").c_str()), 0);
+    m_Sound.Load("twelve.wav");
+    const std::vector<short> expected = RawSamples(RunAndCapture("ffmpeg -v error -i twelve.wav -f s16le -"));
+    ASSERT_EQ(expected.size(), 64u);
+    EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
+    EXPECT_EQ(SamplesOf(m_Sound), expected);
+}
+
+TEST_F(WaveLoad, CompandedAndFloatingPointFilesAreStrangeKindsOfData)
+{
+    struct Case {
+        const char* tool;
+        std::string command; // writes take.wav
+        std::uint16_t formatTag; // as the tool wrote it
+    };
+    const std::string ffmpeg = "ffmpeg -v error -y -f lavfi -i sine=f=440:d=0.1 -ar 8000 ";
+    const std::string sox = "sox -n -r 8000 -c 1 ";
+    const Case cases[] = {
+        {"ffmpeg", ffmpeg + "-c:a pcm_alaw take.wav", 6},
+        {"ffmpeg", ffmpeg + "-c:a pcm_mulaw take.wav", 7},
+        {"ffmpeg", ffmpeg + "-c:a pcm_f32le take.wav", 0xFFFE}, // the extensible form, floating point inside
+        {"sox", sox + "-e a-law take.wav synth 0.1 sine 440", 6},
+        {"sox", sox + "-e mu-law take.wav synth 0.1 sine 440", 7},
+        {"sox", sox + "-e floating-point -b 32 take.wav synth 0.1 sine 440", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (!HaveTool(c.tool))
+            GTEST_SKIP() << c.tool << " is missing";
+        TMessageLog messages;
+        ASSERT_EQ(std::system(c.command.c_str()), 0);
+        ASSERT_EQ(U16At(ReadBytes("take.wav"), 20), c.formatTag);
+        m_Sound.Load("take.wav");
+        EXPECT_THAT(messages.Texts(), ElementsAre("Strange kind of data!"));
+        ExpectTakeUnchanged();
+    }
 }
 
 TEST_F(WaveLoad, AFileWrittenByPythonsWaveModuleLoads)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -24,6 +26,34 @@ TEST(WaveSignalFill, NormalisesToThePeakByTruncation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        WaveSignal s(nullptr);
+        ASSERT_TRUE(s.SetLength(static_cast<int>(c.input.size())));
+        EXPECT_TRUE(s.FillFromFloats(c.input.data(), 44100, 1));
+        EXPECT_EQ(SamplesOf(s), c.expected);
+    }
+}
+
+TEST(WaveSignalFill, APeakTooQuietForASinglePrecisionScaleStillNormalises)
+{
+    // 32767 / peak overflows a float below a peak of about 9.6e-35; powers of two keep the
+    // double products exact, so the truncation toward zero shows.
+    struct Case {
+        const char* name;
+        std::vector<float> input;
+        std::vector<short> expected;
+    };
+    const float p120 = std::ldexp(1.0f, -120), p149 = std::ldexp(1.0f, -149);
+    const Case cases[] = {
+        {"peak 2^-120", {p120, -p120 / 2, p120 / 4, 0.0f, -p120}, {32767, -16383, 8191, 0, -32767}},
+        {"negative peak, the smallest subnormal float", {-p149, p149, 0.0f}, {-32767, 32767, 0}},
+        {"peak 2^-126, the smallest normal float", {std::ldexp(1.0f, -126), -std::ldexp(1.0f, -128)}, {32767, -8191}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float peak = 0.0f;
+        for (float v : c.input)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_FALSE(std::isfinite(32767.0f / peak)) << "the case must overflow the single-precision scale";
         WaveSignal s(nullptr);
         ASSERT_TRUE(s.SetLength(static_cast<int>(c.input.size())));
         EXPECT_TRUE(s.FillFromFloats(c.input.data(), 44100, 1));

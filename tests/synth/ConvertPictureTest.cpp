@@ -1,10 +1,10 @@
 #include "synth/ImageToSound.h"
 
+#include "core/NumberText.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
 #include "palette/ColorTable.h"
 #include "synth/ConversionPlan.h"
-#include "synth/ReadTypedSetting.h"
 #include "synth/TAmplitudeRamp.h"
 #include "synth/TToneOscillator.h"
 

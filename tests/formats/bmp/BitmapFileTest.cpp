@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -49,6 +51,28 @@ std::vector<std::uint8_t> PlainPpm(const std::vector<TColor>& picture, int width
         text += " " + std::to_string(RedOf(c)) + " " + std::to_string(GreenOf(c)) + " " + std::to_string(BlueOf(c));
     text += "\n";
     return {text.begin(), text.end()};
+}
+
+// A 2 x 2 picture of two palette colours, red (0) and green (1), in 8-bit run-length data.
+BmpBytes TwoByTwoRunLengths(std::vector<std::uint8_t> stream)
+{
+    BmpBytes b;
+    b.Bits = 8;
+    b.Compression = 1;
+    b.Palette = {0xFF0000, 0x00FF00};
+    b.Pixels = std::move(stream);
+    return b;
+}
+
+// A 24-bit picture behind the old 12-byte core header, with room for 2 x 2 pixels.
+BmpBytes CoreHeader(int width, int height)
+{
+    BmpBytes b;
+    b.InfoSize = 12;
+    b.Width = width;
+    b.Height = height;
+    b.Pixels = std::vector<std::uint8_t>(8 * 2, 0);
+    return b;
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
@@ -95,6 +119,22 @@ void Put16(std::vector<std::uint8_t>& row, std::uint32_t v)
 {
     row.push_back(v & 0xFF);
     row.push_back(v >> 8);
+}
+
+void Put32(std::vector<std::uint8_t>& row, std::uint32_t v)
+{
+    Put16(row, v & 0xFFFF);
+    Put16(row, v >> 16);
+}
+
+// Each channel's top bits, as many as keep is given, the rest 0.
+std::vector<TColor> TopBits(const std::vector<TColor>& picture, int red, int green, int blue)
+{
+    auto top = [](int value, int bits) { return value & (0xFF << (8 - bits)) & 0xFF; };
+    std::vector<TColor> out;
+    for (TColor c : picture)
+        out.push_back(MakeColor(top(RedOf(c), red), top(GreenOf(c), green), top(BlueOf(c), blue)));
+    return out;
 }
 
 // Packs indexes of `bits` bits, most significant first, into the row.
@@ -277,6 +317,77 @@ TEST_F(BitmapFileTest, EveryKindOfBitmapArrivesWithItsColours)
         b.Masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
         cases.push_back({"32-bit with an alpha mask, alpha dropped", b, kColourful});
     }
+    // Fields wider than 8 bits keep their top 8 bits: the low bits stored here must not show.
+    {
+        BmpBytes b = make(32, 3, StoreRows(kColourful, 3, false, 32, [](auto& row, TColor c, int) {
+            Put32(row, (RedOf(c) << 2 | 3) << 20 | (GreenOf(c) << 2 | 1) << 10 | (BlueOf(c) << 2 | 2) | 0xC0000000);
+        }));
+        b.Masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+        cases.push_back({"32-bit 10-10-10 bit fields", b, kColourful});
+    }
+    {
+        BmpBytes b = make(16, 3, StoreRows(kColourful, 3, false, 16, [](auto& row, TColor c, int) {
+            Put16(row, (RedOf(c) >> 5) << 13 | (GreenOf(c) << 2 | 3) << 3 | (BlueOf(c) >> 5));
+        }));
+        b.Masks = {0xE000, 0x1FF8, 0x0007};
+        cases.push_back({"16-bit 3-10-3 bit fields", b, TopBits(kColourful, 3, 8, 3)});
+    }
+    {
+        BmpBytes b = make(32, 3, StoreRows(kColourful, 3, false, 32, [](auto& row, TColor c, int) {
+            Put32(row, static_cast<std::uint32_t>(RedOf(c)) << 24 | 0x00ABCDEF);
+        }));
+        b.InfoSize = 124;
+        b.Masks = {0xFFFFFFFF, 0, 0, 0};
+        cases.push_back({"32-bit, one field of all 32 bits and two absent", b, TopBits(kColourful, 8, 0, 0)});
+    }
+    {
+        BmpBytes b = make(16, 3, StoreRows(kColourful, 3, false, 16, [](auto& row, TColor c, int) {
+            Put16(row, (RedOf(c) >> 7) << 2 | (GreenOf(c) >> 7) << 1 | (BlueOf(c) >> 7) | 0xFFF8);
+        }));
+        b.Masks = {0x4, 0x2, 0x1};
+        cases.push_back({"16-bit fields of one bit each", b, TopBits(kColourful, 1, 1, 1)});
+    }
+    {
+        BmpBytes b = make(16, 3, StoreRows(kColourful, 3, false, 16, [](auto& row, TColor c, int) {
+            Put16(row, (RedOf(c) >> 3) << 11 | (GreenOf(c) >> 2) << 5 | (BlueOf(c) >> 3));
+        }));
+        b.InfoSize = 52;
+        b.Masks = {0xF800, 0x07E0, 0x001F};
+        cases.push_back({"16-bit 5-6-5 bit fields in a 52-byte version 2 header", b, Quantised(kColourful, 6)});
+    }
+    {
+        BmpBytes b = make(32, 3, StoreRows(kColourful, 3, false, 32, [](auto& row, TColor c, int x) {
+            PutBgr(row, c, x);
+            row.push_back(0x80);
+        }));
+        b.InfoSize = 56;
+        b.Masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        cases.push_back({"32-bit bit fields in a 56-byte version 3 header with an alpha mask", b, kColourful});
+    }
+    {
+        BmpBytes b = make(8, 0, StoreRows(kColourful, 3, false, 8, PutIndex(kPalette, 8)));
+        b.InfoSize = 56;
+        b.Palette = Entries(kPalette);
+        cases.push_back({"8-bit palette after a 56-byte version 3 header", b, kColourful});
+    }
+    {
+        BmpBytes b = make(4, 0, StoreRows(kColourful, 3, false, 4, PutIndex(kPalette, 4)));
+        b.InfoSize = 16;
+        b.Palette = Entries(kPalette);
+        b.Palette.resize(16, 0); // no colours-used field: the palette is full
+        cases.push_back({"4-bit palette with the 16-byte OS/2 header", b, kColourful});
+    }
+    {
+        BmpBytes b = make(24, 0, StoreRows(kColourful, 3, false, 24, PutBgr));
+        b.InfoSize = 16;
+        cases.push_back({"24-bit with the 16-byte OS/2 header", b, kColourful});
+    }
+    {
+        BmpBytes b = make(8, 0, StoreRows(kColourful, 3, false, 8, PutIndex(kPalette, 8)));
+        b.InfoSize = 12;
+        b.Palette = Entries(kPalette); // 6 entries: the data offset tells where they end
+        cases.push_back({"8-bit palette of 6 entries with the old core header", b, kColourful});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap bitmap;
@@ -310,6 +421,12 @@ TEST_F(BitmapFileTest, ImageMagickBitmapsReadLikeTheirSource)
         {"16-bit 5-6-5 bit fields", kColourful, "-define bmp:subtype=RGB565 BMP:", 124, 16, 3, Quantised(kColourful, 6)},
         {"16-bit 5-5-5 bit fields", kColourful, "-define bmp:subtype=RGB555 BMP:", 124, 16, 3, Quantised(kColourful, 5)},
         {"24-bit, old core header", kColourful, "-type TrueColor BMP2:", 12, 24, 0, kColourful},
+        {"bitmap 3 asked for by format", kColourful, "-define bmp:format=bmp3 BMP:", 40, 24, 0, kColourful},
+        {"bitmap 4 asked for by format", kColourful, "-define bmp:format=bmp4 BMP:", 124, 24, 0, kColourful},
+        {"16-bit 4-4-4-4 bit fields", kColourful, "-alpha set -define bmp:subtype=ARGB4444 BMP:", 124, 16, 3,
+         TopBits(kColourful, 4, 4, 4)},
+        {"16-bit 1-5-5-5 bit fields", kColourful, "-alpha set -define bmp:subtype=ARGB1555 BMP:", 124, 16, 3,
+         Quantised(kColourful, 5)},
         {"palette, old core header", kColourful, "-type Palette BMP2:", 12, 4, 0, kColourful},
     };
     for (const Case& c : cases) {
@@ -331,6 +448,80 @@ TEST_F(BitmapFileTest, ImageMagickBitmapsReadLikeTheirSource)
         TBitmap bitmap;
         ASSERT_NO_THROW(LoadBitmapFile(bitmap, bmp));
         EXPECT_EQ(PixelsOf(bitmap), c.expected);
+    }
+}
+
+// Runs a command of ImageMagick's converter, or fails the test.
+void RunConvert(const std::string& arguments)
+{
+    const std::string command = std::string(SONOPIX_CONVERT) + " " + arguments;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+int DistinctColours(const std::vector<TColor>& pixels)
+{
+    return static_cast<int>(std::set<TColor>(pixels.begin(), pixels.end()).size());
+}
+
+TEST_F(BitmapFileTest, ExoticBitmapsReadAsImageMagickReadsThem)
+{
+    if (std::string(SONOPIX_CONVERT).empty() || std::system("python3 -c pass") != 0)
+        GTEST_SKIP() << "ImageMagick's convert or python3 is missing";
+    const std::string dir = m_Dir.string();
+    RunConvert("-size 8x8 gradient:red-blue " + dir + "/picture.jpg");
+    RunConvert("-size 8x8 gradient:red-blue " + dir + "/picture.png");
+    const std::string make = std::string("python3 ") + SONOPIX_EXOTIC_BITMAPS + " " + dir;
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+
+    struct Case {
+        const char* file;
+        const char* reference; // what ImageMagick reads for it: the file itself or its twin
+        int tolerance;         // per channel
+    } cases[] = {
+        // ImageMagick brings a wide field to 16 bits and rounds from there.
+        {"wide-10-10-10.bmp", "wide-10-10-10.bmp", 1},
+        {"wide-11-11-10.bmp", "wide-11-11-10.bmp", 1},
+        {"wide-3-10-3.bmp", "wide-3-10-3.bmp", 1},
+        {"wide-7-18-7.bmp", "wide-7-18-7.bmp", 1},
+        {"wide-16-16-0.bmp", "wide-16-16-0.bmp", 1},
+        {"wide-32-0-0.bmp", "wide-32-0-0.bmp", 1},
+        // ImageMagick stretches 5-bit white to 0xFF, we keep 0xF8.
+        {"v2-header.bmp", "v2-header.bmp", 7},
+        {"v3-header.bmp", "v3-header.bmp", 0},
+        {"v3-header-palette.bmp", "v3-header-palette.bmp", 0},
+        {"core-short-palette.bmp", "core-short-palette-twin.bmp", 0},
+        {"os2-short-header.bmp", "os2-short-header-twin.bmp", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TBitmap bitmap;
+        ASSERT_NO_THROW(LoadBitmapFile(bitmap, dir + "/" + c.file));
+        const std::string reference = dir + "/" + c.reference;
+        RunConvert(reference + " -depth 8 rgb:" + dir + "/reading.rgb");
+        const std::vector<std::uint8_t> rgb = ReadFileBytes(dir + "/reading.rgb");
+        const std::vector<TColor> ours = PixelsOf(bitmap);
+        ASSERT_EQ(rgb.size(), ours.size() * 3);
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            SCOPED_TRACE("pixel " + std::to_string(i));
+            EXPECT_NEAR(RedOf(ours[i]), rgb[3 * i], c.tolerance);
+            EXPECT_NEAR(GreenOf(ours[i]), rgb[3 * i + 1], c.tolerance);
+            EXPECT_NEAR(BlueOf(ours[i]), rgb[3 * i + 2], c.tolerance);
+        }
+        RunConvert(reference + " -format %k info:" + dir + "/count.txt");
+        const std::vector<std::uint8_t> count = ReadFileBytes(dir + "/count.txt");
+        EXPECT_EQ(DistinctColours(ours), std::stoi(std::string(count.begin(), count.end())));
+    }
+
+    for (const auto& [file, message] : {std::pair{"jpeg-inside.bmp", "a bitmap holding a JPEG picture is not supported"},
+                                        std::pair{"png-inside.bmp", "a bitmap holding a PNG picture is not supported"}}) {
+        SCOPED_TRACE(file);
+        TBitmap bitmap;
+        try {
+            LoadBitmapFile(bitmap, dir + "/" + file);
+            ADD_FAILURE() << "loaded";
+        } catch (const ELibraryError& e) {
+            EXPECT_EQ(e.what(), std::string("Bitmap image is not valid: ") + message);
+        }
     }
 }
 
@@ -386,8 +577,17 @@ TEST_F(BitmapFileTest, BrokenFilesAreRefusedAndLeaveTheBitmapAsItWas)
     PatchU32(offsetBeyond, 10, 1000);
     std::vector<std::uint8_t> twoPlanes = goodBytes;
     twoPlanes[26] = 2;
+    BmpBytes os2Compression4;
+    os2Compression4.InfoSize = 64;
+    os2Compression4.Compression = 4;
+    os2Compression4.Pixels.assign(64, 0);
+    BmpBytes splitMask;
+    splitMask.Bits = 16;
+    splitMask.Compression = 3;
+    splitMask.Masks = {0xF800, 0x07C1, 0x001F};
+    splitMask.Pixels.assign(8, 0);
     std::vector<std::uint8_t> unknownInfoSize = withHeader(3, 2);
-    PatchU32(unknownInfoSize, 14, 52);
+    PatchU32(unknownInfoSize, 14, 48);
 
     const std::string invalid = "Bitmap image is not valid: ";
     const std::string tooLarge = "Bitmap image is too large: ";
@@ -423,14 +623,23 @@ TEST_F(BitmapFileTest, BrokenFilesAreRefusedAndLeaveTheBitmapAsItWas)
         {"the tallest top-down height", withHeader(1, INT32_MIN), tooLarge + "1 x 2147483648 pixels (at most 268435456 pixels are supported)"},
         {"7 bits a pixel", withHeader(3, 2, 7), invalid + "7 bits per pixel are not supported"},
         {"two planes", twoPlanes, invalid + "the plane count is 2, not 1"},
-        {"an info header of unknown size", unknownInfoSize, invalid + "an info header of 52 bytes is not supported"},
-        {"embedded compressed data", withHeader(3, 2, 24, 4), invalid + "compression 4 is not supported with 24 bits per pixel"},
+        {"an info header of unknown size", unknownInfoSize, invalid + "an info header of 48 bytes is not supported"},
+        {"embedded compressed data", withHeader(3, 2, 24, 4), invalid + "a bitmap holding a JPEG picture is not supported"},
+        {"a JPEG picture inside, 0 bits a pixel", withHeader(3, 2, 0, 4), invalid + "a bitmap holding a JPEG picture is not supported"},
+        {"a PNG picture inside, 0 bits a pixel", withHeader(3, 2, 0, 5), invalid + "a bitmap holding a PNG picture is not supported"},
+        {"compression 4 after the 64-byte OS/2 header is no JPEG", os2Compression4.Build(),
+         invalid + "compression 4 is not supported with 24 bits per pixel"},
+        {"a colour mask that is not one run of bits", splitMask.Build(), invalid + "the green mask 0x000007C1 is not one run of bits"},
         {"8-bit run-length data claimed for 24 bits", withHeader(3, 2, 24, 1),
          invalid + "compression 1 is not supported with 24 bits per pixel"},
         {"run-length data without its end", rleUnterminated.Build(), invalid + "the run-length data ends before the picture does"},
         {"run-length data padded far beyond what the picture can need", rlePadded.Build(),
          invalid + "the run-length data does not end the picture within the 26 bytes a 2 x 2 picture can need"},
         {"run-length data stored top-down", rleTopDown.Build(), invalid + "a run-length encoded bitmap cannot be stored top-down"},
+        {"an old core header with a negative width", CoreHeader(-2, 2).Build(),
+         invalid + "the picture is -2 x 2 pixels; the width must be positive and the height not 0"},
+        {"an old core header with height 0", CoreHeader(2, 0).Build(),
+         invalid + "the picture is 2 x 0 pixels; the width must be positive and the height not 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,22 +707,35 @@ TEST_F(BitmapFileTest, OddButReadableDataGivesDefinedColours)
     fourBitOverrun.Compression = 2;
     fourBitOverrun.Pixels = {0, 3, 0x10, 0x10, 0, 0, 5, 0x01, 0, 1};
 
+    BmpBytes coreTopDown = CoreHeader(2, -2);
+    coreTopDown.Pixels = {0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+
     struct Case {
         const char* name;
         BmpBytes bytes;
+        int width;
         std::vector<TColor> expected;
     } cases[] = {
-        {"index beyond the palette", shortPalette, {kRed, kGreen, kBlack, kGreen}},
-        {"moves past the row and the picture", movedOut, {kRed, kRed, kRed, kRed}},
-        {"a literal run longer than the row", literalOverrun, {kRed, kRed, kGreen, kGreen}},
-        {"4-bit runs longer than the row", fourBitOverrun, {kRed, kGreen, kGreen, kRed}},
-        {"runs longer than the row", overrun, {kRed, kRed, kGreen, kGreen}},
-        {"pixels the stream skips", skipped, {kPureBlue, kPureBlue, kGreen, kPureBlue, kPureBlue, kPureBlue}},
+        {"index beyond the palette", shortPalette, 4, {kRed, kGreen, kBlack, kGreen}},
+        {"moves past the row and the picture", movedOut, 2, {kRed, kRed, kRed, kRed}},
+        {"a literal run longer than the row", literalOverrun, 2, {kRed, kRed, kGreen, kGreen}},
+        {"4-bit runs longer than the row", fourBitOverrun, 2, {kRed, kGreen, kGreen, kRed}},
+        {"runs longer than the row", overrun, 2, {kRed, kRed, kGreen, kGreen}},
+        {"pixels the stream skips", skipped, 3, {kPureBlue, kPureBlue, kGreen, kPureBlue, kPureBlue, kPureBlue}},
+        {"run-length rows beyond the picture's height are ignored",
+         TwoByTwoRunLengths({2, 0, 0, 0, 2, 1, 0, 0, 2, 1, 0, 0, 2, 0, 0, 1}), 2, {kGreen, kGreen, kRed, kRed}},
+        {"run-length data that ends its last row without an end-of-picture mark",
+         TwoByTwoRunLengths({2, 1, 0, 0, 2, 0, 0, 0}), 2, {kRed, kRed, kGreen, kGreen}},
+        {"a run-length move far beyond the picture ends it", TwoByTwoRunLengths({1, 1, 0, 2, 255, 255, 2, 0, 0, 1}), 2,
+         {kRed, kRed, kGreen, kRed}},
+        {"an old core header with a negative height stores its rows from the top", coreTopDown, 2,
+         {kRed, kRed, kGreen, kGreen}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap bitmap;
         ASSERT_NO_THROW(LoadBitmapFile(bitmap, Write("odd.bmp", c.bytes.Build())));
+        EXPECT_EQ(bitmap.Width(), c.width);
         EXPECT_EQ(PixelsOf(bitmap), c.expected);
     }
 }

@@ -27,6 +27,11 @@ std::vector<std::uint8_t> BmpBytes::Build() const
         Put16(info, static_cast<std::uint32_t>(Height));
         Put16(info, 1);
         Put16(info, static_cast<std::uint32_t>(Bits));
+    } else if (InfoSize == 16) { // the short OS/2 header ends after the bit count
+        Put32(info, static_cast<std::uint32_t>(Width));
+        Put32(info, static_cast<std::uint32_t>(Height));
+        Put16(info, 1);
+        Put16(info, static_cast<std::uint32_t>(Bits));
     } else {
         Put32(info, static_cast<std::uint32_t>(Width));
         Put32(info, static_cast<std::uint32_t>(Height));
@@ -39,7 +44,7 @@ std::vector<std::uint8_t> BmpBytes::Build() const
         Put32(info, static_cast<std::uint32_t>(Palette.size()));
         Put32(info, 0);
         std::size_t maskIndex = 0;
-        while (info.size() < InfoSize) // a v4/v5 header carries its masks inside
+        while (info.size() < InfoSize) // headers from 52 bytes on carry their masks inside
             Put32(info, maskIndex < Masks.size() ? Masks[maskIndex++] : 0);
         if (InfoSize == 40)
             for (std::uint32_t m : Masks)

@@ -11,7 +11,7 @@ struct BmpBytes {
     int Height = 2;             // negative for top-down rows
     int Bits = 24;
     std::uint32_t Compression = 0;
-    std::uint32_t InfoSize = 40;
+    std::uint32_t InfoSize = 40;    // 12, 16, 40, 52, 56, 64, 108 or 124
     std::vector<std::uint32_t> Palette; // 0x00RRGGBB entries
     std::vector<std::uint32_t> Masks;   // red, green, blue (and alpha) for bit fields
     std::vector<std::uint8_t> Pixels;   // the stored pixel data, rows as the file holds them

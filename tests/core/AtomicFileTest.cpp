@@ -1,7 +1,8 @@
-#include "cli/PendingOutputFile.h"
+#include "core/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,11 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PendingOutputFileTest : public ::testing::Test {
+class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "sonopix-cli-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "sonopix-core-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Folder = pattern;
     }
@@ -36,42 +37,54 @@ protected:
     fs::path m_Folder;
 };
 
-TEST_F(PendingOutputFileTest, ACommittedFileReplacesTheOldOneAndLeavesNoTemporaryFile)
+TEST_F(AtomicFileTest, ACommittedFileReplacesTheOldOneAndLeavesNoTemporaryFile)
 {
     const std::string target = (m_Folder / "out.wav").string();
     Write(target, "old");
     {
-        PendingOutputFile output(target);
-        ASSERT_TRUE(output.IsOpen()) << output.Error();
-        Write(output.TemporaryPath(), "new");
+        TAtomicFile output;
+        ASSERT_TRUE(output.Open(target)) << output.Error();
+        ASSERT_TRUE(output.Write("new", 3));
         EXPECT_EQ(Contents(target), "old") << "the old file stays until the new one is complete";
-        EXPECT_EQ(output.Commit(), std::nullopt);
+        EXPECT_TRUE(output.Commit());
+        EXPECT_EQ(output.Error(), 0);
     }
     EXPECT_EQ(Contents(target), "new");
     EXPECT_EQ(FileCount(), 1);
 }
 
-TEST_F(PendingOutputFileTest, AnUncommittedFileVanishesAndTheOldOneStays)
+TEST_F(AtomicFileTest, AnUncommittedFileVanishesAndTheOldOneStays)
 {
     const std::string target = (m_Folder / "out.wav").string();
     Write(target, "old");
     {
-        PendingOutputFile output(target);
-        ASSERT_TRUE(output.IsOpen());
-        Write(output.TemporaryPath(), "half");
+        TAtomicFile output;
+        ASSERT_TRUE(output.Open(target));
+        ASSERT_TRUE(output.Write("half", 4));
     }
     EXPECT_EQ(Contents(target), "old");
     EXPECT_EQ(FileCount(), 1);
 }
 
-TEST_F(PendingOutputFileTest, AFolderThatDoesNotExistIsReportedWithTheFinalName)
+TEST_F(AtomicFileTest, AFolderThatDoesNotExistIsReportedBeforeAndWhenOpening)
 {
     const std::string target = (m_Folder / "missing" / "out.wav").string();
-    PendingOutputFile output(target);
-    EXPECT_FALSE(output.IsOpen());
-    EXPECT_NE(output.Error().find(target), std::string::npos) << output.Error();
-    EXPECT_NE(output.Error().find("No such file"), std::string::npos) << output.Error();
-    EXPECT_TRUE(output.Commit().has_value());
+    EXPECT_EQ(TAtomicFile::Probe(target), ENOENT);
+    TAtomicFile output;
+    EXPECT_FALSE(output.Open(target));
+    EXPECT_EQ(output.Error(), ENOENT);
+    EXPECT_FALSE(output.Commit());
+}
+
+TEST_F(AtomicFileTest, AProbeLeavesNothingBehind)
+{
+    const std::string target = (m_Folder / "out.wav").string();
+    EXPECT_EQ(TAtomicFile::Probe(target), 0);
+    EXPECT_EQ(FileCount(), 0);
+    Write(target, "old");
+    EXPECT_EQ(TAtomicFile::Probe(target), 0);
+    EXPECT_EQ(Contents(target), "old");
+    EXPECT_EQ(FileCount(), 1);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "palette/TColorTone.h"
+#include "core/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,9 @@ const Case kCases[] = {
     {"--5", 0, 0},
     {"- 5", 0, 0},
     {"440 Гц", 440, 440},
+    {"2147483647", 2147483647.0, 2147483647.0},
+    {"2147483648", 2147483648.0, 2147483648.0},
+    {"-2147483649", -2147483649.0, -2147483649.0},
     {"1.7976931348623157e308", DBL_MAX, DBL_MAX},
     // Too large for a double: infinity would be no usable number, so the text reads as 0.
     {"1e99999", 0, 0},
@@ -72,6 +75,14 @@ TEST(TextToNumber, ReadsTheWholeTextInTheLocaleElseTheLeadingNumberElseZero)
         EXPECT_EQ(TextToNumber(c.text, '.'), c.withPoint);
         EXPECT_EQ(TextToNumber(c.text, ','), c.withComma);
     }
+}
+
+// The inputs the integer fuzzer kept (fuzz/regressions/fuzz_str_to_int): bytes a paste can bring.
+TEST(TextToNumber, ReadsTextsHoldingNulBytesUpToTheirLeadingNumber)
+{
+    EXPECT_EQ(TextToNumber(std::string("X\x82\x82\x82\t\0\0\0" "7", 9), '.'), 0);
+    EXPECT_EQ(TextToNumber(std::string("\xe7x6\0\0\0\0\0\0\0", 10), ','), 0);
+    EXPECT_EQ(TextToNumber(std::string("7\0", 2), '.'), 7);
 }
 
 TEST(TextToNumber, NeverReturnsInfinityOrNan)

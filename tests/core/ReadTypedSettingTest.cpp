@@ -1,4 +1,4 @@
-#include "synth/ReadTypedSetting.h"
+#include "core/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "WaveFileOutput.h"
+#include "AtomicFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -28,19 +28,50 @@ std::string TempName(const std::string& target, int attempt)
     return target + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
 }
 
+// 0 when a temporary file can be made beside path, else the error number.
+int ProbeBeside(const std::string& path)
+{
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        const std::string name = TempName(path, attempt);
+        const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file >= 0) {
+            ::close(file);
+            ::unlink(name.c_str());
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
 } // namespace
 
-TWaveFileOutput::~TWaveFileOutput()
+int TAtomicFile::Probe(const std::string& path)
+{
+    if (path.empty())
+        return ENOENT;
+    const std::string target = ResolveLink(path);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0)
+        return ProbeBeside(target);
+    if (::access(target.c_str(), W_OK) != 0)
+        return errno;
+    return S_ISREG(st.st_mode) ? ProbeBeside(target) : 0;
+}
+
+TAtomicFile::~TAtomicFile()
 {
     Discard();
 }
 
-bool TWaveFileOutput::Open(const std::string& path)
+bool TAtomicFile::Open(const std::string& path)
 {
     Discard();
     m_bFailed = false;
+    m_nError = 0;
     if (path.empty())
-        return false;
+        return Fail(ENOENT);
     m_Target = ResolveLink(path);
     struct stat st {};
     if (::stat(m_Target.c_str(), &st) != 0)
@@ -49,18 +80,18 @@ bool TWaveFileOutput::Open(const std::string& path)
         return OpenInPlace(m_Target);
     // A file that may not be written is not replaced either.
     if (::access(m_Target.c_str(), W_OK) != 0)
-        return false;
+        return Fail(errno);
     return OpenBeside(m_Target, st.st_mode & 07777);
 }
 
-bool TWaveFileOutput::OpenInPlace(const std::string& path)
+bool TAtomicFile::OpenInPlace(const std::string& path)
 {
     m_nFile = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     m_bInPlace = m_nFile >= 0;
-    return m_bInPlace;
+    return m_bInPlace || Fail(errno);
 }
 
-bool TWaveFileOutput::OpenBeside(const std::string& path, std::optional<unsigned> keepMode)
+bool TAtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> keepMode)
 {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         const std::string name = TempName(path, attempt);
@@ -73,12 +104,12 @@ bool TWaveFileOutput::OpenBeside(const std::string& path, std::optional<unsigned
             return true;
         }
         if (errno != EEXIST)
-            return false;
+            return Fail(errno);
     }
-    return false;
+    return Fail(EEXIST);
 }
 
-bool TWaveFileOutput::Write(const void* bytes, std::size_t size)
+bool TAtomicFile::Write(const void* bytes, std::size_t size)
 {
     if (m_nFile < 0 || m_bFailed)
         return false;
@@ -89,7 +120,7 @@ bool TWaveFileOutput::Write(const void* bytes, std::size_t size)
             continue;
         if (n <= 0) {
             m_bFailed = true;
-            return false;
+            return Fail(n < 0 ? errno : EIO);
         }
         at += n;
         size -= static_cast<std::size_t>(n);
@@ -97,35 +128,47 @@ bool TWaveFileOutput::Write(const void* bytes, std::size_t size)
     return true;
 }
 
-bool TWaveFileOutput::Commit()
+bool TAtomicFile::Commit()
 {
     if (m_nFile < 0)
-        return false;
+        return m_nError != 0 ? false : Fail(EBADF);
     const bool ok = m_bInPlace ? FinishInPlace() : FinishBeside();
     Discard();
     return ok;
 }
 
-bool TWaveFileOutput::FinishInPlace()
+bool TAtomicFile::FinishInPlace()
 {
     const int file = m_nFile;
     m_nFile = -1;
-    return ::close(file) == 0 && !m_bFailed;
+    if (::close(file) != 0)
+        return Fail(errno);
+    return !m_bFailed;
 }
 
-bool TWaveFileOutput::FinishBeside()
+bool TAtomicFile::FinishBeside()
 {
     const int file = m_nFile;
     m_nFile = -1;
-    const bool flushed = !m_bFailed && ::fsync(file) == 0;
-    const bool closed = ::close(file) == 0;
-    if (!flushed || !closed || ::rename(m_TempPath.c_str(), m_Target.c_str()) != 0)
+    const bool flushed = !m_bFailed && (::fsync(file) == 0 || Fail(errno));
+    const bool closed = ::close(file) == 0 || Fail(errno);
+    if (!flushed || !closed)
         return false;
+    if (::rename(m_TempPath.c_str(), m_Target.c_str()) != 0)
+        return Fail(errno);
     m_TempPath.clear();
     return true;
 }
 
-void TWaveFileOutput::Discard()
+// Keeps the first failure's error number; always false.
+bool TAtomicFile::Fail(int error)
+{
+    if (m_nError == 0)
+        m_nError = error;
+    return false;
+}
+
+void TAtomicFile::Discard()
 {
     if (m_nFile >= 0) {
         ::close(m_nFile);

@@ -1,4 +1,4 @@
-#include "media/WaveSignal.h"
+#include "PlayableWaveSignal.h"
 
 #include "WaveOut.h"
 
@@ -24,7 +24,7 @@ void ReleaseDevice(TWaveOut*& device, TWaveOutHeader& header)
 
 } // namespace
 
-bool WaveSignal::Play(TWaveOutTarget* target)
+bool PlayableWaveSignal::Play(TWaveOutTarget* target)
 {
     if (m_bPlaying)
         return true;
@@ -40,19 +40,19 @@ bool WaveSignal::Play(TWaveOutTarget* target)
     return m_bPlaying;
 }
 
-void WaveSignal::Stop()
+void PlayableWaveSignal::Stop()
 {
     if (m_bPlaying)
         ReleaseDevice(m_hWaveOut, m_Header);
     m_bPlaying = false;
 }
 
-bool WaveSignal::PlaybackFailed() const
+bool PlayableWaveSignal::PlaybackFailed() const
 {
     return !m_bPlaying && (m_Header.Flags & kWaveHeaderFailed);
 }
 
-int WaveSignal::HeardSampleCount() const
+int PlayableWaveSignal::HeardSampleCount() const
 {
     std::uint32_t frames = 0;
     if (!m_bPlaying || m_hWaveOut->GetPosition(frames) != TWaveOutResult::Ok)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// The program's one way of saving a file, written so that a failure never destroys what the
+// target held: the bytes go to a temporary file beside the target, which replaces the target
+// only after every byte is written and flushed. A link is followed to the file it names; a
+// replaced file keeps its permissions, a new one gets the usual ones (0666 less the umask); an
+// existing file that may not be written is not replaced. A target that exists and is no regular
+// file (a device such as /dev/null) is written in place, since it cannot be replaced. Without
+// Commit the temporary is removed.
+class TAtomicFile {
+public:
+    TAtomicFile() = default;
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    // 0 when Open would succeed on path, else the error number of the reason (ENOENT for a
+    // folder that does not exist, say), found without touching the target.
+    static int Probe(const std::string& path);
+
+    // False when the file cannot be created.
+    bool Open(const std::string& path);
+    // False once any write has failed; later writes are not attempted.
+    bool Write(const void* bytes, std::size_t size);
+    // Flushes, closes and puts the file in place; false on any failure, which leaves the
+    // target as it was.
+    bool Commit();
+    // The error number of the first failure, for the message; 0 while all went well.
+    int Error() const { return m_nError; }
+
+private:
+    bool OpenInPlace(const std::string& path);
+    bool OpenBeside(const std::string& path, std::optional<unsigned> keepMode);
+    bool FinishInPlace();
+    bool FinishBeside();
+    void Discard();
+    bool Fail(int error);
+
+    int m_nFile = -1;
+    int m_nError = 0;
+    bool m_bFailed = false;
+    bool m_bInPlace = false;
+    std::string m_Target;
+    std::string m_TempPath; // empty when writing in place
+};

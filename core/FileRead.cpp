@@ -1,0 +1,23 @@
+#include "FileRead.h"
+
+#include <cerrno>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+int ReadFromStart(int fd, void* data, std::uint64_t size, std::uint64_t& got)
+{
+    char* bytes = static_cast<char*>(data);
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        got += static_cast<std::uint64_t>(n);
+    }
+    return 0;
+}

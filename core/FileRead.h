@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+
+// Reads up to size bytes from the start of the open file fd into data, whatever its position,
+// retrying every read that a signal interrupts; got counts the bytes that came, fewer than size
+// when the file is shorter. Returns 0, or the error number of the read that failed.
+int ReadFromStart(int fd, void* data, std::uint64_t size, std::uint64_t& got);

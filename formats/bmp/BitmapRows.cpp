@@ -1,0 +1,100 @@
+#include "BitmapRows.h"
+
+#include "BitField.h"
+
+#include <cassert>
+
+namespace {
+
+// The rows as the file stores them: from the bottom up unless the header says top-down.
+class RowOrder {
+public:
+    explicit RowOrder(const BitmapHeader& header) : m_nHeight(header.Height), m_bTopDown(header.TopDown) {}
+    int PictureRowOf(int fileRow) const { return m_bTopDown ? fileRow : m_nHeight - 1 - fileRow; }
+
+private:
+    int m_nHeight = 0;
+    bool m_bTopDown = false;
+};
+
+std::uint32_t PixelValue(const std::uint8_t* p, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+TColor PaletteColor(const std::vector<TColor>& palette, std::size_t index)
+{
+    return index < palette.size() ? palette[index] : kBlack;
+}
+
+// Indexes of 1, 4 or 8 bits, the leftmost pixel in the highest bits of its byte.
+void DecodeIndexedRow(const std::uint8_t* row, int bits, const std::vector<TColor>& palette, TColor* to, int width)
+{
+    if (bits == 8) {
+        for (int x = 0; x < width; ++x)
+            to[x] = PaletteColor(palette, row[x]);
+        return;
+    }
+    const int perByte = 8 / bits;
+    const unsigned indexMask = (1u << bits) - 1;
+    for (int x = 0; x < width; ++x) {
+        const int shift = 8 - bits * (x % perByte + 1);
+        to[x] = PaletteColor(palette, (row[x / perByte] >> shift) & indexMask);
+    }
+}
+
+class DirectRowDecoder {
+public:
+    explicit DirectRowDecoder(const BitmapHeader& header)
+        : m_nBytes(header.BitCount / 8), m_Red(header.Masks[BitmapHeader::Red]),
+          m_Green(header.Masks[BitmapHeader::Green]), m_Blue(header.Masks[BitmapHeader::Blue]),
+          m_bPlainBytes(header.BitCount != 16 && header.Masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF})
+    {
+    }
+
+    void Decode(const std::uint8_t* row, TColor* to, int width) const
+    {
+        if (m_bPlainBytes) {
+            // Blue, green, red: the common case without the masks' arithmetic.
+            for (int x = 0; x < width; ++x, row += m_nBytes)
+                to[x] = MakeColor(row[2], row[1], row[0]);
+            return;
+        }
+        for (int x = 0; x < width; ++x, row += m_nBytes) {
+            const std::uint32_t value = PixelValue(row, m_nBytes);
+            to[x] = MakeColor(m_Red.Expand(value), m_Green.Expand(value), m_Blue.Expand(value));
+        }
+    }
+
+private:
+    int m_nBytes = 0;
+    BitField m_Red;
+    BitField m_Green;
+    BitField m_Blue;
+    bool m_bPlainBytes = false;
+};
+
+} // namespace
+
+std::vector<TColor> DecodeBitmapRows(std::span<const std::uint8_t> data, const BitmapHeader& header,
+                                     const std::vector<TColor>& palette)
+{
+    assert(data.size() >= header.UncompressedDataSize());
+    const auto width = static_cast<std::size_t>(header.Width);
+    const std::size_t stride = header.Stride();
+    const RowOrder order(header);
+    std::vector<TColor> pixels(width * static_cast<std::size_t>(header.Height));
+    if (header.BitCount <= 8) {
+        for (int k = 0; k < header.Height; ++k)
+            DecodeIndexedRow(data.data() + k * stride, header.BitCount, palette,
+                             pixels.data() + order.PictureRowOf(k) * width, header.Width);
+    } else {
+        const DirectRowDecoder decoder(header);
+        for (int k = 0; k < header.Height; ++k)
+            decoder.Decode(data.data() + k * stride, pixels.data() + order.PictureRowOf(k) * width, header.Width);
+    }
+    return pixels;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "BitmapRecord.h"
+
+#include <string>
+
+namespace fotodec {
+
+// What a decoder gives: the picture, or why there is none. Failure is a short English text
+// that completes "could not decode this file: ...", such as "the file ends before its picture
+// data does".
+struct DecodeResult {
+    BitmapRecordPtr Record;
+    std::string Failure;
+
+    static DecodeResult Decoded(BitmapRecordPtr record);
+    static DecodeResult Refused(std::string why);
+};
+
+// A record of width x height pixels to be filled, or why there is none: a size beyond
+// maxPixels, or too little memory.
+DecodeResult AllocatePicture(long long width, long long height, long long maxPixels);
+
+} // namespace fotodec

@@ -1,0 +1,91 @@
+#include "HeifDecoder.h"
+
+#include "OverBlack.h"
+
+#include <libheif/heif.h>
+
+#include <memory>
+
+namespace fotodec {
+
+namespace {
+
+constexpr int kRgbaBits = 32;
+
+struct ContextFreer {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleReleaser {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageReleaser {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+
+std::string WhyRefused(const heif_error& error)
+{
+    switch (error.code) {
+    case heif_error_Unsupported_feature:
+    case heif_error_Unsupported_filetype:
+        return std::string("this kind of HEIF picture is not supported (") + error.message + ")";
+    case heif_error_Memory_allocation_error:
+        return "there is not enough memory to decode the HEIF picture";
+    default:
+        return std::string("the HEIF file is damaged or cut short (") + error.message + ")";
+    }
+}
+
+bool Failed(const heif_error& error)
+{
+    return error.code != heif_error_Ok;
+}
+
+// The decoded picture's rows, R, G, B, A bytes a pixel, over black into the record.
+void CopyOverBlack(const std::uint8_t* plane, int stride, FotodecBitmap& record)
+{
+    constexpr int kRgbaBytes = 4;
+    for (int y = 0; y < record.Height; ++y) {
+        const std::uint8_t* p = plane + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint32_t* row = record.Pixels + static_cast<std::size_t>(y) * record.Width;
+        for (int x = 0; x < record.Width; ++x, p += kRgbaBytes)
+            row[x] = OverBlack(p[0], p[1], p[2], p[3]);
+    }
+}
+
+} // namespace
+
+DecodeResult DecodeHeif(std::span<const std::uint8_t> bytes, long long maxPixels)
+{
+    const std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
+    if (!context)
+        return DecodeResult::Refused("there is not enough memory to read the HEIF file");
+    heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr);
+    if (Failed(error))
+        return DecodeResult::Refused(WhyRefused(error));
+    heif_image_handle* primary = nullptr;
+    error = heif_context_get_primary_image_handle(context.get(), &primary);
+    const std::unique_ptr<heif_image_handle, HandleReleaser> handle(primary);
+    if (Failed(error))
+        return DecodeResult::Refused(WhyRefused(error));
+    // The size as shown, after the file's rotation and crop.
+    DecodeResult result =
+        AllocatePicture(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary), maxPixels);
+    if (!result.Record)
+        return result;
+    heif_image* decoded = nullptr;
+    error = heif_decode_image(primary, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+    const std::unique_ptr<heif_image, ImageReleaser> image(decoded);
+    if (Failed(error))
+        return DecodeResult::Refused(WhyRefused(error));
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    FotodecBitmap& record = *result.Record;
+    if (!plane || heif_image_get_width(decoded, heif_channel_interleaved) != record.Width ||
+        heif_image_get_height(decoded, heif_channel_interleaved) != record.Height ||
+        heif_image_get_bits_per_pixel(decoded, heif_channel_interleaved) != kRgbaBits)
+        return DecodeResult::Refused("the HEIF picture decoded to another size or layout than its file states");
+    CopyOverBlack(plane, stride, record);
+    return result;
+}
+
+} // namespace fotodec
