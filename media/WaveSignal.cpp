@@ -134,19 +134,33 @@ bool WaveSignal::SetLength(int count)
     return m_pSamples != nullptr;
 }
 
-bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
+float WaveSignal::PeakOf(const float* data, int count)
 {
-    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
-    m_Format.Channels = static_cast<std::uint16_t>(channels);
-
     float maximum = 0.0f, minimum = 0.0f;
-    for (int i = 0; i < m_nSamples; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (data[i] > maximum)
             maximum = data[i];
         if (data[i] < minimum)
             minimum = data[i];
     }
-    const float peak = std::max(maximum, std::fabs(minimum));
+    return std::max(maximum, std::fabs(minimum));
+}
+
+double WaveSignal::FullScaleFactor(const float* data, int count)
+{
+    const float peak = PeakOf(data, count);
+    if (peak == 0.0f)
+        return 0.0;
+    const float scale = kFullScale / peak;
+    return std::isfinite(scale) ? scale : static_cast<double>(kFullScale) / peak;
+}
+
+bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
+{
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
+    m_Format.Channels = static_cast<std::uint16_t>(channels);
+
+    const float peak = PeakOf(data, m_nSamples);
     if (peak == 0.0f)
         return false;
     const float scale = kFullScale / peak;

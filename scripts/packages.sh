@@ -5,7 +5,7 @@ BUILD_PACKAGES=(
     qt6-base-dev libgl-dev libegl-dev libxkbcommon-dev
     libjpeg62-turbo-dev libexif-dev libpng-dev libgif-dev libwebp-dev libtiff-dev libheif-dev
     libasound2-dev
-    libfftw3-dev
+    libfftw3-dev libsndfile1-dev libsamplerate0-dev libtomlplusplus-dev
 )
 # What configuring the default preset needs beyond those: it declares the tests, whose
 # frameworks and driver must be found even to build only the programs.
@@ -16,6 +16,7 @@ TEST_PACKAGES=(
     "${TEST_BUILD_PACKAGES[@]}"
     libjpeg-turbo-progs libimage-exiftool-perl imagemagick sox ffmpeg python3-pil
     webp libtiff-tools libheif-examples
+    python3-mido python3-numpy fluidsynth fluid-soundfont-gm
     xvfb xauth desktop-file-utils appstream man-db bash-completion
     pulseaudio pulseaudio-utils libasound2-plugins
     pipewire pipewire-bin wireplumber dbus-daemon
