@@ -1,5 +1,6 @@
 #include "ToneMappingFile.h"
 
+#include "core/FileRead.h"
 #include "core/WholeFileSave.h"
 #include "palette/TColorTone.h"
 
@@ -11,9 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,14 +186,17 @@ MappingRead Refused(std::int64_t line, const std::string& reason)
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& text)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return path + ": cannot read: " + std::strerror(errno);
+    // One byte more than a mapping may have tells a larger file.
     text.resize(kLargestFileBytes + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad())
-        return path + ": cannot read: " + std::strerror(errno);
-    text.resize(static_cast<std::size_t>(file.gcount()));
+    std::uint64_t got = 0;
+    const int error = ReadFromStart(fd, text.data(), text.size(), got);
+    ::close(fd);
+    if (error != 0)
+        return path + ": cannot read: " + std::strerror(error);
+    text.resize(static_cast<std::size_t>(got));
     if (text.size() > kLargestFileBytes)
         return path + ": not a Sonopix tone mapping (larger than 1 MiB)";
     return std::nullopt;

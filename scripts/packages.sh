@@ -24,8 +24,14 @@ TEST_PACKAGES=(
 # Unpacked into the build folder by scripts/unpack-sound-servers rather than installed, since
 # they conflict with pulseaudio: PipeWire's ALSA plugin and its PulseAudio server.
 UNPACKED_TEST_PACKAGES=(pipewire-alsa pipewire-pulse)
-    "${TEST_BUILD_PACKAGES[@]}"
-    libjpeg-turbo-progs libimage-exiftool-perl imagemagick sox ffmpeg python3-pil
-    webp libtiff-tools libheif-examples
-    xvfb xauth desktop-file-utils appstream man-db bash-completion
+# To build the fuzz targets: clang and its sanitizer and libFuzzer runtimes, whichever version
+# Debian's default clang is.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The real tools fuzz/make-seeds makes the fuzz targets' seeds with.
+FUZZ_SEED_PACKAGES=(
+    sox ffmpeg libjpeg-turbo-progs libimage-exiftool-perl imagemagick webp libtiff-tools libheif-examples python3
+)
+# To make the Debian package: dpkg-shlibdeps computes its dependencies and needs file to find
+# the programs among the installed files.
+PACKAGE_PACKAGES=(dpkg-dev file)
 BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs)
