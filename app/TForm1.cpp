@@ -7,6 +7,7 @@
 #include "THelpForm.h"
 #include "TMusicTools.h"
 #include "TPaletteGeometry.h"
+#include "TPlaybackCursor.h"
 #include "TSpectrumForm.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
@@ -80,6 +81,7 @@ void TForm1::CreateUi()
     m_pUi->UpDown2->SetAssociate(m_pUi->NoteStepEdit);
     m_pUi->UpDown1->SetAssociate(m_pUi->RangeEdit);
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
+    m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
 
     OpenDialog1 = new QFileDialog(this, QString(), QString(), QStringLiteral("Bitmaps (*.bmp)"));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -406,6 +408,7 @@ void TForm1::MMWomDone()
 void TForm1::ShowPlaying(bool playing)
 {
     m_pUi->PlayButton->setText(playing ? QStringLiteral("Stop") : QStringLiteral("&Play"));
+    playing ? m_pPlaybackCursor->Follow() : m_pPlaybackCursor->Remove();
     m_pUi->PlayButton->setStatusTip(playing ? QStringLiteral("Stop playback")
                                             : QStringLiteral("Play the sound been created"));
 }

@@ -21,6 +21,7 @@ class THelpForm;
 class TMusicTools;
 class TWidgetControl;
 class PlayableWaveSignal;
+class TPlaybackCursor;
 
 namespace Ui {
 class TForm1;
@@ -89,6 +90,7 @@ private:
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
     TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
+    TPlaybackCursor* m_pPlaybackCursor = nullptr; // owned by ResImage
     TMusicTools* m_pMusicTools = nullptr; // owned by this window
     std::string m_PictureName;            // the opened picture's name, without folder and extension
 
