@@ -9,6 +9,7 @@
 #include "TMainMenu.h"
 #include "TMusicTools.h"
 #include "TPaletteGeometry.h"
+#include "TPlaybackCursor.h"
 #include "TSpectrumForm.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
@@ -119,6 +120,7 @@ void TForm1::CreateUi()
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
     CreateDialogs();
     CreateMusicTools();
+    m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
     m_pUi->OpenButton->setFocus();
 }
 
@@ -657,6 +659,7 @@ void TForm1::MMWomDone()
 void TForm1::ShowPlaying(bool playing)
 {
     m_pUi->PlayButton->setText(playing ? QStringLiteral("Sto&p") : QStringLiteral("&Play"));
+    playing ? m_pPlaybackCursor->Follow() : m_pPlaybackCursor->Remove();
     m_pUi->PlayButton->setStatusTip(playing ? QStringLiteral("Stop playback")
                                             : QStringLiteral("Play the sound been created"));
 }

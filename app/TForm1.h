@@ -23,6 +23,7 @@ class TMusicTools;
 class TSpectrumForm;
 class TWidgetControl;
 class PlayableWaveSignal;
+class TPlaybackCursor;
 
 namespace Ui {
 class TForm1;
@@ -134,6 +135,7 @@ private:
     TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
     TFileHistory m_FileHistory;
+    TPlaybackCursor* m_pPlaybackCursor = nullptr; // owned by ResImage
     TMusicTools* m_pMusicTools = nullptr; // owned by this window
 
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.
