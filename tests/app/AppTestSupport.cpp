@@ -5,6 +5,8 @@
 #include "formats/bmp/BitmapFile.h"
 #include "palette/TColorTone.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDragEnterEvent>
@@ -58,6 +60,9 @@ void TypeFileName(QFileDialog* dialog, const QString& path)
         return;
     }
     name->setText(path);
+    // The list of completions, once the dialog's folder has been read, would take the Enter.
+    if (QCompleter* completer = name->completer())
+        completer->popup()->hide();
     QTest::keyClick(name, Qt::Key_Return);
 }
 

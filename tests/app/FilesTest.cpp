@@ -279,7 +279,11 @@ void FilesTest::typedPathLeavesNoCompletionListOnScreen()
         QTest::keyClicks(name, PathOf("typed"));
         listShown = QTest::qWaitFor([name] { return name->completer() && name->completer()->popup()->isVisible(); });
         QTest::keyClicks(name, QStringLiteral(".bmp"));
-        QTest::keyClick(name, Qt::Key_Return);
+        // An Enter on a highlighted completion only completes the name; the next one opens it.
+        for (int enter = 0; enter < 3 && dialog->isVisible(); ++enter) {
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::qWait(50);
+        }
     });
 
     QTest::mouseClick(m_pProgram->Find<QPushButton>("OpenButton"), Qt::LeftButton);
