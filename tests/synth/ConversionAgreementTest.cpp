@@ -11,10 +11,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -235,6 +237,47 @@ TEST(ConversionAgreement, EveryFixtureGivesTheReferenceResultAndSixteenBitSound)
         ASSERT_EQ(fast.sound.size(), reference.sound.size());
         for (std::size_t i = 0; i < fast.sound.size(); ++i)
             ASSERT_EQ(fast.sound[i], reference.sound[i]) << "sample " << i << " of " << fast.sound.size();
+    }
+}
+
+// Sets SONOPIX_THREADS while it lives.
+class ThreadCount {
+public:
+    explicit ThreadCount(int threads) { setenv("SONOPIX_THREADS", std::to_string(threads).c_str(), 1); }
+    ~ThreadCount() { unsetenv("SONOPIX_THREADS"); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+};
+
+// The threads share out tones, columns and samples, never the order of an addition: every
+// sample and every 16-bit step is the same on one thread, two and all of them.
+TEST(ConversionAgreement, OneTwoAndAllThreadsGiveTheSameSamples)
+{
+    const int allThreads = static_cast<int>(std::max(3u, std::thread::hardware_concurrency()));
+    std::vector<Score> scores = Scores();
+    scores.push_back({"a minute of 32 colours: long spans by the thousand, scaled on many threads",
+                      [](TBitmap& p, ColorTable& t) { RandomScore(p, t, 2500, 300, 31); }, 60.0});
+    for (const Score& score : scores) {
+        SCOPED_TRACE(score.name);
+        TBitmap picture;
+        ColorTable table;
+        score.setUp(picture, table);
+        const auto [width, height] = score.region ? score.region(picture) : std::pair{picture.Width(), picture.Height()};
+        std::vector<Converted> converted;
+        for (const int threads : {1, 2, allThreads}) {
+            const ThreadCount count(threads);
+            converted.push_back(Convert(ConvertPicture, picture, width, height, table, score.durationS, score.rangeDb,
+                                        score.stopAfterColumn));
+        }
+        for (std::size_t i = 1; i < converted.size(); ++i) {
+            SCOPED_TRACE(i == 1 ? "two threads" : "all threads");
+            ExpectSameResult(converted[i], converted[0]);
+            const std::vector<float>& samples = converted[i].result.Samples;
+            const std::vector<float>& single = converted[0].result.Samples;
+            ASSERT_EQ(samples.size(), single.size());
+            EXPECT_EQ(std::memcmp(samples.data(), single.data(), samples.size() * sizeof(float)), 0);
+            EXPECT_EQ(converted[i].sound, converted[0].sound);
+        }
     }
 }
 
