@@ -1,4 +1,5 @@
 #include "tests/support/AgreementPictures.h"
+#include "tests/support/ThreadCount.h"
 
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
@@ -16,7 +17,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -240,20 +240,10 @@ TEST(ConversionAgreement, EveryFixtureGivesTheReferenceResultAndSixteenBitSound)
     }
 }
 
-// Sets SONOPIX_THREADS while it lives.
-class ThreadCount {
-public:
-    explicit ThreadCount(int threads) { setenv("SONOPIX_THREADS", std::to_string(threads).c_str(), 1); }
-    ~ThreadCount() { unsetenv("SONOPIX_THREADS"); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-};
-
 // The threads share out tones, columns and samples, never the order of an addition: every
 // sample and every 16-bit step is the same on one thread, two and all of them.
 TEST(ConversionAgreement, OneTwoAndAllThreadsGiveTheSameSamples)
 {
-    const int allThreads = static_cast<int>(std::max(3u, std::thread::hardware_concurrency()));
     std::vector<Score> scores = Scores();
     scores.push_back({"a minute of 32 colours: long spans by the thousand, scaled on many threads",
                       [](TBitmap& p, ColorTable& t) { RandomScore(p, t, 2500, 300, 31); }, 60.0});
@@ -264,7 +254,7 @@ TEST(ConversionAgreement, OneTwoAndAllThreadsGiveTheSameSamples)
         score.setUp(picture, table);
         const auto [width, height] = score.region ? score.region(picture) : std::pair{picture.Width(), picture.Height()};
         std::vector<Converted> converted;
-        for (const int threads : {1, 2, allThreads}) {
+        for (const int threads : ThreadCount::kCounts) {
             const ThreadCount count(threads);
             converted.push_back(Convert(ConvertPicture, picture, width, height, table, score.durationS, score.rangeDb,
                                         score.stopAfterColumn));
