@@ -5,12 +5,15 @@
 #include "TColPropForm.h"
 #include "TConversionInput.h"
 #include "THelpForm.h"
+#include "TMusicTools.h"
 #include "TPaletteGeometry.h"
+#include "TPlaybackCursor.h"
 #include "TSpectrumForm.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
+#include "formats/soundfile/SoundFileSave.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
 #include "palette/census/ColorCensus.h"
@@ -25,6 +28,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
@@ -75,6 +81,7 @@ void TForm1::CreateUi()
     m_pUi->UpDown2->SetAssociate(m_pUi->NoteStepEdit);
     m_pUi->UpDown1->SetAssociate(m_pUi->RangeEdit);
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
+    m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
 
     OpenDialog1 = new QFileDialog(this, QString(), QString(), QStringLiteral("Bitmaps (*.bmp)"));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -87,8 +94,41 @@ void TForm1::CreateUi()
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setDefaultSuffix(QStringLiteral("wav"));
     SaveDialog1->selectFile(QStringLiteral("Sonopix"));
+    // WAV stays the first and chosen filter; the others are written through libsndfile.
+    SaveDialog1->setNameFilters({QStringLiteral("Wave files (*.wav)"), QStringLiteral("FLAC files (*.flac)"),
+                                 QStringLiteral("Ogg Vorbis files (*.ogg)"), QStringLiteral("Opus files (*.opus)"),
+                                 QStringLiteral("MP3 files (*.mp3)")});
+    connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& filter) {
+        SaveDialog1->setDefaultSuffix(filter.section(QStringLiteral("*."), 1).section(QLatin1Char(')'), 0, 0));
+    });
+    CreateMusicTools();
 
     m_pUi->OpenButton->setFocus();
+}
+
+void TForm1::CreateMusicTools()
+{
+    TMusicContext context;
+    context.Table = [this]() -> ::ColorTable& { return ColorTable; };
+    context.Picture = [this] { return SrcSignal.get(); };
+    context.Sound = [this] { return ResSignal.get(); };
+    context.DurationS = [this] { return ReadTypedSetting(TextOf(m_pUi->DurationEdit), DecimalSeparator()); };
+    context.RangeDb = [this] { return ReadTypedSetting(TextOf(m_pUi->RangeEdit), DecimalSeparator()); };
+    context.PictureName = [this] { return QFileInfo(QFile::decodeName(m_PictureName.c_str())).completeBaseName(); };
+    context.TonesChanged = [this] { m_pUi->PaintBox1->repaint(); };
+    m_pMusicTools = new TMusicTools(this, std::move(context));
+
+    // Until the window has a menu bar, the tools are a button's menu.
+    auto* button = new QPushButton(QStringLiteral("M&usic..."), m_pUi->Panel1);
+    button->setObjectName(QStringLiteral("MusicButton"));
+    button->setGeometry(16, 215, 75, 25);
+    auto* menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("MusicMenu"));
+    menu->addActions({m_pMusicTools->ScaleAction, m_pMusicTools->LoadMappingAction,
+                      m_pMusicTools->LoadMappingByColourAction, m_pMusicTools->SaveMappingAction});
+    menu->addSeparator();
+    menu->addActions({m_pMusicTools->SaveStemsAction, m_pMusicTools->ExportMidiAction});
+    button->setMenu(menu);
 }
 
 void TForm1::ConnectUi()
@@ -204,6 +244,7 @@ bool TForm1::RecreateSignals()
 
 void TForm1::CountColors(const std::string& fileName, TCanvas& canvas, int width, int height)
 {
+    m_PictureName = fileName;
     const std::string caption =
         ::CountColors(fileName, canvas, width, height, m_pUi->DowngradeCheckBox->isChecked(), ColorTable);
     setWindowTitle(QFile::decodeName(QByteArray::fromStdString(caption)));
@@ -367,6 +408,7 @@ void TForm1::MMWomDone()
 void TForm1::ShowPlaying(bool playing)
 {
     m_pUi->PlayButton->setText(playing ? QStringLiteral("Stop") : QStringLiteral("&Play"));
+    playing ? m_pPlaybackCursor->Follow() : m_pPlaybackCursor->Remove();
     m_pUi->PlayButton->setStatusTip(playing ? QStringLiteral("Stop playback")
                                             : QStringLiteral("Play the sound been created"));
 }
@@ -379,7 +421,16 @@ void TForm1::SaveButtonClick()
         return;
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return;
-    ResSignal->Save(QFile::encodeName(SaveDialog1->selectedFiles().front()).constData());
+    const std::string path = QFile::encodeName(SaveDialog1->selectedFiles().front()).toStdString();
+    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
+    // Without a sound the WAV writer says so, whatever the name.
+    if (!kind || !ResSignal->HasFormat()) {
+        ResSignal->Save(path.c_str());
+        return;
+    }
+    const std::span<const short> samples(ResSignal->Samples(), static_cast<std::size_t>(ResSignal->SampleCount()));
+    if (std::optional<std::string> error = SaveSoundFile(path, *kind, samples, kSampleRateHz))
+        ShowErrorBox(*error, MessageBoxOwner::Application);
 }
 
 void TForm1::AboutButtonClick()

@@ -18,8 +18,10 @@ class TCanvas;
 class TColPropForm;
 class TSpectrumForm;
 class THelpForm;
+class TMusicTools;
 class TWidgetControl;
 class PlayableWaveSignal;
+class TPlaybackCursor;
 
 namespace Ui {
 class TForm1;
@@ -47,6 +49,7 @@ protected:
 
 private:
     void CreateUi();
+    void CreateMusicTools();
     void ConnectUi();
     // The handler runs through the exception display.
     void ConnectClick(QAbstractButton* button, void (TForm1::*handler)());
@@ -87,6 +90,9 @@ private:
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
     TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
+    TPlaybackCursor* m_pPlaybackCursor = nullptr; // owned by ResImage
+    TMusicTools* m_pMusicTools = nullptr; // owned by this window
+    std::string m_PictureName;            // the opened picture's name, without folder and extension
 
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.
     ::ColorTable ColorTable;

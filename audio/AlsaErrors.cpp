@@ -46,19 +46,22 @@ void ForgetAlsaMessages()
 
 // A sound server's plugin reports a server that is not there as a network failure ("Host is
 // down", "Connection refused"), which tells a user nothing; its own line says the same again.
-void ReportAlsaError(const std::string& what, int error)
+std::string AlsaErrorText(const std::string& what, int error)
 {
     std::string detail = TakeFirstAlsaMessage();
-    if (error == -EHOSTDOWN || error == -ECONNREFUSED) {
-        ReportWaveOutProblem(what + ": the sound server is not running");
-        return;
-    }
+    if (error == -EHOSTDOWN || error == -ECONNREFUSED)
+        return what + ": the sound server is not running";
     while (!detail.empty() && std::isspace(static_cast<unsigned char>(detail.back())))
         detail.pop_back();
     std::string line = what + ": " + snd_strerror(error);
     if (!detail.empty())
         line += " (" + detail + ")";
-    ReportWaveOutProblem(line);
+    return line;
+}
+
+void ReportAlsaError(const std::string& what, int error)
+{
+    ReportWaveOutProblem(AlsaErrorText(what, error));
 }
 
 void ReportWaveOutProblem(const std::string& what)

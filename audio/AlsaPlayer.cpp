@@ -30,7 +30,10 @@ constexpr auto kEndMargin = 30ms;
 // start a stream, and a busy machine adds its own delays.
 constexpr auto kEndAllowance = 500ms;
 // Twice the buffer: a device that takes nothing and plays nothing for this long has stopped.
+// Before it first plays, a sound server may still be linking the new stream to its sink, which
+// on a busy machine takes longer.
 constexpr auto kStallLimit = 400ms;
+constexpr auto kStartLimit = 3000ms;
 // A failing call is retried at once (an underrun recovers at once), then after a pause each
 // time; after this many failures in a row without progress the device counts as broken.
 constexpr int kMaxFailures = 4;
@@ -54,6 +57,7 @@ struct TAlsaPlayer::TProgress {
     long Heard = LONG_MIN;
     int Failures = 0;  // in a row, without progress in between
     bool Wrote = false; // in this step
+    bool Playing = false; // the device has been seen playing
     TClock::time_point LastProgress = TClock::now();
     std::optional<TClock::time_point> Deadline; // set once the whole sound is written
     std::optional<TPlayOutcome> Outcome;
@@ -76,7 +80,7 @@ TWaveOutResult TAlsaPlayer::Open(const TWaveOutFormat& format)
     int error = snd_pcm_open(&m_pPcm, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         m_pPcm = nullptr;
-        ReportAlsaError(std::string("cannot open the \"") + kDeviceName + "\" device", error);
+        m_Report(AlsaErrorText(std::string("cannot open the \"") + kDeviceName + "\" device", error));
         return TWaveOutResult::Error;
     }
     error = snd_pcm_set_params(m_pPcm, AlsaFormatOf(format), SND_PCM_ACCESS_RW_INTERLEAVED, format.Channels,
@@ -86,7 +90,7 @@ TWaveOutResult TAlsaPlayer::Open(const TWaveOutFormat& format)
     if (error >= 0)
         error = snd_pcm_get_params(m_pPcm, &bufferFrames, &periodFrames);
     if (error < 0) {
-        ReportAlsaError("the device does not play " + format.Description(), error);
+        m_Report(AlsaErrorText("the device does not play " + format.Description(), error));
         Close();
         return TWaveOutResult::BadFormat;
     }
@@ -124,7 +128,7 @@ TPlayOutcome TAlsaPlayer::Play(long frames, const TFetch& fetch, const TKeepPlay
                 return TPlayOutcome::Played;
         }
         if (Stalled(progress)) {
-            ReportWaveOutProblem("playback stopped: the sound server or the sound device stopped answering");
+            m_Report("playback stopped: the sound server or the sound device stopped answering");
             return TPlayOutcome::Failed;
         }
         Wait(progress);
@@ -198,8 +202,10 @@ long TAlsaPlayer::ReadDelay(TProgress& progress)
     }
     const long heard = progress.Fed + progress.Silence - delay;
     if (progress.Heard == LONG_MIN || heard > progress.Heard) {
-        if (progress.Heard != LONG_MIN)
+        if (progress.Heard != LONG_MIN) {
             progress.Advanced();
+            progress.Playing = true;
+        }
         progress.Heard = heard;
     }
     return delay;
@@ -238,7 +244,7 @@ bool TAlsaPlayer::StartIfWaiting(TProgress& progress)
 void TAlsaPlayer::Failing(int error, TProgress& progress)
 {
     if (++progress.Failures > kMaxFailures) {
-        ReportWaveOutProblem("playback stopped: the sound server or the sound device stopped working");
+        m_Report("playback stopped: the sound server or the sound device stopped working");
         progress.Outcome = TPlayOutcome::Failed;
         return;
     }
@@ -250,7 +256,7 @@ void TAlsaPlayer::Failing(int error, TProgress& progress)
 
 bool TAlsaPlayer::Stalled(const TProgress& progress) const
 {
-    return TClock::now() - progress.LastProgress > kStallLimit;
+    return TClock::now() - progress.LastProgress > (progress.Playing ? kStallLimit : kStartLimit);
 }
 
 void TAlsaPlayer::Wait(const TProgress& progress) const

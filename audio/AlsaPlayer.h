@@ -1,11 +1,13 @@
 #pragma once
 
+#include "AlsaErrors.h"
 #include "WaveOutFormat.h"
 #include "WaveOutResult.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 struct _snd_pcm;
@@ -30,11 +32,15 @@ public:
     // (negative while the device is still starting).
     using THeard = std::function<void(long frames)>;
 
+    // Where the player's one line about a failure goes (stderr unless set).
+    using TReport = std::function<void(const std::string& line)>;
+
     TAlsaPlayer() = default;
     ~TAlsaPlayer();
     TAlsaPlayer(const TAlsaPlayer&) = delete;
     TAlsaPlayer& operator=(const TAlsaPlayer&) = delete;
 
+    void SetReport(TReport report) { m_Report = std::move(report); }
     TWaveOutResult Open(const TWaveOutFormat& format);
     void Close();
 
@@ -56,6 +62,7 @@ private:
     bool Stalled(const TProgress& progress) const;
     void Wait(const TProgress& progress) const;
 
+    TReport m_Report = ReportWaveOutProblem;
     _snd_pcm* m_pPcm = nullptr;
     unsigned m_nRate = 0;
     int m_nFrameBytes = 0;

@@ -1,5 +1,6 @@
 #include "WaveOutWorker.h"
 
+#include "AlsaErrors.h"
 #include "WaveOutTarget.h"
 
 #include <algorithm>
@@ -12,6 +13,11 @@ namespace {
 constexpr std::chrono::milliseconds kLongestGuess(50);
 
 } // namespace
+
+TWaveOutWorker::TWaveOutWorker(const TWaveOutFormat& format, TWaveOutTarget* target) : m_Format(format), m_pTarget(target)
+{
+    m_Player.SetReport([this](const std::string& line) { Report(line); });
+}
 
 void TWaveOutWorker::Run(std::promise<TWaveOutResult> opened)
 {
@@ -49,6 +55,7 @@ TWaveOutResult TWaveOutWorker::Write(TWaveOutHeader& header)
     m_pQueued = &header;
     ++m_nQueueId;
     m_nHeard = 0;
+    m_nShown = 0;
     m_bAdvancing = false;
     m_Changed.notify_all();
     return TWaveOutResult::Ok;
@@ -93,7 +100,9 @@ std::optional<std::uint32_t> TWaveOutWorker::HeardFrames() const
         heard += std::chrono::duration<double>(since).count() * m_Format.SamplesPerSec;
     }
     const auto frames = static_cast<double>(m_pQueued->BufferLength / std::max(m_Format.FrameBytes(), 1));
-    return static_cast<std::uint32_t>(std::clamp(heard, 0.0, frames));
+    // A report that falls short of a guess must not move the position back.
+    m_nShown = std::max(m_nShown, static_cast<std::uint32_t>(std::clamp(heard, 0.0, frames)));
+    return m_nShown;
 }
 
 void TWaveOutWorker::Close()
@@ -176,6 +185,14 @@ void TWaveOutWorker::GiveBackLocked(std::uint32_t extraFlags)
     m_Changed.notify_all();
     if (m_pTarget)
         m_pTarget->PostWaveOutMessage(MM_WOM_DONE);
+}
+
+// A worker left behind by its owner, which has said what went wrong already, stays quiet.
+void TWaveOutWorker::Report(const std::string& line) const
+{
+    std::lock_guard lock(m_Mutex);
+    if (!m_bClosing)
+        ReportWaveOutProblem(line);
 }
 
 void TWaveOutWorker::MarkFinished()

@@ -21,7 +21,7 @@ class TWaveOutTarget;
 // only while the buffer is queued, so that a buffer given back is never touched again.
 class TWaveOutWorker {
 public:
-    TWaveOutWorker(const TWaveOutFormat& format, TWaveOutTarget* target) : m_Format(format), m_pTarget(target) {}
+    TWaveOutWorker(const TWaveOutFormat& format, TWaveOutTarget* target);
 
     // The worker thread's whole life: opens the device, plays what is queued, closes the device.
     void Run(std::promise<TWaveOutResult> opened);
@@ -56,6 +56,7 @@ private:
     void GiveBack(const TJob& job, bool failed);
     void GiveBackLocked(std::uint32_t extraFlags);
     void MarkFinished();
+    void Report(const std::string& line) const;
 
     const TWaveOutFormat m_Format;
     TAlsaPlayer m_Player; // used by the worker thread only
@@ -67,6 +68,7 @@ private:
     std::uint64_t m_nQueueId = 0;        // counts the buffers written
     long m_nHeard = 0;                   // frames of the queued buffer heard at m_HeardAt
     bool m_bAdvancing = false;           // whether the last report showed more heard than the one before
+    mutable std::uint32_t m_nShown = 0;  // the last position given out: positions never go back
     TClock::time_point m_HeardAt;
     bool m_bPaused = false;
     bool m_bClosing = false;

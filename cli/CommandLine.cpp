@@ -2,6 +2,7 @@
 
 #include "OptionLimits.h"
 #include "OptionValues.h"
+#include "palette/TColorTone.h"
 
 #include <array>
 #include <charconv>
@@ -71,7 +72,77 @@ std::optional<std::string> ReadNoteStep(ConvertOptions& options, std::string_vie
         return "--note-step " + Quoted(value) + " is not a whole number of semitones from " +
                RangeText(kLowestNoteStep, kHighestNoteStep);
     options.NoteStep = *step;
+    options.NoteStepGiven = true;
     return std::nullopt;
+}
+
+std::optional<std::string> ReadScale(ConvertOptions& options, std::string_view value)
+{
+    options.ScaleNotes = Scale::FromName(value);
+    if (!options.ScaleNotes)
+        return "--scale " + Scale::UnknownNameMessage(value);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadScaleNote(std::string_view name, std::string_view value, std::optional<int>& note)
+{
+    std::optional<ToneSetting> tone = ParseNote(value);
+    if (!tone)
+        return std::string(name) + " " + Quoted(value) +
+               " is not a note C, C#, D, ... B with an octave " +
+               RangeText(kLowestListedOctave, kHighestListedOctave) + ", such as D3";
+    note = tone->NameIndex + kSemitonesPerOctave * tone->Octave;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadLowest(ConvertOptions& options, std::string_view value)
+{
+    return ReadScaleNote("--lowest", value, options.LowestNote);
+}
+
+std::optional<std::string> ReadHighest(ConvertOptions& options, std::string_view value)
+{
+    return ReadScaleNote("--highest", value, options.HighestNote);
+}
+
+std::optional<std::string> ReadPath(std::string_view name, std::string_view value, std::string& path)
+{
+    if (value.empty())
+        return std::string(name) + " needs a file name";
+    path = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadMapping(ConvertOptions& options, std::string_view value)
+{
+    return ReadPath("--mapping", value, options.MappingPath);
+}
+
+std::optional<std::string> ReadByColor(ConvertOptions& options, std::string_view)
+{
+    options.MappingByColor = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadSaveMapping(ConvertOptions& options, std::string_view value)
+{
+    return ReadPath("--save-mapping", value, options.SaveMappingPath);
+}
+
+std::optional<std::string> ReadStems(ConvertOptions& options, std::string_view value)
+{
+    return ReadPath("--stems", value, options.StemsFolder);
+}
+
+std::optional<std::string> ReadFloat(ConvertOptions& options, std::string_view)
+{
+    options.FloatStems = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadMidi(ConvertOptions& options, std::string_view value)
+{
+    return ReadPath("--midi", value, options.MidiPath);
 }
 
 std::optional<std::string> ReadNoDowngrade(ConvertOptions& options, std::string_view)
@@ -124,6 +195,15 @@ constexpr std::array kOptions = {
     OptionEntry{"--duration", true, ReadDuration},
     OptionEntry{"--range", true, ReadRange},
     OptionEntry{"--note-step", true, ReadNoteStep},
+    OptionEntry{"--scale", true, ReadScale},
+    OptionEntry{"--lowest", true, ReadLowest},
+    OptionEntry{"--highest", true, ReadHighest},
+    OptionEntry{"--mapping", true, ReadMapping},
+    OptionEntry{"--by-colour", false, ReadByColor},
+    OptionEntry{"--save-mapping", true, ReadSaveMapping},
+    OptionEntry{"--stems", true, ReadStems},
+    OptionEntry{"--float", false, ReadFloat},
+    OptionEntry{"--midi", true, ReadMidi},
     OptionEntry{"--no-downgrade", false, ReadNoDowngrade},
     OptionEntry{"--tone", true, ReadTone},
     OptionEntry{"--disable", true, ReadDisable},
@@ -139,6 +219,24 @@ const OptionEntry* FindOption(std::string_view name)
             return &entry;
     }
     return nullptr;
+}
+
+// Options that only make sense together with others.
+std::optional<std::string> CheckCombinations(const ConvertOptions& options)
+{
+    if (options.ScaleNotes && options.NoteStepGiven)
+        return "--scale takes the place of --note-step: give one of them";
+    if (options.ScaleNotes && !options.LowestNote)
+        return "--scale needs --lowest, the note it starts from, such as --lowest D3";
+    if (!options.ScaleNotes && (options.LowestNote || options.HighestNote))
+        return "--lowest and --highest go with --scale";
+    if (options.HighestNote && *options.HighestNote < *options.LowestNote)
+        return "--highest " + NoteText(*options.HighestNote) + " is below --lowest " + NoteText(*options.LowestNote);
+    if (options.MappingByColor && options.MappingPath.empty())
+        return "--by-colour goes with --mapping FILE";
+    if (options.FloatStems && options.StemsFolder.empty())
+        return "--float goes with --stems DIR";
+    return std::nullopt;
 }
 
 CommandLine Failure(std::string error)
@@ -200,6 +298,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
             return Failure(*error);
     }
 
+    if (std::optional<std::string> error = CheckCombinations(line.Options))
+        return Failure(*error);
     if (pictures.empty())
         return Failure("no picture given");
     if (pictures.size() > 1)

@@ -7,6 +7,12 @@
 #include "core/AtomicFile.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
+#include "core/WholeFileSave.h"
+#include "formats/soundfile/SoundFileEncoder.h"
+#include "formats/soundfile/SoundFileSave.h"
+#include "music/MidiScore.h"
+#include "music/StemFiles.h"
+#include "music/ToneMappingFile.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
 #include "palette/census/ColorCensus.h"
@@ -48,6 +54,35 @@ std::optional<std::string> CannotSave(const std::string& path)
     return std::nullopt;
 }
 
+std::optional<std::string> CheckOutputFile(const std::string& path, const std::string& picturePath,
+                                           const std::string& option)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return path + ": is a directory; give a file name with " + option;
+    if (std::filesystem::equivalent(path, picturePath, error))
+        return path + ": is the picture itself; give another name with " + option;
+    return CannotSave(path);
+}
+
+// The stems' folder is made when it is missing (its parent must exist).
+std::optional<std::string> PrepareFolder(const std::string& folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return std::nullopt;
+    if (std::filesystem::exists(folder, error))
+        return folder + ": is no folder; give a folder for the stems with --stems";
+    if (!std::filesystem::create_directory(folder, error))
+        return "cannot make the folder " + folder + ": " + error.message();
+    return std::nullopt;
+}
+
+std::string BaseName(const std::string& path)
+{
+    return std::filesystem::path(path).stem().string();
+}
+
 } // namespace
 
 ConvertJob::ConvertJob(ConvertOptions options) : m_Options(std::move(options)) {}
@@ -56,13 +91,20 @@ ConvertJob::~ConvertJob() = default;
 
 std::optional<std::string> ConvertJob::PreparePicture()
 {
+    std::optional<ToneMapping> mapping;
+    if (!m_Options.MappingPath.empty()) {
+        MappingRead read = ToneMappingFile::Load(m_Options.MappingPath);
+        if (!read.Mapping)
+            return read.Error;
+        mapping = read.Mapping;
+    }
     m_pPicture = std::make_unique<PictureSignal>(nullptr);
     if (std::optional<std::string> error = OpenPicture(m_Options.PicturePath, *m_pPicture))
         return error;
     const auto countColors = m_Options.ReferencePaths ? CountColorsReference : CountColors;
     m_Caption = countColors(m_Options.PicturePath, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
                             m_pPicture->GetHeight(), m_Options.Downgrade, m_Table);
-    ApplyTableSettings(m_Options, m_Table);
+    ApplyTableSettings(m_Options, m_Table, mapping ? &*mapping : nullptr);
     return std::nullopt;
 }
 
@@ -73,13 +115,19 @@ int ConvertJob::ColumnCount() const
 
 std::optional<std::string> ConvertJob::CheckOutput() const
 {
-    const std::string& path = m_Options.OutputPath;
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return path + ": is a directory; give a file name with -o";
-    if (std::filesystem::equivalent(path, m_Options.PicturePath, error))
-        return path + ": is the picture itself; give another name with -o";
-    return CannotSave(path);
+    if (std::optional<SoundFileKind> kind = EncodedKindForPath(m_Options.OutputPath);
+        kind && !SoundFileEncoder::CanWrite(*kind))
+        return m_Options.OutputPath + ": this system's libsndfile writes no " + std::string(SoundFileKindName(*kind));
+    for (const auto& [path, option] : {std::pair{m_Options.OutputPath, "-o"}, std::pair{m_Options.MidiPath, "--midi"},
+                                       std::pair{m_Options.SaveMappingPath, "--save-mapping"}}) {
+        if (path.empty())
+            continue;
+        if (std::optional<std::string> error = CheckOutputFile(path, m_Options.PicturePath, option))
+            return error;
+    }
+    if (!m_Options.StemsFolder.empty())
+        return PrepareFolder(m_Options.StemsFolder);
+    return std::nullopt;
 }
 
 ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
@@ -110,6 +158,14 @@ ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
 std::optional<std::string> ConvertJob::Save()
 {
     const std::string& path = m_Options.OutputPath;
+    if (std::optional<SoundFileKind> kind = EncodedKindForPath(path)) {
+        if (!m_pSound)
+            return "cannot write " + path;
+        SignalDeferral deferral;
+        return SaveSoundFile(path, *kind,
+                             std::span<const short>(m_pSound->Samples(), static_cast<std::size_t>(m_pSound->SampleCount())),
+                             static_cast<int>(kSampleRate));
+    }
     SignalDeferral deferral;
     if (std::optional<std::string> error = CannotSave(path))
         return error;
@@ -117,4 +173,41 @@ std::optional<std::string> ConvertJob::Save()
     if (!m_pSound || !m_pSound->Save(path.c_str()))
         return messages.Texts().empty() ? "cannot write " + path : messages.Texts();
     return std::nullopt;
+}
+
+std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths)
+{
+    if (!m_pSound)
+        return "no sound to split into stems";
+    StemRequest request;
+    request.Folder = m_Options.StemsFolder;
+    request.Name = BaseName(m_Options.PicturePath);
+    request.Float = m_Options.FloatStems;
+    SignalDeferral deferral;
+    StemReport report = ::SaveStems(request, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
+                                    m_pPicture->GetHeight(), m_Table, m_Options.DurationS, m_Options.RangeDb,
+                                    *m_pSound);
+    paths = report.Paths;
+    return report.Error;
+}
+
+std::optional<std::string> ConvertJob::SaveMidi(std::string& summary)
+{
+    const MidiScoreResult score =
+        MakeMidiScore(m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(), m_pPicture->GetHeight(), m_Table,
+                      m_Options.DurationS, m_Options.RangeDb, BaseName(m_Options.PicturePath));
+    if (!score.Ok)
+        return score.Error;
+    summary = std::to_string(score.ColorTracks) + (score.ColorTracks == 1 ? " colour track" : " colour tracks");
+    for (int slot : score.LeftOutSlots)
+        summary += "; slot " + std::to_string(slot) + " (" + LabelText(m_Table.Tones[slot], '.') +
+                   ") is beyond MIDI's notes and left out";
+    SignalDeferral deferral;
+    return SaveWholeFile(m_Options.MidiPath, score.Bytes.data(), score.Bytes.size());
+}
+
+std::optional<std::string> ConvertJob::SaveMapping()
+{
+    SignalDeferral deferral;
+    return ToneMappingFile::Save(MappingOf(m_Table), m_Options.SaveMappingPath);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class PictureSignal;
 class PlayableWaveSignal;
@@ -39,6 +40,12 @@ public:
     ConversionReport Convert(const ConversionCallbacks& callbacks);
     // Writes the converted sound; an earlier file of that name stays until the new one is complete.
     std::optional<std::string> Save();
+    // The further files the options ask for, each written whole or not at all. A stopped
+    // conversion's sound has no stems.
+    std::optional<std::string> SaveStems(std::vector<std::string>& paths);
+    std::optional<std::string> SaveMidi(std::string& summary);
+    std::optional<std::string> SaveMapping();
+
     // The converted sound; null before Convert.
     PlayableWaveSignal* Sound() { return m_pSound.get(); }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "music/Scale.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,16 @@ struct ConvertOptions {
     double DurationS = 5.0;
     double RangeDb = 60.0;
     int NoteStep = 6;
+    bool NoteStepGiven = false;
+    std::optional<Scale> ScaleNotes;   // in place of the note step
+    std::optional<int> LowestNote;     // where the scale starts
+    std::optional<int> HighestNote;    // past which the scale folds back
+    std::string MappingPath;           // a tone mapping to load, by slot
+    bool MappingByColor = false;       // ... or by colour
+    std::string SaveMappingPath;
+    std::string StemsFolder;           // one WAV file per sounding colour
+    bool FloatStems = false;
+    std::string MidiPath;
     bool Downgrade = true;
     std::vector<ToneSetting> Tones;  // in the order given
     std::vector<int> DisabledSlots; // in the order given

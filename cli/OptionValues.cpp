@@ -16,26 +16,14 @@ std::optional<int> ParseSlot(std::string_view text)
 
 std::optional<ToneSetting> ParseNote(std::string_view text)
 {
-    // Try the two-letter names first so that "C#4" is not read as "C" with octave "#4".
-    for (int length : {2, 1}) {
-        for (int nameIndex = 0; nameIndex < static_cast<int>(NoteNames.size()); ++nameIndex) {
-            std::string_view name = NoteNames[nameIndex];
-            if (static_cast<int>(name.size()) != length || !text.starts_with(name))
-                continue;
-            std::string_view octaveText = text.substr(name.size());
-            if (octaveText.empty() || octaveText.front() == '-' || octaveText.front() == '+')
-                return std::nullopt;
-            std::optional<int> octave = ParseInteger(octaveText);
-            if (!octave || *octave < kLowestListedOctave || *octave > kHighestListedOctave)
-                return std::nullopt;
-            ToneSetting tone;
-            tone.IsNote = true;
-            tone.NameIndex = nameIndex;
-            tone.Octave = *octave;
-            return tone;
-        }
-    }
-    return std::nullopt;
+    std::optional<int> note = NoteFromText(text);
+    if (!note || OctaveOf(*note) < kLowestListedOctave || OctaveOf(*note) > kHighestListedOctave)
+        return std::nullopt;
+    ToneSetting tone;
+    tone.IsNote = true;
+    tone.NameIndex = NameIndexOf(*note);
+    tone.Octave = OctaveOf(*note);
+    return tone;
 }
 
 std::optional<ToneSetting> ParseToneSetting(std::string_view text)

@@ -3,8 +3,9 @@
 #include "ConvertOptions.h"
 
 struct ColorTable;
+struct ToneMapping;
 
-// Gives the table its tones as the window's controls would: the note step over all 32 slots
-// first, then each tone in the order given, then each disabled slot, whatever the order of
-// the options on the command line.
-void ApplyTableSettings(const ConvertOptions& options, ColorTable& table);
+// Gives the table its tones as the window's controls would: the note step (or the scale) over
+// all 32 slots first, then the tone mapping (by slot, or by colour), then each tone in the
+// order given, then each disabled slot, whatever the order of the options on the command line.
+void ApplyTableSettings(const ConvertOptions& options, ColorTable& table, const ToneMapping* mapping = nullptr);

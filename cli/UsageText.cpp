@@ -4,7 +4,8 @@ std::string UsageText()
 {
     return R"(Usage: sonopix-convert PICTURE [options]
 
-Turns a picture into sound and writes it as a 16-bit mono WAV file at 44100 Hz.
+Turns a picture into sound and writes it as a 16-bit mono WAV file at 44100 Hz
+(or FLAC, Ogg Vorbis, Opus or MP3, by the output name's extension).
 The picture is read as a score: columns are time from left to right, rows are
 loudness from the loudest top row to the quietest bottom row, and each colour is
 one sine tone. Black is silent. The picture's colours (at most 32, coarsened
@@ -16,12 +17,39 @@ library decodes (JPEG, PNG).
 
 Options:
   -o, --output OUT.wav  where to write the sound (default: PICTURE with .wav
-                        in place of its extension)
+                        in place of its extension); a name ending in .flac,
+                        .ogg (or .oga), .opus or .mp3 is written in that
+                        format (Opus at 48000 Hz), any other as WAV
   --duration S          length of the sound in seconds, above 0 (default 5)
   --range DB            loudness from the top row to the bottom one, 0 to 1000
                         decibels (default 60)
   --note-step N         semitones between the notes of neighbouring slots,
                         -12 to 12 (default 6): slot i gets the note i*N above C0
+  --scale "KEY KIND"    give the slots the notes of a scale in place of the
+                        note step: slot i gets its i-th note from --lowest up.
+                        KEY is C C# D ... B (or a flat such as Bb); KIND is
+                        chromatic, major, minor (natural minor), harmonic
+                        minor, ionian, dorian, phrygian, lydian, mixolydian,
+                        aeolian, locrian, major pentatonic, minor pentatonic,
+                        blues or whole tone
+  --lowest NOTE         the note the scale starts from, such as D3 (needed)
+  --highest NOTE        past this note the scale folds back an octave, so
+                        that every tone stays within reach
+  --mapping FILE        take the tones of all 32 slots from a tone mapping
+  --by-colour           ... only for the slots whose colour the mapping holds,
+                        which keeps a series of pictures in tune
+  --save-mapping FILE   write the slots' tones (and the picture's colours) as a
+                        tone mapping (TOML)
+  --stems DIR           also write one WAV file per sounding colour into DIR
+                        (made if missing), named PICTURE-slotNN-RRGGBB.wav:
+                        that colour's tone alone on the mix's scale, so that
+                        the stems sum back to the mix
+  --float               write the stems as 32-bit float rather than 16-bit, for
+                        a finer rounding of each; both sum to the mix exactly
+  --midi OUT.mid        also write a Standard MIDI File: a track per sounding
+                        colour with its note (bent to a free frequency), note
+                        on and off where the colour starts and stops, its
+                        loudness as expression (CC 11), as long as the sound
   --no-downgrade        keep the picture's colours; only the 32 lowest sound
   --tone SLOT=NOTE      give a slot a note: C C# D D# E F F# G G# A A# B (sharps
                         only) with an octave 0 to 9, such as 3=A4 (440 Hz)
@@ -36,17 +64,25 @@ Options:
   -h, --help            show this text
   --version             show the program's version
 
-Slots are numbered 0 to 31. Whatever their order on the line, the note step is
-applied first, then each --tone, then each --disable. Numbers are written with a
+Slots are numbered 0 to 31. Whatever their order on the line, the note step (or
+the scale) is applied first, then the mapping, then each --tone, then each
+--disable. Numbers are written with a
 point as the decimal separator; a duration and a range are used in single
 precision, as the window uses them.
+
+Examples:
+  sonopix-convert sea.bmp --scale "D minor pentatonic" --lowest D3 --highest D6
+  sonopix-convert sea.bmp --save-mapping sea.toml --palette
+  sonopix-convert dusk.bmp --mapping sea.toml --by-colour -o dusk.flac
+  sonopix-convert sea.bmp --stems stems --float --midi sea.mid
 
 While it converts, Ctrl-C stops after the current column; the file is still
 written at full length, silent from there on. A second Ctrl-C ends at once.
 While it plays, Ctrl-C stops the sound.
 
 Exit status: 0 written; 1 the picture could not be read or converted, or the
-file not written, or the sound not played; 2 a bad command line; 130 stopped by
+file (or a stem, the MIDI file or the mapping) not written, or the mapping not
+read, or the sound not played; 2 a bad command line; 130 stopped by
 Ctrl-C, file written.
 )";
 }

@@ -65,10 +65,48 @@ ConversionReport ConvertWithProgress(ConvertJob& job)
     return report;
 }
 
-int ShowPalette(ConvertJob& job)
+// Prints what was written, or the error; false on an error.
+bool Report(const std::optional<std::string>& error, const std::string& written)
+{
+    if (error) {
+        PrintError(*error);
+        return false;
+    }
+    std::cout << "Wrote " << written << "\n";
+    return true;
+}
+
+bool SaveMapping(ConvertJob& job, const ConvertOptions& options)
+{
+    return options.SaveMappingPath.empty() || Report(job.SaveMapping(), options.SaveMappingPath);
+}
+
+// The stems, the MIDI file and the mapping that the options ask for, after the sound.
+bool SaveFurtherFiles(ConvertJob& job, const ConvertOptions& options, bool stopped)
+{
+    if (!options.StemsFolder.empty()) {
+        if (stopped) {
+            PrintError("the conversion was stopped, so no stems were written");
+        } else {
+            std::vector<std::string> paths;
+            std::optional<std::string> error = job.SaveStems(paths);
+            if (!Report(error, std::to_string(paths.size()) + " stems to " + options.StemsFolder))
+                return false;
+        }
+    }
+    if (!options.MidiPath.empty()) {
+        std::string summary;
+        std::optional<std::string> error = job.SaveMidi(summary);
+        if (!Report(error, options.MidiPath + " (" + summary + ")"))
+            return false;
+    }
+    return SaveMapping(job, options);
+}
+
+int ShowPalette(ConvertJob& job, const ConvertOptions& options)
 {
     std::cout << PaletteListing(job.Caption(), job.Table());
-    return kExitWritten;
+    return SaveMapping(job, options) ? kExitWritten : kExitFailed;
 }
 
 int PlayWritten(ConvertJob& job, int savedExit)
@@ -83,8 +121,9 @@ int PlayWritten(ConvertJob& job, int savedExit)
     return played.Stopped ? kExitStopped : savedExit;
 }
 
-int ConvertAndSave(ConvertJob& job, const std::string& outputPath, bool play)
+int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
 {
+    const std::string& outputPath = options.OutputPath;
     if (std::optional<std::string> error = job.CheckOutput()) {
         PrintError(*error);
         return kExitFailed;
@@ -99,8 +138,10 @@ int ConvertAndSave(ConvertJob& job, const std::string& outputPath, bool play)
         return kExitFailed;
     }
     std::cout << "Wrote " << outputPath << " (" << SoundLengthText(report.SampleCount) << ")\n";
+    if (!SaveFurtherFiles(job, options, report.Stopped))
+        return kExitFailed;
     const int savedExit = report.Stopped ? kExitStopped : kExitWritten;
-    if (!play)
+    if (!options.Play)
         return savedExit;
     std::cout.flush();
     return PlayWritten(job, savedExit);
@@ -114,8 +155,8 @@ int Run(const CommandLine& line)
         return kExitFailed;
     }
     if (line.Action == CommandAction::ShowPalette)
-        return ShowPalette(job);
-    return ConvertAndSave(job, line.Options.OutputPath, line.Options.Play);
+        return ShowPalette(job, line.Options);
+    return ConvertAndSave(job, line.Options);
 }
 
 } // namespace

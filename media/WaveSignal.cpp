@@ -146,17 +146,14 @@ bool WaveSignal::SetLength(int count)
     return m_pSamples != nullptr;
 }
 
-bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
+// Long sounds are scanned by several threads, each over a run of its own; the largest and
+// smallest values do not depend on the order in which they are found.
+float WaveSignal::PeakOf(const float* data, int count)
 {
-    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
-    m_Format.Channels = static_cast<std::uint16_t>(channels);
-
-    // Long sounds are scanned and scaled by several threads, each over a run of its own; the
-    // largest and smallest values do not depend on the order in which they are found.
-    const int parts = PartsFor(m_nSamples);
+    const int parts = PartsFor(count);
     std::vector<std::pair<float, float>> extremes(static_cast<std::size_t>(parts));
     RunInParallel(parts, [&](int part) {
-        const PartRange range = RangeOfPart(m_nSamples, part, parts, kSamplesPerGrain);
+        const PartRange range = RangeOfPart(count, part, parts, kSamplesPerGrain);
         float maximum = 0.0f, minimum = 0.0f;
         for (long long i = range.First; i < range.End; ++i) {
             if (data[i] > maximum)
@@ -171,7 +168,24 @@ bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
         maximum = std::max(maximum, partMaximum);
         minimum = std::min(minimum, partMinimum);
     }
-    const float peak = std::max(maximum, std::fabs(minimum));
+    return std::max(maximum, std::fabs(minimum));
+}
+
+double WaveSignal::FullScaleFactor(const float* data, int count)
+{
+    const float peak = PeakOf(data, count);
+    if (peak == 0.0f)
+        return 0.0;
+    const float scale = kFullScale / peak;
+    return std::isfinite(scale) ? scale : static_cast<double>(kFullScale) / peak;
+}
+
+bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
+{
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
+    m_Format.Channels = static_cast<std::uint16_t>(channels);
+
+    const float peak = PeakOf(data, m_nSamples);
     if (peak == 0.0f)
         return false;
     const float scale = kFullScale / peak;
@@ -179,6 +193,7 @@ bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
     // infinite, which would turn the sound into a full-scale square wave; double holds it.
     const double wideScale = static_cast<double>(kFullScale) / peak;
     short* samples = m_pSamples.get();
+    const int parts = PartsFor(m_nSamples);
     RunInParallel(parts, [&](int part) {
         const PartRange range = RangeOfPart(m_nSamples, part, parts, kSamplesPerGrain);
         if (std::isfinite(scale)) {

@@ -30,6 +30,9 @@ public:
     // Takes SampleCount() values from data, scaled so that the largest magnitude becomes 32767,
     // and sets the format to 16-bit PCM at rate. False when every value is 0: the samples stay.
     bool FillFromFloats(const float* data, int rate, short channels);
+    // The factor by which FillFromFloats scales these values: 32767 over their peak, in single
+    // precision where it holds it; 0 when every value is 0.
+    static double FullScaleFactor(const float* data, int count);
 
     const short* Samples() const { return m_pSamples.get(); }
     int SampleCount() const { return m_nSamples; }
@@ -60,6 +63,8 @@ protected:
     TWaveFormat m_Format;     // all zero until the first fill or load
 
 private:
+    // The largest magnitude among the values, 0 for none.
+    static float PeakOf(const float* data, int count);
     void DrawColumns(TCanvas& canvas, const TRect& r, double spp) const;
     void DrawPolyline(TCanvas& canvas, const TRect& r, double spp) const;
 };

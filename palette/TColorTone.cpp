@@ -91,6 +91,29 @@ std::string NoteText(int note)
     return std::string(NoteNames[NameIndexOf(note)]) + std::to_string(OctaveOf(note));
 }
 
+std::optional<int> NoteFromText(std::string_view text)
+{
+    // The two-letter names first, so that "C#4" is not read as "C" with the octave "#4".
+    for (std::size_t length : {2u, 1u}) {
+        for (int nameIndex = 0; nameIndex < kSemitonesPerOctave; ++nameIndex) {
+            const std::string_view name = NoteNames[nameIndex];
+            if (name.size() != length || !text.starts_with(name))
+                continue;
+            const std::string_view octaveText = text.substr(length);
+            int octave = 0;
+            const char* end = octaveText.data() + octaveText.size();
+            const auto [ptr, error] = std::from_chars(octaveText.data(), end, octave, 10);
+            // Far beyond any octave a tone can use, so that the note cannot overflow.
+            constexpr int kOctaveLimit = 1000;
+            if (octaveText.empty() || error != std::errc() || ptr != end || octave < -kOctaveLimit ||
+                octave > kOctaveLimit)
+                return std::nullopt;
+            return nameIndex + kSemitonesPerOctave * octave;
+        }
+    }
+    return std::nullopt;
+}
+
 void AssignNotes(int step, TColorTone* first, int count)
 {
     assert(first != nullptr || count <= 0);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // One slot of the colour table: a picture colour and the tone that sounds for it, either a
 // note of the equal-tempered scale (note mode) or a free frequency (frequency mode).
@@ -47,6 +48,9 @@ extern const std::array<const char*, 12> NoteNames;
 // The note's name and octave, "A4" for 57; a negative note counts down from C0, so -1 is
 // "B-1" and -6 is "F#-1".
 std::string NoteText(int note);
+// The note of a text that NoteText writes: a name of NoteNames followed by a whole octave,
+// which may be negative ("A4" is 57, "B-1" is -1, "F#15" is 186); nothing for any other text.
+std::optional<int> NoteFromText(std::string_view text);
 
 // Gives record i the note i * step, in note mode; resets the note sequence to step.
 void AssignNotes(int step, TColorTone* first, int count);

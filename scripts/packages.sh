@@ -5,7 +5,7 @@ BUILD_PACKAGES=(
     qt6-base-dev libgl-dev libegl-dev libxkbcommon-dev
     libjpeg62-turbo-dev libexif-dev libpng-dev libgif-dev libwebp-dev libtiff-dev libheif-dev
     libasound2-dev
-    libfftw3-dev
+    libfftw3-dev libsndfile1-dev libsamplerate0-dev libtomlplusplus-dev
 )
 # What configuring the default preset needs beyond those: it declares the tests, whose
 # frameworks and driver must be found even to build only the programs.
@@ -16,6 +16,7 @@ TEST_PACKAGES=(
     "${TEST_BUILD_PACKAGES[@]}"
     libjpeg-turbo-progs libimage-exiftool-perl imagemagick sox ffmpeg python3-pil
     webp libtiff-tools libheif-examples
+    python3-mido python3-numpy fluidsynth fluid-soundfont-gm
     xvfb xauth desktop-file-utils appstream man-db bash-completion
     pulseaudio pulseaudio-utils libasound2-plugins
     pipewire pipewire-bin wireplumber dbus-daemon
@@ -23,8 +24,14 @@ TEST_PACKAGES=(
 # Unpacked into the build folder by scripts/unpack-sound-servers rather than installed, since
 # they conflict with pulseaudio: PipeWire's ALSA plugin and its PulseAudio server.
 UNPACKED_TEST_PACKAGES=(pipewire-alsa pipewire-pulse)
-    "${TEST_BUILD_PACKAGES[@]}"
-    libjpeg-turbo-progs libimage-exiftool-perl imagemagick sox ffmpeg python3-pil
-    webp libtiff-tools libheif-examples
-    xvfb xauth desktop-file-utils appstream man-db bash-completion
+# To build the fuzz targets: clang and its sanitizer and libFuzzer runtimes, whichever version
+# Debian's default clang is.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The real tools fuzz/make-seeds makes the fuzz targets' seeds with.
+FUZZ_SEED_PACKAGES=(
+    sox ffmpeg libjpeg-turbo-progs libimage-exiftool-perl imagemagick webp libtiff-tools libheif-examples python3
+)
+# To make the Debian package: dpkg-shlibdeps computes its dependencies and needs file to find
+# the programs among the installed files.
+PACKAGE_PACKAGES=(dpkg-dev file)
 BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs)

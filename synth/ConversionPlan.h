@@ -34,7 +34,7 @@ class ConversionSteps {
 public:
     virtual ~ConversionSteps() = default;
     // Takes what the columns need, once the plan is sound and the sound not empty: gains holds
-    // the gain of every row and outlives the steps, samples is the result's, still empty. May
+    // the gain of every row and stays until Finish, samples is the result's, still empty. May
     // throw std::bad_alloc, which refuses the conversion for want of memory.
     virtual void Prepare(const ConversionPlan& plan, const std::vector<double>& gains, std::vector<float>& samples) = 0;
     // Reads column x (0, 1, 2 ... in turn) and mixes the samples that lead up to it; the first

@@ -7,3 +7,4 @@ int RunColorPropertiesTests(int argc, char** argv);
 int RunConversionTests(int argc, char** argv);
 int RunChannelFormTests(int argc, char** argv);
 int RunSpectrumWindowTests(int argc, char** argv);
+int RunMusicToolsTests(int argc, char** argv);

@@ -263,9 +263,10 @@ void ConversionTest::saveDialogOffersAWaveFileNamedSonopix()
     OpenPicture();
     m_pProgram->Convert();
     QStringList filters;
-    QString suffix, name;
+    QString suffix, name, selectedFilter;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
+        selectedFilter = dialog->selectedNameFilter();
         suffix = dialog->defaultSuffix();
         name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         dialog->reject();
@@ -273,7 +274,11 @@ void ConversionTest::saveDialogOffersAWaveFileNamedSonopix()
 
     QTest::mouseClick(m_pProgram->Find<QPushButton>("SaveButton"), Qt::LeftButton);
 
-    QCOMPARE(filters, QStringList{QStringLiteral("Wave files (*.wav)")});
+    // WAV first and chosen; the other formats follow.
+    QCOMPARE(filters.value(0), QStringLiteral("Wave files (*.wav)"));
+    QCOMPARE(selectedFilter, QStringLiteral("Wave files (*.wav)"));
+    QCOMPARE(filters.mid(1), (QStringList{QStringLiteral("FLAC files (*.flac)"), QStringLiteral("Ogg Vorbis files (*.ogg)"),
+                                          QStringLiteral("Opus files (*.opus)"), QStringLiteral("MP3 files (*.mp3)")}));
     QCOMPARE(suffix, QStringLiteral("wav"));
     QCOMPARE(name, QStringLiteral("Sonopix"));
 }

@@ -19,6 +19,7 @@ constexpr TestClass kTestClasses[] = {
     {"ConversionTest", RunConversionTests},
     {"ChannelFormTest", RunChannelFormTests},
     {"SpectrumWindowTest", RunSpectrumWindowTests},
+    {"MusicToolsTest", RunMusicToolsTests},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "FifoReader.h"
+#include "SoundServer.h"
 #include "TestSoundDevice.h"
 #include "app/TForm1.h"
 #include "platform/MessageBox.h"
@@ -13,8 +14,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <vector>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -184,5 +187,82 @@ TEST_F(PlayButtonInterruptionTest, OpeningConvertingOrClosingWhileTheSoundPlaysS
             QCoreApplication::processEvents();
     }
 }
+
+// The window on the sound servers that desktops run: the button and the cursor follow what is
+// heard, to the end and on a stop.
+class PlayButtonOnServerTest : public PlayButtonTest, public testing::WithParamInterface<ServerRoute> {
+protected:
+    void SetUp() override
+    {
+        PlayButtonTest::SetUp();
+        try {
+            m_Server.Start();
+        } catch (const std::exception& error) {
+            FAIL() << "the sound server cannot start on this machine: " << error.what();
+        }
+    }
+
+    QWidget* Cursor() const { return m_pForm->findChild<QWidget*>("PlaybackCursor"); }
+
+    // The cursor's places, sampled while the sound plays, until the button shows "&Play".
+    std::vector<int> CursorPlacesUntilPlayShows()
+    {
+        std::vector<int> places;
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+            if (Cursor()->isVisible() && (places.empty() || places.back() != Cursor()->x()))
+                places.push_back(Cursor()->x());
+            return PlayButton()->text() == "&Play";
+        }));
+        return places;
+    }
+
+    SoundServer m_Server{GetParam()};
+};
+
+TEST_P(PlayButtonOnServerTest, TheButtonAndTheCursorFollowTheSoundToItsEnd)
+{
+    OpenAndConvert("1");
+    ASSERT_NE(Cursor(), nullptr);
+    EXPECT_FALSE(Cursor()->isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    ASSERT_EQ(PlayButton()->text(), "Stop");
+
+    const std::vector<int> places = CursorPlacesUntilPlayShows();
+    EXPECT_LT(clock.elapsed(), 1000 + 500);
+    EXPECT_FALSE(Cursor()->isVisible());
+    ASSERT_GE(places.size(), 10u) << "the cursor does not move smoothly";
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << "the cursor went back";
+    const int width = m_pForm->findChild<QWidget*>("ResImage")->width();
+    EXPECT_LT(places.front(), width / 10);
+    EXPECT_GT(places.back(), width * 8 / 10);
+}
+
+TEST_P(PlayButtonOnServerTest, StopRemovesTheCursorAndPlayStartsItAgain)
+{
+    OpenAndConvert("20");
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Cursor()->isVisible() && Cursor()->x() > 0; }));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_EQ(PlayButton()->text(), "&Play");
+    EXPECT_FALSE(Cursor()->isVisible());
+
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    EXPECT_EQ(PlayButton()->text(), "Stop");
+    EXPECT_TRUE(ProcessEventsUntil([this] { return Cursor()->isVisible(); }));
+    EXPECT_LT(Cursor()->x(), m_pForm->findChild<QWidget*>("ResImage")->width() / 10) << "played from the start";
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PlayButton()->text(), "&Play");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PlayButtonOnServerTest,
+                         testing::Values(ServerRoute::PulseAudio, ServerRoute::PipeWire, ServerRoute::PipeWireCardSink,
+                                         ServerRoute::PipeWirePulse),
+                         [](const testing::TestParamInfo<ServerRoute>& info) { return NameOf(info.param); });
 
 } // namespace

@@ -202,7 +202,7 @@ TEST_P(ServerPlaybackTest, AServerKilledMidwayEndsThePlayingProgramWithAMessage)
     EXPECT_LT(convert->CpuSeconds(), 1.0) << "the program spun";
 }
 
-TEST_P(ServerPlaybackTest, CtrlCAndStopReturnPromptlyWhileTheServerIsFrozen)
+TEST_P(ServerPlaybackTest, CtrlCStopAndPlayReturnPromptlyWhileTheServerIsFrozen)
 {
     {
         SCOPED_TRACE("Ctrl-C");
@@ -231,6 +231,26 @@ TEST_P(ServerPlaybackTest, CtrlCAndStopReturnPromptlyWhileTheServerIsFrozen)
         EXPECT_LT(MillisecondsSince(stopAt), 200);
         EXPECT_FALSE(sound.IsPlaying());
         EXPECT_EQ(done.DoneCount(), 1);
+        m_Server.Thaw();
+    }
+    {
+        SCOPED_TRACE("Play");
+        PlayableWaveSignal sound(nullptr);
+        FillNoise(sound, 2, 4);
+        TWaveOutDoneEvent done;
+        StopGuard stop{sound};
+        m_Server.Freeze();
+        testing::internal::CaptureStderr();
+        const auto playAt = TClock::now();
+        // Either opening gives up, or the device opens but never plays and playback ends.
+        if (sound.Play(&done)) {
+            EXPECT_TRUE(done.WaitForDone(6s));
+            sound.Stop();
+            EXPECT_TRUE(sound.PlaybackFailed());
+        }
+        EXPECT_LT(MillisecondsSince(playAt), 6000);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(LinesStartingWith(errors, "Sound output: "), 1) << errors;
         m_Server.Thaw();
     }
 }

@@ -162,10 +162,26 @@ void SoundServer::StartPipeWire()
         std::this_thread::sleep_for(10ms);
     }
     m_pServer = Launch("pipewire", {});
+    while (!fs::exists(m_Directory + "/run/pipewire-0")) {
+        if (std::chrono::steady_clock::now() > deadline || !m_pServer->Running())
+            throw std::runtime_error("PipeWire did not start: " + Logs());
+        std::this_thread::sleep_for(10ms);
+    }
     m_pSession = Launch("wireplumber", {});
     m_pPulseServer = Launch("pipewire", {"-c", SONOPIX_PIPEWIRE_PULSE_CONFIG});
     WaitUntilReady("PipeWire");
+    // The session manager links streams to sinks; it is at work once it has taken the default.
     Launch("pactl", {"set-default-sink", kPlainSink})->Wait();
+    const auto linking = std::chrono::steady_clock::now() + kStartTimeout;
+    for (;;) {
+        std::unique_ptr<ChildProcess> pactl = Launch("pactl", {"info"});
+        pactl->Wait();
+        if (pactl->Stdout().find(std::string("Default Sink: ") + kPlainSink) != std::string::npos)
+            return;
+        if (std::chrono::steady_clock::now() > linking || !m_pSession->Running())
+            throw std::runtime_error("WirePlumber did not start: " + Logs());
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 std::unique_ptr<ChildProcess> SoundServer::Launch(const std::string& program, const std::vector<std::string>& arguments)
@@ -259,17 +275,21 @@ void SoundServer::Thaw()
         process->Signal(SIGCONT);
 }
 
+// A recorder that a busy server has not linked up after a while is started afresh.
 bool SoundServer::StartRecording()
 {
-    m_pRecorder = Launch("parec", {"-d", SinkName() + ".monitor", "--raw", "--format=s16le", "--rate=44100",
-                                   "--channels=1", "--latency-msec=10"});
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (RecordedFrames() == 0) {
-        if (std::chrono::steady_clock::now() > deadline || !m_pRecorder->Running())
-            return false;
-        std::this_thread::sleep_for(5ms);
+    constexpr int kAttempts = 5;
+    constexpr auto kAttemptTimeout = 4s;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        m_pRecorder = Launch("parec", {"-d", SinkName() + ".monitor", "--raw", "--format=s16le", "--rate=44100",
+                                       "--channels=1", "--latency-msec=20"});
+        const auto deadline = std::chrono::steady_clock::now() + kAttemptTimeout;
+        while (RecordedFrames() == 0 && std::chrono::steady_clock::now() < deadline && m_pRecorder->Running())
+            std::this_thread::sleep_for(5ms);
+        if (RecordedFrames() > 0)
+            return true;
     }
-    return true;
+    return false;
 }
 
 long SoundServer::RecordedFrames() const

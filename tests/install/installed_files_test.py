@@ -252,11 +252,28 @@ class Completion(unittest.TestCase):
             with self.subTest(line=line):
                 self.assertEqual(self.complete(line), offered)
 
+    # The options whose value is a file or folder, and what they offer in the test's folder.
+    FILE_VALUES = {
+        "-o": ["LOUD.WAV", "old.wav", "sounds", "take.flac"],
+        "--output": ["LOUD.WAV", "old.wav", "sounds", "take.flac"],
+        "--mapping": ["sounds", "tones.toml"],
+        "--save-mapping": ["sounds", "tones.toml"],
+        "--stems": ["sounds"],
+        "--midi": ["score.mid", "sounds"],
+    }
+
+    def test_files_and_folders_are_offered_as_the_values_that_name_them(self):
+        for name in ("take.flac", "tones.toml", "score.mid"):
+            open(os.path.join(self.folder, name), "w").close()
+        for option, offered in self.FILE_VALUES.items():
+            with self.subTest(option=option):
+                self.assertEqual(self.complete("sonopix-convert sea.bmp %s " % option), offered)
+
     def test_no_file_is_offered_as_the_value_of_a_number_or_a_tone(self):
         valued = [name for name, takes_value in help_options().items() if takes_value]
         self.assertIn("--duration", valued)
         for name in valued:
-            if name in ("-o", "--output"):
+            if name in self.FILE_VALUES:
                 continue
             with self.subTest(option=name):
                 self.assertEqual(self.complete("sonopix-convert sea.bmp %s " % name), [])

@@ -1,0 +1,183 @@
+#include "TMusicTools.h"
+
+#include "ExceptionDisplay.h"
+#include "TScaleForm.h"
+#include "TStemsForm.h"
+#include "music/ToneMappingFile.h"
+#include "media/PictureSignal.h"
+#include "media/WaveSignal.h"
+#include "core/WholeFileSave.h"
+#include "music/MidiScore.h"
+#include "music/StemFiles.h"
+#include "palette/ColorTable.h"
+#include "platform/MessageBox.h"
+#include "core/TBitmap.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QWidget>
+
+namespace {
+
+void ShowInformation(const std::string& text)
+{
+    ShowMessageBox({text, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Information, MessageBoxOwner::MainWindow});
+}
+
+void ShowError(const std::string& text)
+{
+    ShowErrorBox(text, MessageBoxOwner::MainWindow);
+}
+
+std::string PathOf(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+TMusicTools::TMusicTools(QWidget* window, TMusicContext context)
+    : QObject(window), m_pWindow(window), m_Context(std::move(context))
+{
+    ScaleAction = MakeAction("ScaleAction", QStringLiteral("&Scale..."), [this] { ChooseScale(); });
+    LoadMappingAction = MakeAction("LoadMappingAction", QStringLiteral("&Load mapping..."), [this] { LoadMapping(false); });
+    LoadMappingByColourAction = MakeAction("LoadMappingByColourAction", QStringLiteral("Load mapping by &colour..."),
+                                           [this] { LoadMapping(true); });
+    SaveMappingAction = MakeAction("SaveMappingAction", QStringLiteral("Sa&ve mapping..."), [this] { SaveMapping(); });
+    SaveStemsAction = MakeAction("SaveStemsAction", QStringLiteral("Save s&tems..."), [this] { SaveStems(); });
+    ExportMidiAction = MakeAction("ExportMidiAction", QStringLiteral("Export &MIDI..."), [this] { ExportMidi(); });
+
+    m_pScaleForm = new TScaleForm(window);
+    m_pStemsForm = new TStemsForm(window);
+    m_pMappingOpenDialog = MakeFileDialog("MappingOpenDialog", QStringLiteral("Tone mappings (*.toml)"), false);
+    m_pMappingSaveDialog = MakeFileDialog("MappingSaveDialog", QStringLiteral("Tone mappings (*.toml)"), true);
+    m_pMidiDialog = MakeFileDialog("MidiDialog", QStringLiteral("MIDI files (*.mid)"), true);
+}
+
+TMusicTools::~TMusicTools() = default;
+
+QAction* TMusicTools::MakeAction(const char* name, const QString& text, std::function<void()> handler)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, [handler] { RunHandler(handler); });
+    return action;
+}
+
+QFileDialog* TMusicTools::MakeFileDialog(const char* name, const QString& filter, bool save)
+{
+    auto* dialog = new QFileDialog(m_pWindow, QString(), QString(), filter);
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setDefaultSuffix(filter.section(QStringLiteral("*."), 1).section(QLatin1Char(')'), 0, 0));
+    return dialog;
+}
+
+bool TMusicTools::SelectFile(QFileDialog* dialog, QString& path)
+{
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return false;
+    path = dialog->selectedFiles().front();
+    return true;
+}
+
+void TMusicTools::ChooseScale()
+{
+    if (m_pScaleForm->exec() != QDialog::Accepted)
+        return;
+    const ScaleChoice choice = m_pScaleForm->Choice();
+    AssignScale(choice.Notes, choice.LowestNote, choice.HighestNote, m_Context.Table().Tones.data(), kColorTableSize);
+    m_Context.TonesChanged();
+}
+
+void TMusicTools::LoadMapping(bool byColour)
+{
+    QString path;
+    if (!SelectFile(m_pMappingOpenDialog, path))
+        return;
+    const MappingRead read = ToneMappingFile::Load(PathOf(path));
+    if (!read.Mapping) {
+        ShowError(read.Error);
+        return;
+    }
+    ColorTable& table = m_Context.Table();
+    if (!byColour) {
+        ApplyBySlot(*read.Mapping, table);
+    } else if (ApplyByColor(*read.Mapping, table) == 0) {
+        ShowInformation("None of the picture's colours is in the mapping; the tones stay as they were.");
+        return;
+    }
+    m_Context.TonesChanged();
+}
+
+void TMusicTools::SaveMapping()
+{
+    m_pMappingSaveDialog->selectFile(m_Context.PictureName());
+    QString path;
+    if (!SelectFile(m_pMappingSaveDialog, path))
+        return;
+    if (std::optional<std::string> error = ToneMappingFile::Save(MappingOf(m_Context.Table()), PathOf(path)))
+        ShowError(*error);
+}
+
+WaveSignal* TMusicTools::ConvertedSound()
+{
+    WaveSignal* sound = m_Context.Sound();
+    if (!m_Context.Picture() || !sound || !sound->HasFormat()) {
+        ShowInformation("Convert the picture first.");
+        return nullptr;
+    }
+    return sound;
+}
+
+void TMusicTools::SaveStems()
+{
+    WaveSignal* sound = ConvertedSound();
+    if (!sound || m_pStemsForm->exec() != QDialog::Accepted)
+        return;
+    StemRequest request;
+    request.Folder = PathOf(m_pStemsForm->Folder());
+    request.Name = PathOf(m_Context.PictureName());
+    request.Float = m_pStemsForm->Float();
+    PictureSignal* picture = m_Context.Picture();
+    const StemReport report = ::SaveStems(request, picture->GetBitmap()->Canvas(), picture->GetWidth(),
+                                          picture->GetHeight(), m_Context.Table(), m_Context.DurationS(),
+                                          m_Context.RangeDb(), *sound);
+    if (report.Error)
+        ShowError(*report.Error);
+    else
+        ShowInformation("Wrote " + std::to_string(report.Paths.size()) + " stems to " + request.Folder + ".");
+}
+
+void TMusicTools::ExportMidi()
+{
+    PictureSignal* picture = m_Context.Picture();
+    if (!picture || !picture->GetBitmap()) {
+        ShowInformation("Open a picture first.");
+        return;
+    }
+    m_pMidiDialog->selectFile(m_Context.PictureName());
+    QString path;
+    if (!SelectFile(m_pMidiDialog, path))
+        return;
+    const MidiScoreResult score =
+        MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Context.Table(),
+                      m_Context.DurationS(), m_Context.RangeDb(), PathOf(m_Context.PictureName()));
+    if (!score.Ok) {
+        ShowError(score.Error);
+        return;
+    }
+    if (std::optional<std::string> error = SaveWholeFile(PathOf(path), score.Bytes.data(), score.Bytes.size())) {
+        ShowError(*error);
+        return;
+    }
+    if (!score.LeftOutSlots.empty()) {
+        std::string slotList;
+        for (int slot : score.LeftOutSlots)
+            slotList += (slotList.empty() ? "" : ", ") + std::to_string(slot);
+        ShowInformation("The tones of slots " + slotList + " lie beyond MIDI's notes and were left out.");
+    }
+}

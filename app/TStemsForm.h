@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QFileDialog;
+class QLineEdit;
+
+// The Save stems dialog: the folder for the stems and whether they are 32-bit float.
+class TStemsForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TStemsForm(QWidget* parent = nullptr);
+
+    QString Folder() const;
+    bool Float() const;
+
+private:
+    void CreateUi();
+    void BrowseButtonClick();
+
+    QLineEdit* m_pFolderEdit = nullptr;     // owned by the dialog, as are the others
+    QCheckBox* m_pFloatCheckBox = nullptr;
+    QFileDialog* m_pFolderDialog = nullptr;
+};

@@ -1,0 +1,180 @@
+#include "SoundFileEncoder.h"
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kOpusSampleRate = 48000;
+constexpr float kShortFullScale = 32768.0f;
+
+int FormatOf(SoundFileKind kind)
+{
+    switch (kind) {
+    case SoundFileKind::Wav16:
+        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case SoundFileKind::WavFloat:
+        return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    case SoundFileKind::Flac:
+        return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case SoundFileKind::OggVorbis:
+        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case SoundFileKind::OggOpus:
+        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    case SoundFileKind::Mp3:
+        return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    }
+    return 0;
+}
+
+int RateFor(SoundFileKind kind, int sampleRate)
+{
+    return kind == SoundFileKind::OggOpus ? kOpusSampleRate : sampleRate;
+}
+
+// libsndfile's view of a growing file in memory.
+struct MemoryFile {
+    std::vector<unsigned char> Bytes;
+    sf_count_t Position = 0;
+};
+
+MemoryFile& FileOf(void* user)
+{
+    return *static_cast<MemoryFile*>(user);
+}
+
+sf_count_t Length(void* user)
+{
+    return static_cast<sf_count_t>(FileOf(user).Bytes.size());
+}
+
+sf_count_t Seek(sf_count_t offset, int whence, void* user)
+{
+    MemoryFile& file = FileOf(user);
+    const sf_count_t base = whence == SEEK_CUR ? file.Position
+                            : whence == SEEK_END ? static_cast<sf_count_t>(file.Bytes.size())
+                                                 : 0;
+    if (base + offset < 0)
+        return -1;
+    file.Position = base + offset;
+    return file.Position;
+}
+
+sf_count_t Read(void* destination, sf_count_t count, void* user)
+{
+    MemoryFile& file = FileOf(user);
+    const sf_count_t size = static_cast<sf_count_t>(file.Bytes.size());
+    const sf_count_t available = std::clamp<sf_count_t>(size - file.Position, 0, count);
+    if (available > 0)
+        std::memcpy(destination, file.Bytes.data() + file.Position, static_cast<std::size_t>(available));
+    file.Position += available;
+    return available;
+}
+
+sf_count_t Write(const void* source, sf_count_t count, void* user)
+{
+    MemoryFile& file = FileOf(user);
+    const std::size_t end = static_cast<std::size_t>(file.Position + count);
+    if (end > file.Bytes.size())
+        file.Bytes.resize(end);
+    std::memcpy(file.Bytes.data() + file.Position, source, static_cast<std::size_t>(count));
+    file.Position += count;
+    return count;
+}
+
+sf_count_t Tell(void* user)
+{
+    return FileOf(user).Position;
+}
+
+std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRate, std::string& error)
+{
+    const double ratio = static_cast<double>(kOpusSampleRate) / sampleRate;
+    std::vector<float> output(static_cast<std::size_t>(samples.size() * ratio) + 1);
+    SRC_DATA data{};
+    data.data_in = samples.data();
+    data.input_frames = static_cast<long>(samples.size());
+    data.data_out = output.data();
+    data.output_frames = static_cast<long>(output.size());
+    data.src_ratio = ratio;
+    if (int failure = src_simple(&data, SRC_SINC_BEST_QUALITY, 1)) {
+        error = std::string("cannot resample the sound for Opus: ") + src_strerror(failure);
+        return {};
+    }
+    output.resize(static_cast<std::size_t>(data.output_frames_gen));
+    return output;
+}
+
+template <typename Sample>
+EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate,
+                           sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
+{
+    EncodedSound encoded;
+    // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
+    if (samples.empty() && kind != SoundFileKind::Wav16 && kind != SoundFileKind::WavFloat &&
+        kind != SoundFileKind::Flac) {
+        encoded.Error = "an empty sound cannot be written as " + std::string(SoundFileKindName(kind)) +
+                        "; choose WAV or FLAC";
+        return encoded;
+    }
+    MemoryFile file;
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 1;
+    info.format = FormatOf(kind);
+    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!sound) {
+        encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(nullptr);
+        return encoded;
+    }
+    // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
+    if (samples.empty())
+        sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    const sf_count_t written = write(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
+    if (written != static_cast<sf_count_t>(samples.size()))
+        encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(sound);
+    if (sf_close(sound) != 0 && encoded.Error.empty())
+        encoded.Error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
+    if (encoded.Ok() && file.Bytes.empty())
+        encoded.Error = "libsndfile wrote no " + std::string(SoundFileKindName(kind)) + " file of the sound";
+    if (encoded.Ok())
+        encoded.Bytes = std::move(file.Bytes);
+    return encoded;
+}
+
+} // namespace
+
+EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate)
+{
+    if (kind == SoundFileKind::OggOpus) {
+        std::vector<float> scaled(samples.size());
+        std::transform(samples.begin(), samples.end(), scaled.begin(),
+                       [](short sample) { return static_cast<float>(sample) / kShortFullScale; });
+        return Encode(kind, std::span<const float>(scaled), sampleRate);
+    }
+    return EncodeSamples<short>(kind, samples, sampleRate, sf_write_short);
+}
+
+EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate)
+{
+    if (kind != SoundFileKind::OggOpus || sampleRate == kOpusSampleRate)
+        return EncodeSamples<float>(kind, samples, sampleRate, sf_write_float);
+    EncodedSound failed;
+    std::vector<float> resampled = ResampledForOpus(samples, sampleRate, failed.Error);
+    if (!failed.Ok())
+        return failed;
+    return EncodeSamples<float>(kind, std::span<const float>(resampled), RateFor(kind, sampleRate), sf_write_float);
+}
+
+bool SoundFileEncoder::CanWrite(SoundFileKind kind)
+{
+    SF_INFO info{};
+    info.samplerate = RateFor(kind, 44100);
+    info.channels = 1;
+    info.format = FormatOf(kind);
+    return sf_format_check(&info) != 0;
+}

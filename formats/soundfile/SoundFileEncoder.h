@@ -1,0 +1,26 @@
+#pragma once
+
+#include "SoundFileKind.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+struct EncodedSound {
+    std::vector<unsigned char> Bytes; // the whole file
+    std::string Error;                // why there is none, when not Ok
+    bool Ok() const { return Error.empty(); }
+};
+
+// Encodes a mono sound into a file's bytes in memory through libsndfile, so that the file
+// itself can be written whole or not at all. Opus takes no 44100 Hz: its sound is resampled to
+// 48000 Hz first (libsamplerate, best quality).
+class SoundFileEncoder {
+public:
+    // 16-bit samples, as the sound object holds them.
+    static EncodedSound Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate);
+    // Full scale is 1.0; a float WAV keeps every value exactly, beyond full scale too.
+    static EncodedSound Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate);
+    // Whether this libsndfile writes the kind at all.
+    static bool CanWrite(SoundFileKind kind);
+};

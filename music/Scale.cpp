@@ -1,0 +1,179 @@
+#include "Scale.h"
+
+#include "core/NoteArithmetic.h"
+#include "palette/TColorTone.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace {
+
+struct ScaleKind {
+    std::string_view Name;
+    std::vector<int> Steps;
+};
+
+const std::vector<ScaleKind>& Kinds()
+{
+    static const std::vector<ScaleKind> kinds = {
+        {"chromatic", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"major", {0, 2, 4, 5, 7, 9, 11}},
+        {"natural minor", {0, 2, 3, 5, 7, 8, 10}},
+        {"harmonic minor", {0, 2, 3, 5, 7, 8, 11}},
+        {"ionian", {0, 2, 4, 5, 7, 9, 11}},
+        {"dorian", {0, 2, 3, 5, 7, 9, 10}},
+        {"phrygian", {0, 1, 3, 5, 7, 8, 10}},
+        {"lydian", {0, 2, 4, 6, 7, 9, 11}},
+        {"mixolydian", {0, 2, 4, 5, 7, 9, 10}},
+        {"aeolian", {0, 2, 3, 5, 7, 8, 10}},
+        {"locrian", {0, 1, 3, 5, 6, 8, 10}},
+        {"major pentatonic", {0, 2, 4, 7, 9}},
+        {"minor pentatonic", {0, 3, 5, 7, 10}},
+        {"blues", {0, 3, 5, 6, 7, 10}},
+        {"whole tone", {0, 2, 4, 6, 8, 10}},
+    };
+    return kinds;
+}
+
+const std::vector<std::string_view>& KindNameList()
+{
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list;
+        for (const ScaleKind& kind : Kinds())
+            list.push_back(kind.Name);
+        return list;
+    }();
+    return names;
+}
+
+// "minor" alone is the natural minor, as musicians say it.
+std::string_view CanonicalKind(std::string_view kind)
+{
+    return kind == "minor" ? std::string_view("natural minor") : kind;
+}
+
+const ScaleKind* FindKind(std::string_view name)
+{
+    for (const ScaleKind& kind : Kinds()) {
+        if (kind.Name == CanonicalKind(name))
+            return &kind;
+    }
+    return nullptr;
+}
+
+std::string Lowered(std::string_view text)
+{
+    std::string lowered(text);
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+// Words separated by single spaces, whatever spacing the text had.
+std::string NormalisedSpaces(std::string_view text)
+{
+    std::string result;
+    bool pendingSpace = false;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            pendingSpace = !result.empty();
+            continue;
+        }
+        if (pendingSpace)
+            result += ' ';
+        pendingSpace = false;
+        result += c;
+    }
+    return result;
+}
+
+std::optional<int> KeyIndex(std::string_view key)
+{
+    const std::string lowered = Lowered(key);
+    for (int index = 0; index < kSemitonesPerOctave; ++index) {
+        if (Lowered(NoteNames[index]) == lowered)
+            return index;
+    }
+    // A flat is the sharp of the note below: Bb is A#, Cb is B.
+    if (lowered.size() == 2 && lowered[1] == 'b') {
+        for (int index = 0; index < kSemitonesPerOctave; ++index) {
+            if (Lowered(NoteNames[index]) == lowered.substr(0, 1))
+                return (index + kSemitonesPerOctave - 1) % kSemitonesPerOctave;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Scale> Scale::FromName(std::string_view name)
+{
+    const std::string words = NormalisedSpaces(name);
+    const std::size_t space = words.find(' ');
+    if (space == std::string::npos)
+        return std::nullopt;
+    std::optional<int> key = KeyIndex(std::string_view(words).substr(0, space));
+    const ScaleKind* kind = FindKind(Lowered(std::string_view(words).substr(space + 1)));
+    if (!key || !kind)
+        return std::nullopt;
+    return Scale(*key, kind->Name);
+}
+
+std::span<const std::string_view> Scale::KindNames()
+{
+    return KindNameList();
+}
+
+std::string Scale::UnknownNameMessage(std::string_view name)
+{
+    std::string message = "'" + std::string(name) +
+                          "' is no scale: give a key (C, C#, D, D#, E, F, F#, G, G#, A, A#, B, or a flat such as Bb) "
+                          "and one of: ";
+    for (std::string_view kind : KindNames())
+        message += std::string(kind) + (kind == KindNames().back() ? "" : ", ");
+    return message + " (\"minor\" is the natural minor), such as \"D minor pentatonic\"";
+}
+
+Scale::Scale(int keyIndex, std::string_view kindName) : m_nKey(NameIndexOf(keyIndex))
+{
+    const ScaleKind* kind = FindKind(kindName);
+    if (!kind)
+        kind = &Kinds().front();
+    m_Kind = kind->Name;
+    m_Steps = kind->Steps;
+}
+
+std::string Scale::Name() const
+{
+    return std::string(NoteNames[m_nKey]) + " " + std::string(m_Kind);
+}
+
+bool Scale::Contains(int note) const
+{
+    const int step = NameIndexOf(note - m_nKey);
+    return std::find(m_Steps.begin(), m_Steps.end(), step) != m_Steps.end();
+}
+
+std::vector<int> Scale::Notes(int lowestNote, std::optional<int> highestNote, int count) const
+{
+    std::vector<int> notes;
+    for (int note = lowestNote; static_cast<int>(notes.size()) < count; ++note) {
+        if (!Contains(note))
+            continue;
+        int folded = note;
+        if (highestNote) {
+            while (folded > *highestNote)
+                folded -= kSemitonesPerOctave;
+        }
+        notes.push_back(folded);
+    }
+    return notes;
+}
+
+void AssignScale(const Scale& scale, int lowestNote, std::optional<int> highestNote, TColorTone* first, int count)
+{
+    const std::vector<int> notes = scale.Notes(lowestNote, highestNote, count);
+    for (int i = 0; i < count; ++i)
+        first[i].SetNote(NameIndexOf(notes[i]), OctaveOf(notes[i]));
+}

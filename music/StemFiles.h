@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class TCanvas;
+class WaveSignal;
+struct ColorTable;
+
+struct StemRequest {
+    std::string Folder;
+    std::string Name;   // the files are Name-slotNN-RRGGBB.wav
+    bool Float = false; // 32-bit float instead of 16-bit PCM
+};
+
+struct StemReport {
+    std::optional<std::string> Error; // nothing was written when set
+    std::vector<std::string> Paths;   // the files written, in slot order
+};
+
+// One WAV file per sounding colour, holding that colour's tone alone, scaled by the mix's one
+// scale so that the stems sum back to the mix (see StemSplitter). The picture and settings are
+// those that made mix. Either every stem is written or none is: no file is put in place until
+// all are complete. A 16-bit stem that would pass full scale (tones that cancel in the mix)
+// is refused with a hint to write float stems.
+StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
+                     const ColorTable& table, double durationS, double rangeDb, const WaveSignal& mix);
+
+// "NAME-slot03-FF8000.wav"
+std::string StemFileName(const std::string& name, int slot, int color);

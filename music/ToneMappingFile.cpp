@@ -1,0 +1,250 @@
+#include "ToneMappingFile.h"
+
+#include "core/FileRead.h"
+#include "core/WholeFileSave.h"
+#include "palette/TColorTone.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kKind = "sonopix tone mapping";
+constexpr std::int64_t kVersion = 1;
+// A mapping is a few kilobytes; anything far larger is no mapping.
+constexpr std::size_t kLargestFileBytes = 1 << 20;
+
+// A refusal on its way out of the reader: the line it concerns and why.
+struct Refusal {
+    std::int64_t Line = 1;
+    std::string Reason;
+};
+
+std::int64_t LineOf(const toml::node& node)
+{
+    return std::max<std::int64_t>(1, node.source().begin.line);
+}
+
+std::string ColorText(TColor color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", RedOf(color), GreenOf(color), BlueOf(color));
+    return text;
+}
+
+std::optional<TColor> ColorFromText(std::string_view text)
+{
+    if (text.size() != 7 || text[0] != '#')
+        return std::nullopt;
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data() + 1, end, value, 16);
+    if (error != std::errc() || ptr != end)
+        return std::nullopt;
+    return MakeColor(static_cast<int>(value >> 16), static_cast<int>(value >> 8), static_cast<int>(value));
+}
+
+// The shortest text that reads back as the same double.
+std::string ExactNumberText(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    std::string number(text, end);
+    // TOML tells floats from integers by a point or an exponent.
+    if (number.find_first_of(".e") == std::string::npos)
+        number += ".0";
+    return number;
+}
+
+std::string SlotText(int index, const MappedTone& tone)
+{
+    std::string text = "\n[[slot]]\nindex = " + std::to_string(index) + "\n";
+    if (tone.Color)
+        text += "color = \"" + ColorText(*tone.Color) + "\"\n";
+    if (tone.IsNote)
+        text += "note = \"" + NoteText(tone.Note) + "\"\n";
+    else
+        text += "frequency = " + ExactNumberText(tone.FrequencyHz) + "\n";
+    text += std::string("enabled = ") + (tone.Enabled ? "true" : "false") + "\n";
+    return text;
+}
+
+void CheckKind(const toml::table& root)
+{
+    const toml::node* kind = root.get("kind");
+    if (!kind || kind->value<std::string>() != kKind)
+        throw Refusal{kind ? LineOf(*kind) : 1, "not a Sonopix tone mapping (no kind = \"sonopix tone mapping\")"};
+    const toml::node* version = root.get("version");
+    if (!version)
+        throw Refusal{1, "no version"};
+    if (version->value<std::int64_t>() != kVersion)
+        throw Refusal{LineOf(*version), "a version this program does not read (it reads version 1)"};
+}
+
+void CheckKeys(const toml::table& table, std::initializer_list<std::string_view> known, const std::string& where)
+{
+    for (auto&& [key, node] : table) {
+        if (std::find(known.begin(), known.end(), key.str()) == known.end())
+            throw Refusal{LineOf(node), where + "unknown key '" + std::string(key.str()) + "'"};
+    }
+}
+
+int ReadIndex(const toml::table& slot)
+{
+    const toml::node* index = slot.get("index");
+    if (!index)
+        throw Refusal{LineOf(slot), "a slot without an index"};
+    std::optional<std::int64_t> value = index->is_integer() ? index->value<std::int64_t>() : std::nullopt;
+    if (!value || *value < 0 || *value >= kColorTableSize)
+        throw Refusal{LineOf(*index), "the index is not a whole number from 0 to 31"};
+    return static_cast<int>(*value);
+}
+
+void ReadTone(const toml::table& slot, const std::string& where, MappedTone& tone)
+{
+    const toml::node* note = slot.get("note");
+    const toml::node* frequency = slot.get("frequency");
+    if (note && frequency)
+        throw Refusal{LineOf(*frequency), where + "a note and a frequency; give one of them"};
+    if (note) {
+        std::optional<std::string> text = note->value<std::string>();
+        std::optional<int> value = text ? NoteFromText(*text) : std::nullopt;
+        if (!value)
+            throw Refusal{LineOf(*note), where + "the note is not a name C, C#, D, ... B with an octave, such as \"A4\""};
+        tone.IsNote = true;
+        tone.Note = *value;
+        return;
+    }
+    if (frequency) {
+        std::optional<double> hz = frequency->is_number() ? frequency->value<double>() : std::nullopt;
+        if (!hz || !std::isfinite(*hz) || *hz <= 0.0)
+            throw Refusal{LineOf(*frequency), where + "the frequency is not a number of hertz above 0"};
+        tone.IsNote = false;
+        tone.FrequencyHz = *hz;
+        return;
+    }
+    throw Refusal{LineOf(slot), where + "neither a note nor a frequency"};
+}
+
+void ReadColorAndFlag(const toml::table& slot, const std::string& where, MappedTone& tone)
+{
+    if (const toml::node* color = slot.get("color")) {
+        std::optional<std::string> text = color->value<std::string>();
+        tone.Color = text ? ColorFromText(*text) : std::nullopt;
+        if (!tone.Color)
+            throw Refusal{LineOf(*color), where + "the color is not \"#RRGGBB\" in hexadecimal"};
+    }
+    if (const toml::node* enabled = slot.get("enabled")) {
+        if (!enabled->is_boolean())
+            throw Refusal{LineOf(*enabled), where + "enabled is neither true nor false"};
+        tone.Enabled = *enabled->value<bool>();
+    }
+}
+
+ToneMapping ReadSlots(const toml::table& root)
+{
+    const toml::node* slots = root.get("slot");
+    if (!slots || !slots->is_array_of_tables())
+        throw Refusal{slots ? LineOf(*slots) : 1, "no [[slot]] tables"};
+    ToneMapping mapping;
+    std::set<int> seen;
+    for (const toml::node& node : *slots->as_array()) {
+        const toml::table& slot = *node.as_table();
+        const int index = ReadIndex(slot);
+        const std::string where = "slot " + std::to_string(index) + ": ";
+        if (!seen.insert(index).second)
+            throw Refusal{LineOf(slot), where + "given twice"};
+        CheckKeys(slot, {"index", "color", "note", "frequency", "enabled"}, where);
+        MappedTone tone;
+        ReadTone(slot, where, tone);
+        ReadColorAndFlag(slot, where, tone);
+        mapping.Slots[index] = tone;
+    }
+    for (int index = 0; index < kColorTableSize; ++index) {
+        if (!seen.contains(index))
+            throw Refusal{LineOf(*slots), "slot " + std::to_string(index) + " is missing; a mapping has all 32"};
+    }
+    return mapping;
+}
+
+MappingRead Refused(std::int64_t line, const std::string& reason)
+{
+    MappingRead read;
+    read.Error = "line " + std::to_string(line) + ": " + reason;
+    return read;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return path + ": cannot read: " + std::strerror(errno);
+    // One byte more than a mapping may have tells a larger file.
+    text.resize(kLargestFileBytes + 1);
+    std::uint64_t got = 0;
+    const int error = ReadFromStart(fd, text.data(), text.size(), got);
+    ::close(fd);
+    if (error != 0)
+        return path + ": cannot read: " + std::strerror(error);
+    text.resize(static_cast<std::size_t>(got));
+    if (text.size() > kLargestFileBytes)
+        return path + ": not a Sonopix tone mapping (larger than 1 MiB)";
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string ToneMappingFile::Text(const ToneMapping& mapping)
+{
+    std::string text = "# Sonopix tone mapping: the tones of the 32 slots of the colour table.\n"
+                       "kind = \"" + std::string(kKind) + "\"\nversion = " + std::to_string(kVersion) + "\n";
+    for (int index = 0; index < kColorTableSize; ++index)
+        text += SlotText(index, mapping.Slots[index]);
+    return text;
+}
+
+MappingRead ToneMappingFile::Parse(std::string_view text)
+{
+    try {
+        const toml::table root = toml::parse(text);
+        CheckKind(root);
+        CheckKeys(root, {"kind", "version", "slot"}, "");
+        MappingRead read;
+        read.Mapping = ReadSlots(root);
+        return read;
+    } catch (const toml::parse_error& error) {
+        return Refused(std::max<std::int64_t>(1, error.source().begin.line), std::string(error.description()));
+    } catch (const Refusal& refusal) {
+        return Refused(refusal.Line, refusal.Reason);
+    }
+}
+
+MappingRead ToneMappingFile::Load(const std::string& path)
+{
+    std::string text;
+    if (std::optional<std::string> error = ReadWholeFile(path, text)) {
+        MappingRead read;
+        read.Error = *error;
+        return read;
+    }
+    MappingRead read = Parse(text);
+    if (!read.Mapping)
+        read.Error = path + ": " + read.Error;
+    return read;
+}
+
+std::optional<std::string> ToneMappingFile::Save(const ToneMapping& mapping, const std::string& path)
+{
+    const std::string text = Text(mapping);
+    return SaveWholeFile(path, text.data(), text.size());
+}

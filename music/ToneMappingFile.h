@@ -1,0 +1,34 @@
+#pragma once
+
+#include "music/ToneMapping.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct MappingRead {
+    std::optional<ToneMapping> Mapping;
+    std::string Error; // "line N: reason" (with the file's name when read from a file)
+};
+
+// A tone mapping as a small TOML file that people can read and edit:
+//
+//   kind = "sonopix tone mapping"
+//   version = 1
+//
+//   [[slot]]
+//   index = 0
+//   color = "#FF8000"   # the picture's colour in this slot; absent for an unused slot
+//   note = "A4"         # or frequency = 441.5 (hertz)
+//   enabled = true
+//
+// with all 32 slots. Reading refuses anything else with the line and the reason.
+class ToneMappingFile {
+public:
+    static std::string Text(const ToneMapping& mapping);
+    static MappingRead Parse(std::string_view text);
+
+    static MappingRead Load(const std::string& path);
+    // Written whole or not at all: an earlier file stays until the new one is complete.
+    static std::optional<std::string> Save(const ToneMapping& mapping, const std::string& path);
+};

@@ -1,0 +1,151 @@
+#include "music/ToneMappingFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+ToneMapping Sample()
+{
+    ColorTable table;
+    AssignNotes(6, table.Tones.data(), kColorTableSize); // up to F#15
+    table.Tones[0].SetColor(MakeColor(0xE6, 0x28, 0x28));
+    table.Tones[1].SetColor(MakeColor(1, 2, 3));
+    table.Tones[1].SetFreq(441.123456789012345);
+    table.Tones[2].SetColor(MakeColor(255, 255, 255));
+    table.Tones[2].Enabled = 0;
+    table.Tones[3].SetNote(11, -1); // B-1
+    table.Tones[4].SetFreq(1e-3);
+    table.Tones[5].SetFreq(22050.0);
+    table.ColorCount = 3;
+    return MappingOf(table);
+}
+
+TEST(ToneMappingFile, AMappingReadsBackAsItWasWritten)
+{
+    const ToneMapping mapping = Sample();
+    const std::string text = ToneMappingFile::Text(mapping);
+    const MappingRead read = ToneMappingFile::Parse(text);
+    ASSERT_TRUE(read.Mapping) << read.Error;
+    EXPECT_EQ(*read.Mapping, mapping);
+    EXPECT_NE(text.find("color = \"#E62828\"\nnote = \"C0\"\nenabled = true"), std::string::npos) << text;
+    EXPECT_NE(text.find("note = \"F#15\""), std::string::npos);
+    EXPECT_NE(text.find("note = \"B-1\""), std::string::npos);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+int LineOfText(const std::string& text, const std::string& part)
+{
+    const std::size_t at = text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    if (at == std::string::npos)
+        return 0;
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+TEST(ToneMappingFile, DamagedAndForeignTextsAreRefusedWithTheLineAndTheReason)
+{
+    const std::string good = ToneMappingFile::Text(Sample());
+    const std::string frequency = "frequency = " + good.substr(good.find("frequency = ") + 12, good.find('\n', good.find("frequency = ")) - good.find("frequency = ") - 12);
+    const std::string slot7 = good.substr(good.find("[[slot]]\nindex = 7\n"), good.find("[[slot]]\nindex = 8\n") - good.find("[[slot]]\nindex = 7\n"));
+    struct Case {
+        const char* What;
+        std::string Text;
+        std::string Line; // the text that starts the line named; empty for line 1
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"an empty file", "", "", "not a Sonopix tone mapping"},
+        {"a JSON file", "{\"slots\": []}\n", "", ""},
+        {"a TOML file of another program", "[server]\nport = 80\n", "", "not a Sonopix tone mapping"},
+        {"another kind", Replaced(good, "kind = \"sonopix tone mapping\"", "kind = \"palette\""), "kind = ", "not a Sonopix"},
+        {"a later version", Replaced(good, "version = 1", "version = 2"), "version = 2", "version"},
+        {"broken syntax", Replaced(good, "index = 5\n", "index = = 5\n"), "index = = 5", ""},
+        {"a slot missing", Replaced(good, slot7, ""), "[[slot]]", "slot 7 is missing"},
+        {"an index twice", Replaced(good, "index = 7\n", "index = 6\n"), "[[slot]]\nindex = 6\nnote = \"F#3\"", "given twice"},
+        {"an index beyond the table", Replaced(good, "index = 31", "index = 32"), "index = 32", "0 to 31"},
+        {"an index that is text", Replaced(good, "index = 31", "index = \"31\""), "index = \"31\"", "0 to 31"},
+        {"a note of no name", Replaced(good, "note = \"C0\"", "note = \"H4\""), "note = \"H4\"", "slot 0: the note"},
+        {"a note without an octave", Replaced(good, "note = \"C0\"", "note = \"C\""), "note = \"C\"", "the note"},
+        {"a note and a frequency", Replaced(good, "note = \"C0\"", "note = \"C0\"\nfrequency = 5.0"), "frequency = 5.0",
+         "a note and a frequency"},
+        {"neither", Replaced(good, "note = \"C0\"\n", ""), "[[slot]]", "neither a note nor a frequency"},
+        {"a frequency of 0", Replaced(good, frequency, "frequency = 0.0"), "frequency = 0.0", "above 0"},
+        {"a frequency not a number", Replaced(good, frequency, "frequency = nan"), "frequency = nan", "above 0"},
+        {"a frequency as text", Replaced(good, frequency, "frequency = \"441\""), "frequency = \"441\"", "above 0"},
+        {"a colour without #", Replaced(good, "color = \"#E62828\"", "color = \"E62828\""), "color = \"E62828\"", "#RRGGBB"},
+        {"a colour of 4 digits", Replaced(good, "color = \"#E62828\"", "color = \"#E628\""), "color = \"#E628\"", "#RRGGBB"},
+        {"enabled as a number", Replaced(good, "enabled = false", "enabled = 0"), "enabled = 0", "true nor false"},
+        {"an unknown key in a slot", Replaced(good, "index = 4\n", "index = 4\nvolume = 3\n"), "volume = 3",
+         "unknown key 'volume'"},
+        {"an unknown key at the top", Replaced(good, "version = 1\n", "version = 1\nscale = \"C\"\n"), "scale = ",
+         "unknown key 'scale'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const MappingRead read = ToneMappingFile::Parse(c.Text);
+        EXPECT_FALSE(read.Mapping);
+        const int line = c.Line.empty() ? 1 : LineOfText(c.Text, c.Line);
+        EXPECT_TRUE(read.Error.starts_with("line " + std::to_string(line) + ": ")) << read.Error;
+        EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+    }
+}
+
+class ToneMappingFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Folder = std::filesystem::temp_directory_path() / ("mapping-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_Folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::permissions(m_Folder, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(m_Folder);
+    }
+    std::filesystem::path m_Folder;
+};
+
+TEST_F(ToneMappingFileOnDisk, ASavedFileLoadsAndAFailedSaveKeepsTheEarlierFile)
+{
+    const std::string path = (m_Folder / "tones.toml").string();
+    ASSERT_EQ(ToneMappingFile::Save(Sample(), path), std::nullopt);
+    const MappingRead read = ToneMappingFile::Load(path);
+    ASSERT_TRUE(read.Mapping) << read.Error;
+    EXPECT_EQ(*read.Mapping, Sample());
+
+    if (geteuid() != 0) {
+        std::filesystem::permissions(m_Folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_TRUE(ToneMappingFile::Save(ToneMapping{}, path));
+        std::filesystem::permissions(m_Folder, std::filesystem::perms::owner_all);
+        EXPECT_EQ(*ToneMappingFile::Load(path).Mapping, Sample());
+    }
+    EXPECT_TRUE(ToneMappingFile::Save(Sample(), (m_Folder / "missing" / "tones.toml").string()));
+}
+
+TEST_F(ToneMappingFileOnDisk, LoadingNamesTheFileWithTheLineAndRefusesUnreadableAndHugeFiles)
+{
+    const std::string path = (m_Folder / "bad.toml").string();
+    std::ofstream(path) << "kind = \"sonopix tone mapping\"\nversion = 1\n[[slot]]\nindex = 40\n";
+    EXPECT_TRUE(ToneMappingFile::Load(path).Error.starts_with(path + ": line 4: ")) << ToneMappingFile::Load(path).Error;
+
+    const MappingRead missing = ToneMappingFile::Load((m_Folder / "none.toml").string());
+    EXPECT_FALSE(missing.Mapping);
+    EXPECT_NE(missing.Error.find("cannot read"), std::string::npos) << missing.Error;
+    EXPECT_NE(ToneMappingFile::Load(m_Folder.string()).Error.find(m_Folder.string() + ": "), std::string::npos);
+
+    std::ofstream(path, std::ios::trunc) << std::string((1 << 20) + 1, '#');
+    EXPECT_NE(ToneMappingFile::Load(path).Error.find("larger than 1 MiB"), std::string::npos);
+}
+
+} // namespace
