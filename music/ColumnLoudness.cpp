@@ -1,7 +1,9 @@
 #include "ColumnLoudness.h"
 
+#include "core/TBitmap.h"
 #include "core/TCanvas.h"
-#include "synth/ImageToSound.h"
+#include "synth/ColumnTargets.h"
+#include "synth/ConversionPlan.h"
 #include "synth/SlotLookup.h"
 
 #include <algorithm>
@@ -9,17 +11,18 @@
 ColumnLoudness::ColumnLoudness(const TCanvas& canvas, int width, int height, const ColorTable& table, double rangeDb)
     : m_Columns(static_cast<std::size_t>(std::max(width, 0)))
 {
+    // The conversion's own sums, band by band, so that the score hears what the sound holds.
     const SlotLookup slots(table);
-    std::vector<double> gains(static_cast<std::size_t>(std::max(height, 0)));
-    for (int row = 0; row < height; ++row)
-        gains[row] = RowGain(row, height, rangeDb);
-    for (int x = 0; x < width; ++x) {
-        std::array<double, kColorTableSize + 1> sums{};
-        for (int y = 0; y < height; ++y)
-            sums[slots.SlotOf(canvas.GetPixel(x, y))] += gains[y];
-        for (int slot = 0; slot < kColorTableSize; ++slot) {
-            m_Columns[x][slot] = sums[slot];
-            m_Loudest[slot] = std::max(m_Loudest[slot], sums[slot]);
+    const std::vector<double> gains = MakeGainTable(std::max(height, 0), rangeDb);
+    ColumnTargets targets;
+    for (int first = 0; first < width; first += ColumnTargets::kBandColumns) {
+        targets.SumBand(canvas.Bitmap(), width, first, gains, slots);
+        for (int x = first; x < std::min(width, first + ColumnTargets::kBandColumns); ++x) {
+            const double* sums = targets.Of(x);
+            for (int slot = 0; slot < kColorTableSize; ++slot) {
+                m_Columns[x][slot] = sums[slot];
+                m_Loudest[slot] = std::max(m_Loudest[slot], sums[slot]);
+            }
         }
     }
 }
