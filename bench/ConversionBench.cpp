@@ -59,7 +59,7 @@ void RegisterPair(const char* name, double durationS)
     } sides[] = {{"reference", ConvertPictureReference}, {"production", ConvertPicture}};
     for (const auto& side : sides) {
         const ConvertFunction convert = side.convert;
-        // Wall-clock time, as the production conversion works on two threads; a few runs of
+        // Wall-clock time, as the production conversion works on several threads; a few runs of
         // the reference too, whose single run takes about a second.
         benchmark::RegisterBenchmark((std::string(name) + "/" + side.side).c_str(),
                                      [=](benchmark::State& state) { RunConversion(state, durationS, convert); })

@@ -1,7 +1,9 @@
 #include "WaveSignal.h"
 
 #include "TChannelChooser.h"
+#include "core/ParallelWork.h"
 #include "core/TCanvas.h"
+#include "core/WorkerThreads.h"
 #include "formats/wav/WaveFileLayout.h"
 #include "formats/wav/WaveFileOutput.h"
 #include "formats/wav/WaveFileReader.h"
@@ -14,12 +16,17 @@
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
 // The largest data chunk that is loaded, in bytes: its samples must be countable in an int.
 constexpr std::uint32_t kMaxWaveDataSize = 0x7FFFFFFF;
 constexpr float kFullScale = 32767.0f;
+// A thread costs some tens of microseconds to start, what scaling a quarter million samples
+// takes; the threads' runs start on whole cache lines of both buffers.
+constexpr int kFewestSamplesPerThread = 1 << 18;
+constexpr int kSamplesPerGrain = 64;
 // Coordinates are kept far from the int range so that nothing derived from them overflows.
 constexpr double kCoordinateLimit = 1e9;
 
@@ -27,6 +34,11 @@ struct TFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+
+int PartsFor(int samples)
+{
+    return std::clamp(samples / kFewestSamplesPerThread, 1, WorkerThreads());
+}
 
 // Truncation toward zero of a drawing coordinate; NaN becomes 0.
 int TruncToInt(double v)
@@ -134,14 +146,27 @@ bool WaveSignal::SetLength(int count)
     return m_pSamples != nullptr;
 }
 
+// Long sounds are scanned by several threads, each over a run of its own; the largest and
+// smallest values do not depend on the order in which they are found.
 float WaveSignal::PeakOf(const float* data, int count)
 {
+    const int parts = PartsFor(count);
+    std::vector<std::pair<float, float>> extremes(static_cast<std::size_t>(parts));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(count, part, parts, kSamplesPerGrain);
+        float maximum = 0.0f, minimum = 0.0f;
+        for (long long i = range.First; i < range.End; ++i) {
+            if (data[i] > maximum)
+                maximum = data[i];
+            if (data[i] < minimum)
+                minimum = data[i];
+        }
+        extremes[part] = {maximum, minimum};
+    });
     float maximum = 0.0f, minimum = 0.0f;
-    for (int i = 0; i < count; ++i) {
-        if (data[i] > maximum)
-            maximum = data[i];
-        if (data[i] < minimum)
-            minimum = data[i];
+    for (const auto& [partMaximum, partMinimum] : extremes) {
+        maximum = std::max(maximum, partMaximum);
+        minimum = std::min(minimum, partMinimum);
     }
     return std::max(maximum, std::fabs(minimum));
 }
@@ -164,16 +189,21 @@ bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
     if (peak == 0.0f)
         return false;
     const float scale = kFullScale / peak;
-    if (std::isfinite(scale)) {
-        for (int i = 0; i < m_nSamples; ++i)
-            m_pSamples[i] = TruncToSample(data[i] * scale);
-    } else {
-        // A peak below 32767 / FLT_MAX (about 9.6e-35) makes the single-precision scale
-        // infinite, which would turn the sound into a full-scale square wave; double holds it.
-        const double wideScale = static_cast<double>(kFullScale) / peak;
-        for (int i = 0; i < m_nSamples; ++i)
-            m_pSamples[i] = TruncToSample(static_cast<double>(data[i]) * wideScale);
-    }
+    // A peak below 32767 / FLT_MAX (about 9.6e-35) makes the single-precision scale
+    // infinite, which would turn the sound into a full-scale square wave; double holds it.
+    const double wideScale = static_cast<double>(kFullScale) / peak;
+    short* samples = m_pSamples.get();
+    const int parts = PartsFor(m_nSamples);
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(m_nSamples, part, parts, kSamplesPerGrain);
+        if (std::isfinite(scale)) {
+            for (long long i = range.First; i < range.End; ++i)
+                samples[i] = TruncToSample(data[i] * scale);
+        } else {
+            for (long long i = range.First; i < range.End; ++i)
+                samples[i] = TruncToSample(static_cast<double>(data[i]) * wideScale);
+        }
+    });
     return true;
 }
 

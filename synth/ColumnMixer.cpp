@@ -14,56 +14,92 @@ namespace {
 
 // Below this many samples a second thread costs more than it saves.
 constexpr int kFewestSamplesForHelper = 1 << 16;
-// Fewer tones than this are mixed on one thread.
-constexpr int kFewestTonesForHelper = 8;
+constexpr int kFewestGroupsPerStage = 2;
 // The running sums of one cache line.
 constexpr int kLineSums = 64 / sizeof(double);
 
-// A long span takes some tens of microseconds, about what waking a sleeping thread can cost: the
-// threads wait for each other by watching, giving the processor away only after a while.
-template <class Ready> void WaitUntil(Ready ready)
+// A long span takes some microseconds per stage, about what waking a sleeping thread costs:
+// a stage first watches the counter it waits on, and sleeps on it only after a while, so that
+// on a busy machine the waiting threads leave the processors to the working ones.
+template <class Ready> void WaitFor(const std::atomic<int>& counter, Ready ready)
 {
-    constexpr int kWatchingRounds = 1 << 14;
-    for (int round = 0; !ready(); ++round) {
-        if (round < kWatchingRounds) {
+    constexpr int kWatchingRounds = 1 << 11;
+    for (int round = 0; round < kWatchingRounds; ++round) {
+        if (ready(counter.load(std::memory_order_acquire)))
+            return;
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
-        } else {
-            std::this_thread::yield();
-        }
     }
+    for (;;) {
+        const int value = counter.load(std::memory_order_acquire);
+        if (ready(value))
+            return;
+        counter.wait(value, std::memory_order_acquire);
+    }
+}
+
+// The sums were written past the cache, which a release store does not order.
+void FenceStreamedStores()
+{
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
+}
+
+int GroupsOf(int tones)
+{
+    return (tones + ToneBank::kLanes - 1) / ToneBank::kLanes;
 }
 
 } // namespace
 
-// Half the tones each, the split on a group of four: this thread also reads the picture, the
-// helper makes the silence and writes the samples, which about evens out.
-int ColumnMixer::SplitSlot(const ColorTable& table, int total)
+// A stage takes at least two groups of four tones. Each tone steps once per sample, every step
+// waiting for the one before: a stage with one group only waits for its steps, while two or more
+// keep the multipliers busy. A sound too short to be worth a thread is mixed on one.
+int ColumnMixer::StagesFor(const ColorTable& table, int total, int threads)
 {
-    if (table.ColorCount < kFewestTonesForHelper || total < kFewestSamplesForHelper)
-        return table.ColorCount;
-    return (table.ColorCount / 2 + ToneBank::kLanes - 1) / ToneBank::kLanes * ToneBank::kLanes;
+    if (total < kFewestSamplesForHelper)
+        return 1;
+    return std::clamp(std::min(threads, GroupsOf(table.ColorCount) / kFewestGroupsPerStage), 1, kMostStages);
 }
 
-ColumnMixer::ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, std::vector<float>& samples, int total)
-    : m_Samples(samples), m_nTotal(total), m_nSplitSlot(SplitSlot(table, total)), m_First(table, 0, m_nSplitSlot),
-      m_ThreeN(ramp.ThreeN), m_NCubed(ramp.NCubed)
+ColumnMixer::ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, std::vector<float>& samples, int total,
+                         int threads)
+    : m_Samples(samples), m_nTotal(total), m_nStages(StagesFor(table, total, threads)), m_ThreeN(ramp.ThreeN),
+      m_NCubed(ramp.NCubed)
 {
-    if (m_nSplitSlot < table.ColorCount) {
-        m_Second.emplace(table, m_nSplitSlot, table.ColorCount);
-        m_pLongSpans = std::make_unique<std::array<LongSpan, kRingLongSpans>>();
-        try {
-            m_Helper = std::thread([this] { FinishLongSpans(); });
-            return;
-        } catch (const std::system_error&) {
-            // Without a second thread, the first bank takes every slot.
-            m_Second.reset();
-            m_nSplitSlot = table.ColorCount;
-            m_First = ToneBank(table, 0, table.ColorCount);
-        }
+    if (m_nStages == 1) {
+        MixSingleThreaded(table);
+        return;
     }
-    PrefaultPages(m_Samples.data(), static_cast<std::size_t>(total) * sizeof(float));
+    // The groups shared out evenly, stage after stage in slot order.
+    const int groups = GroupsOf(table.ColorCount);
+    for (int stage = 0; stage < m_nStages; ++stage) {
+        const int first = groups * stage / m_nStages * ToneBank::kLanes;
+        const int end = std::min(table.ColorCount, groups * (stage + 1) / m_nStages * ToneBank::kLanes);
+        m_Banks.emplace_back(table, first, end);
+    }
+    m_pLongSpans = std::make_unique<std::array<LongSpan, kRingLongSpans>>();
+    try {
+        for (int stage = 1; stage < m_nStages; ++stage)
+            m_Threads.emplace_back([this, stage] { RunStage(stage); });
+    } catch (const std::system_error&) {
+        // The stages started see an empty sound and end; this thread then mixes every slot.
+        Publish(0, kNoMore);
+        for (std::thread& thread : m_Threads)
+            thread.join();
+        m_Threads.clear();
+        m_nStages = 1;
+        MixSingleThreaded(table);
+    }
+}
+
+void ColumnMixer::MixSingleThreaded(const ColorTable& table)
+{
+    m_Banks.clear();
+    m_Banks.emplace_back(table, 0, table.ColorCount);
+    PrefaultPages(m_Samples.data(), static_cast<std::size_t>(m_nTotal) * sizeof(float));
 }
 
 ColumnMixer::~ColumnMixer()
@@ -73,12 +109,12 @@ ColumnMixer::~ColumnMixer()
 
 void ColumnMixer::MixColumn(const double* starts, const double* deltas, int count, int offset)
 {
-    if (!m_Second) {
+    if (m_nStages == 1) {
         GrowSound(offset + count);
-        m_First.Mix(ColumnSpan{starts, deltas, 0, count, m_ThreeN, m_NCubed}, nullptr, m_Samples.data() + offset);
+        m_Banks[0].Mix(ColumnSpan{starts, deltas, 0, count, m_ThreeN, m_NCubed}, nullptr, m_Samples.data() + offset);
         return;
     }
-    MixOnBothThreads(starts, deltas, count, offset);
+    MixInPipeline(starts, deltas, count, offset);
 }
 
 // The sound grows, silent, just ahead of the samples written into it: its memory is then
@@ -89,7 +125,7 @@ void ColumnMixer::GrowSound(int size)
         m_Samples.resize(static_cast<std::size_t>(size));
 }
 
-void ColumnMixer::MixOnBothThreads(const double* starts, const double* deltas, int count, int offset)
+void ColumnMixer::MixInPipeline(const double* starts, const double* deltas, int count, int offset)
 {
     for (int done = 0; done < count;) {
         LongSpan& longSpan = (*m_pLongSpans)[HandedOver() % kRingLongSpans];
@@ -100,8 +136,8 @@ void ColumnMixer::MixOnBothThreads(const double* starts, const double* deltas, i
         span.Offset = longSpan.Used;
         span.Count = std::min(count - done, kLongSpanSamples - longSpan.Used);
         span.Sample = offset + done;
-        m_First.Mix(ColumnSpan{span.Starts.data(), span.Deltas.data(), span.First, span.Count, m_ThreeN, m_NCubed},
-                    nullptr, longSpan.Sums.data() + span.Offset);
+        m_Banks[0].Mix(ColumnSpan{span.Starts.data(), span.Deltas.data(), span.First, span.Count, m_ThreeN, m_NCubed},
+                       nullptr, longSpan.Sums.data() + span.Offset);
         // Each span starts on a cache line of its own.
         longSpan.Used =
             std::min(kLongSpanSamples, (longSpan.Used + span.Count + kLineSums - 1) / kLineSums * kLineSums);
@@ -111,16 +147,15 @@ void ColumnMixer::MixOnBothThreads(const double* starts, const double* deltas, i
     }
 }
 
-// Gives the filled long span to the helper and waits, if need be, until the next one is free.
+// Gives the filled long span to the second stage and waits, if need be, until the last stage
+// has freed the next one.
 void ColumnMixer::HandOver()
 {
     const int handedOver = HandedOver() + 1;
-#if defined(__x86_64__)
-    // The sums were written past the cache, which the release below does not order.
-    _mm_sfence();
-#endif
-    m_nHandedOver.fetch_add(1, std::memory_order_release);
-    WaitUntil([&] { return m_nFinished.load(std::memory_order_acquire) > handedOver - kRingLongSpans; });
+    FenceStreamedStores();
+    Publish(0, handedOver);
+    WaitFor(m_Progress[m_nStages - 1].Finished,
+            [&](int finished) { return (finished & ~kNoMore) > handedOver - kRingLongSpans; });
     LongSpan& next = (*m_pLongSpans)[handedOver % kRingLongSpans];
     next.SpanCount = 0;
     next.Used = 0;
@@ -128,37 +163,59 @@ void ColumnMixer::HandOver()
 
 void ColumnMixer::Finish()
 {
-    if (m_Helper.joinable()) {
+    if (!m_Threads.empty()) {
         if ((*m_pLongSpans)[HandedOver() % kRingLongSpans].SpanCount > 0)
             HandOver();
-        m_nHandedOver.fetch_or(kLastLongSpan, std::memory_order_release);
-        m_Helper.join();
+        Publish(0, HandedOver() | kNoMore);
+        for (std::thread& thread : m_Threads)
+            thread.join();
+        m_Threads.clear();
     }
     // The columns a stop left out stay silent.
     GrowSound(m_nTotal);
 }
 
-// The helper: each long span's column spans, in order, continued with the second bank's slots.
-// It maps in the sound's memory first, while this thread reads the picture's first band.
-void ColumnMixer::FinishLongSpans()
+// A further stage: each long span's column spans, in order, continued with the stage's slots,
+// into the running sums again or, on the last stage, into the samples. The last stage maps in
+// the sound's memory first, while this thread reads the picture's first band.
+void ColumnMixer::RunStage(int stage)
 {
-    PrefaultPages(m_Samples.data(), static_cast<std::size_t>(m_nTotal) * sizeof(float));
-    float* samples = m_Samples.data();
+    const bool last = stage == m_nStages - 1;
+    if (last)
+        PrefaultPages(m_Samples.data(), static_cast<std::size_t>(m_nTotal) * sizeof(float));
+    const std::atomic<int>& before = m_Progress[stage - 1].Finished;
+    ToneBank& bank = m_Banks[stage];
     for (int next = 0;; ++next) {
         int state = 0;
-        WaitUntil([&] {
-            state = m_nHandedOver.load(std::memory_order_acquire);
-            return (state & ~kLastLongSpan) > next || (state & kLastLongSpan) != 0;
+        WaitFor(before, [&](int value) {
+            state = value;
+            return (value & ~kNoMore) > next || (value & kNoMore) != 0;
         });
-        if ((state & ~kLastLongSpan) <= next)
+        if ((state & ~kNoMore) <= next) {
+            Publish(stage, next | kNoMore);
             return;
-        const LongSpan& longSpan = (*m_pLongSpans)[next % kRingLongSpans];
+        }
+        LongSpan& longSpan = (*m_pLongSpans)[next % kRingLongSpans];
         for (int i = 0; i < longSpan.SpanCount; ++i) {
             const QueuedSpan& span = longSpan.Spans[i];
-            GrowSound(span.Sample + span.Count);
             const ColumnSpan column{span.Starts.data(), span.Deltas.data(), span.First, span.Count, m_ThreeN, m_NCubed};
-            m_Second->Mix(column, longSpan.Sums.data() + span.Offset, samples + span.Sample);
+            double* sums = longSpan.Sums.data() + span.Offset;
+            if (last) {
+                GrowSound(span.Sample + span.Count);
+                bank.Mix(column, sums, m_Samples.data() + span.Sample);
+            } else {
+                bank.Mix(column, sums, sums);
+            }
         }
-        m_nFinished.store(next + 1, std::memory_order_release);
+        FenceStreamedStores();
+        Publish(stage, next + 1);
     }
+}
+
+// Stores a stage's progress and wakes the one thread that may sleep on it.
+void ColumnMixer::Publish(int stage, int finished)
+{
+    std::atomic<int>& progress = m_Progress[stage].Finished;
+    progress.store(finished, std::memory_order_release);
+    progress.notify_all();
 }

@@ -3,25 +3,34 @@
 #include "SlotLookup.h"
 #include "core/TBitmap.h"
 
+#include "core/ParallelWork.h"
+
 #include <algorithm>
 
 ColumnTargets::ColumnTargets() : m_Sums(static_cast<std::size_t>(kBandColumns) * kStride) {}
 
+// Each thread sums whole columns of the band, every one from the top row down.
 void ColumnTargets::SumBand(const TBitmap& bitmap, int width, int first, const std::vector<double>& gains,
-                            const SlotLookup& slots)
+                            const SlotLookup& slots, int threads)
 {
     m_nFirst = first;
-    std::fill(m_Sums.begin(), m_Sums.end(), 0.0);
     const int readable = std::min(width, bitmap.Width()) - first;
-    const int columns = std::min(kBandColumns, readable);
+    const int columns = std::clamp(readable, 0, kBandColumns);
     const int rows = std::min(static_cast<int>(gains.size()), bitmap.Height());
-    if (columns <= 0)
-        return;
-    for (int y = 0; y < rows; ++y) {
-        const TColor* pixels = bitmap.Row(y) + first;
-        const double gain = gains[y];
-        double* sums = m_Sums.data();
-        for (int column = 0; column < columns; ++column, sums += kStride)
-            sums[slots.SlotOf(pixels[column])] += gain;
-    }
+    const long long pixels = static_cast<long long>(columns) * std::max(rows, 0);
+    const int parts = static_cast<int>(std::clamp<long long>(pixels / kFewestPixelsPerThread, 1, threads));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(kBandColumns, part, parts, kColumnsPerGrain);
+        const int firstColumn = static_cast<int>(range.First);
+        const int endColumn = static_cast<int>(range.End);
+        std::fill(m_Sums.begin() + firstColumn * kStride, m_Sums.begin() + endColumn * kStride, 0.0);
+        const int summed = std::min(endColumn, columns);
+        for (int y = 0; y < rows && firstColumn < summed; ++y) {
+            const TColor* pixels = bitmap.Row(y) + first;
+            const double gain = gains[y];
+            double* sums = m_Sums.data() + firstColumn * kStride;
+            for (int column = firstColumn; column < summed; ++column, sums += kStride)
+                sums[slots.SlotOf(pixels[column])] += gain;
+        }
+    });
 }

@@ -20,9 +20,10 @@ public:
     ColumnTargets();
 
     // Sums the band of columns first ... first + kBandColumns - 1 (fewer at the right edge).
-    // Rows and columns beyond the bitmap read as black and add nothing.
+    // Rows and columns beyond the bitmap read as black and add nothing. Large bands are shared
+    // out by columns among up to `threads` threads.
     void SumBand(const TBitmap& bitmap, int width, int first, const std::vector<double>& gains,
-                 const SlotLookup& slots);
+                 const SlotLookup& slots, int threads = 1);
 
     // The kColorTableSize targets of a column of the band last summed.
     const double* Of(int column) const { return m_Sums.data() + (column - m_nFirst) * kStride; }
@@ -30,6 +31,10 @@ public:
 private:
     // One more entry per column for the pixels that sound in no slot.
     static constexpr int kStride = kColorTableSize + 1;
+    // A thread costs some tens of microseconds to start, what summing a quarter million
+    // pixels takes; columns go to the threads in runs of a cache line of pixels.
+    static constexpr long long kFewestPixelsPerThread = 1 << 18;
+    static constexpr int kColumnsPerGrain = 16;
 
     std::vector<double> m_Sums; // kBandColumns x kStride
     int m_nFirst = 0;

@@ -1,6 +1,8 @@
 #include "ConversionPlan.h"
 
 #include "ImageToSound.h"
+#include "core/ParallelWork.h"
+#include "core/WorkerThreads.h"
 #include "palette/ColorTable.h"
 
 #include <algorithm>
@@ -119,9 +121,19 @@ ConversionResult Failure(std::string error)
     return result;
 }
 
+// Long sounds are checked by several threads, a quarter million samples or more each.
 bool AllFinite(const std::vector<float>& samples)
 {
-    return std::all_of(samples.begin(), samples.end(), [](float sample) { return std::isfinite(sample); });
+    constexpr long long kFewestSamplesPerThread = 1 << 18;
+    const long long count = static_cast<long long>(samples.size());
+    const int parts = static_cast<int>(std::clamp<long long>(count / kFewestSamplesPerThread, 1, WorkerThreads()));
+    std::vector<char> finite(static_cast<std::size_t>(parts));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(count, part, parts);
+        finite[part] = std::all_of(samples.begin() + range.First, samples.begin() + range.End,
+                                   [](float sample) { return std::isfinite(sample); });
+    });
+    return std::all_of(finite.begin(), finite.end(), [](char partFinite) { return partFinite != 0; });
 }
 
 std::string TooFewSamplesPerColumnMessage(int width)

@@ -6,6 +6,7 @@
 #include "SlotLookup.h"
 #include "TAmplitudeRamp.h"
 #include "core/TCanvas.h"
+#include "core/WorkerThreads.h"
 #include "palette/ColorTable.h"
 
 #include <algorithm>
@@ -17,8 +18,8 @@ namespace {
 using Amplitudes = std::array<double, kColorTableSize>;
 
 // The picture is read band by band and row by row (ColumnTargets), its colours looked up in a
-// small hash table (SlotLookup), and the tones mixed in double precision, four at a time, on
-// two threads when there are many (ColumnMixer, ToneBank).
+// small hash table (SlotLookup), and the tones mixed in double precision, four at a time, in a
+// pipeline of threads over groups of tones when there are many (ColumnMixer, ToneBank).
 class FastSteps : public ConversionSteps {
 public:
     FastSteps(const TCanvas& canvas, int width, const ColorTable& table)
@@ -38,13 +39,13 @@ public:
         // huge pages each time costs more than they save.)
         samples.reserve(static_cast<std::size_t>(plan.Total));
         m_Targets.emplace();
-        m_Mixer.emplace(m_Table, m_Ramp, samples, plan.Total);
+        m_Mixer.emplace(m_Table, m_Ramp, samples, plan.Total, m_nThreads);
     }
 
     void Column(int x) override
     {
         if (x % ColumnTargets::kBandColumns == 0)
-            m_Targets->SumBand(m_Bitmap, m_nWidth, x, *m_pGains, *m_Slots);
+            m_Targets->SumBand(m_Bitmap, m_nWidth, x, *m_pGains, *m_Slots, m_nThreads);
         const double* columnTargets = m_Targets->Of(x);
         if (x != 0) {
             for (int slot = 0; slot < kColorTableSize; ++slot)
@@ -67,6 +68,7 @@ private:
     const TBitmap& m_Bitmap;
     int m_nWidth = 0;
     const ColorTable& m_Table;
+    int m_nThreads = WorkerThreads();
     std::optional<SlotLookup> m_Slots;
     const std::vector<double>* m_pGains = nullptr; // owned by the conversion
     int m_nSamplesPerColumn = 0;

@@ -1,7 +1,11 @@
 #include "ColorMaskPass.h"
 
 #include "core/Avx2Path.h"
+#include "core/ParallelWork.h"
 #include "core/TBitmap.h"
+#include "core/WorkerThreads.h"
+
+#include <algorithm>
 
 #if defined(SONOPIX_HAS_AVX2_PATH)
 #include <immintrin.h>
@@ -56,6 +60,13 @@ void ApplyMaskToPixels(TBitmap& bitmap, const TRect& area, TColor mask)
     if (HasAvx2())
         maskRun = MaskRunAvx2;
 #endif
-    for (int y = inside.Top; y < inside.Bottom; ++y)
-        maskRun(bitmap.Row(y) + inside.Left, inside.Width(), mask);
+    // Rows of their own to each thread, a million pixels or more each.
+    constexpr long long kFewestPixelsPerThread = 1 << 20;
+    const long long pixels = static_cast<long long>(inside.Width()) * inside.Height();
+    const int parts = static_cast<int>(std::clamp<long long>(pixels / kFewestPixelsPerThread, 1, WorkerThreads()));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(inside.Height(), part, parts);
+        for (long long y = inside.Top + range.First; y < inside.Top + range.End; ++y)
+            maskRun(bitmap.Row(static_cast<int>(y)) + inside.Left, inside.Width(), mask);
+    });
 }

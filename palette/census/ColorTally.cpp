@@ -2,7 +2,9 @@
 
 #include "DenseColorTable.h"
 #include "DowngradeLevel.h"
+#include "core/ParallelWork.h"
 #include "core/TBitmap.h"
+#include "core/WorkerThreads.h"
 
 #include <algorithm>
 #include <array>
@@ -21,12 +23,12 @@ struct ScanPosition {
 // black (0) marks an empty entry, as black is never counted.
 class SmallTally {
 public:
-    // Counts from the start until the region ends or the table holds its most colours;
+    // Counts rows firstRow ... endRow-1 until they end or the table holds its most colours;
     // returns where it stopped.
-    ScanPosition Scan(const TBitmap& bitmap, int columns, int rows)
+    ScanPosition Scan(const TBitmap& bitmap, int columns, int firstRow, int endRow)
     {
-        ScanPosition at;
-        for (; at.y < rows; ++at.y) {
+        ScanPosition at{firstRow, 0};
+        for (; at.y < endRow; ++at.y) {
             const TColor* row = bitmap.Row(at.y);
             for (at.x = 0; at.x < columns; ++at.x) {
                 if (!Add(row[at.x]))
@@ -59,9 +61,10 @@ public:
         return counts;
     }
 
-private:
     static constexpr int kIndexBits = 13;
     static constexpr int kMostColors = (1 << kIndexBits) / 2;
+
+private:
 
     struct Entry {
         TColor color = kBlack;
@@ -94,30 +97,79 @@ private:
     std::uint32_t m_TopBits = 0;
 };
 
+// Pictures of a million pixels or more are counted by several threads, rows of their own each.
+constexpr long long kFewestPixelsPerThread = 1 << 20;
+
+// The colours of several small tables with their counts added up, in ascending order; nothing
+// when together they are more than a small table holds, which the dense table then counts.
+std::optional<ColorCounts> Merged(const std::vector<std::unique_ptr<SmallTally>>& smalls)
+{
+    if (smalls.size() == 1)
+        return smalls.front()->Sorted();
+    std::vector<std::pair<TColor, std::int32_t>> entries;
+    for (const auto& small : smalls)
+        small->ForEach([&](TColor color, std::int32_t count) { entries.emplace_back(color, count); });
+    std::sort(entries.begin(), entries.end());
+    ColorCounts counts;
+    for (const auto& [color, count] : entries) {
+        if (!counts.Colors.empty() && counts.Colors.back() == color) {
+            counts.Counts.back() += count;
+            continue;
+        }
+        if (static_cast<int>(counts.Colors.size()) == SmallTally::kMostColors)
+            return std::nullopt;
+        counts.Colors.push_back(color);
+        counts.Counts.push_back(count);
+    }
+    return counts;
+}
+
 } // namespace
 
 std::optional<ColorTally> ColorTally::Count(const TBitmap& bitmap, int columns, int rows)
 {
-    // At 64 KiB the small table is too large for a stack to take lightly.
-    auto small = std::make_unique<SmallTally>();
-    const ScanPosition stop = small->Scan(bitmap, columns, rows);
-    if (small->SawTopByte())
-        return std::nullopt;
+    const long long pixels = static_cast<long long>(columns) * rows;
+    const int parts = static_cast<int>(std::clamp<long long>(pixels / kFewestPixelsPerThread, 1, WorkerThreads()));
+    // At 64 KiB a small table is too large for a stack to take lightly.
+    std::vector<std::unique_ptr<SmallTally>> smalls(static_cast<std::size_t>(parts));
+    std::vector<ScanPosition> stops(static_cast<std::size_t>(parts));
+    std::vector<PartRange> ranges(static_cast<std::size_t>(parts));
+    for (int part = 0; part < parts; ++part) {
+        smalls[part] = std::make_unique<SmallTally>();
+        ranges[part] = RangeOfPart(rows, part, parts);
+    }
+    RunInParallel(parts, [&](int part) {
+        stops[part] = smalls[part]->Scan(bitmap, columns, static_cast<int>(ranges[part].First),
+                                         static_cast<int>(ranges[part].End));
+    });
+    bool allScanned = true;
+    for (int part = 0; part < parts; ++part) {
+        if (smalls[part]->SawTopByte())
+            return std::nullopt;
+        allScanned = allScanned && stops[part].y == ranges[part].End;
+    }
     ColorTally tally;
-    if (stop.y == rows) {
-        tally.m_List = small->Sorted();
-        return tally;
+    if (allScanned) {
+        if (std::optional<ColorCounts> merged = Merged(smalls)) {
+            tally.m_List = std::move(*merged);
+            return tally;
+        }
     }
 
     auto table = std::make_unique<DenseColorTable>();
     if (!table->Ok())
         return std::nullopt;
-    small->ForEach([&](TColor color, std::int32_t count) { table->Add(color, count); });
-    small.reset();
-    // The rest of the row the small table stopped in, then the remaining rows.
-    table->CountRow(bitmap.Row(stop.y), stop.x, columns);
-    for (int y = stop.y + 1; y < rows; ++y)
-        table->CountRow(bitmap.Row(y), 0, columns);
+    for (const auto& small : smalls)
+        small->ForEach([&](TColor color, std::int32_t count) { table->Add(color, count); });
+    smalls.clear();
+    // Each part's rest: the rest of the row its small table stopped in, then its remaining rows.
+    for (int part = 0; part < parts; ++part) {
+        const ScanPosition stop = stops[part];
+        if (stop.y == ranges[part].End)
+            continue;
+        table->CountRow(bitmap.Row(stop.y), stop.x, columns);
+        table->CountRows(bitmap, columns, stop.y + 1, static_cast<int>(ranges[part].End), WorkerThreads());
+    }
     if (table->SawTopByte())
         return std::nullopt;
     table->Finish();

@@ -2,9 +2,12 @@
 
 #include "DowngradeLevel.h"
 #include "PackedColor.h"
+#include "core/ParallelWork.h"
+#include "core/TBitmap.h"
 #include "palette/ColorTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -131,6 +134,51 @@ void DenseColorTable::CountRow(const TColor* row, int left, int right)
         }
     }
     m_TopBits |= topBits;
+}
+
+// A counter that passes 255 while several threads count wraps to 0, and the thread that saw it
+// wrap adds 1 back and a carry of 255: every pixel still adds exactly 1 to counter + 255 x
+// carries, and a present colour's counter ends above 0. The split between counter and carries
+// may differ from one row after the other, but nothing reads them apart.
+void DenseColorTable::CountRowShared(const TColor* row, int columns, Carries& carries, std::uint32_t& topBits)
+{
+    std::uint8_t* counters = Counters();
+    std::uint32_t bits = 0;
+    for (int x = 0; x < columns; ++x) {
+        const std::uint32_t color = static_cast<std::uint32_t>(row[x]);
+        bits |= color;
+        const std::uint32_t index = color & kColorBits;
+        std::atomic_ref<std::uint8_t> counter(counters[index]);
+        if (counter.fetch_add(1, std::memory_order_relaxed) == 0xFF) {
+            counter.fetch_add(1, std::memory_order_relaxed);
+            ++carries[index];
+        }
+    }
+    topBits |= bits;
+}
+
+void DenseColorTable::CountRows(const TBitmap& bitmap, int columns, int firstRow, int endRow, int threads)
+{
+    constexpr long long kFewestPixelsPerThread = 1 << 20;
+    const long long pixels = static_cast<long long>(std::max(endRow - firstRow, 0)) * std::max(columns, 0);
+    const int parts = static_cast<int>(std::clamp<long long>(pixels / kFewestPixelsPerThread, 1, threads));
+    if (parts == 1) {
+        for (int y = firstRow; y < endRow; ++y)
+            CountRow(bitmap.Row(y), 0, columns);
+        return;
+    }
+    std::vector<Carries> carries(static_cast<std::size_t>(parts));
+    std::vector<std::uint32_t> topBits(static_cast<std::size_t>(parts));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(endRow - firstRow, part, parts);
+        for (long long y = firstRow + range.First; y < firstRow + range.End; ++y)
+            CountRowShared(bitmap.Row(static_cast<int>(y)), columns, carries[part], topBits[part]);
+    });
+    for (int part = 0; part < parts; ++part) {
+        m_TopBits |= topBits[part];
+        for (const auto& [index, count] : carries[part])
+            m_Carries[index] += count;
+    }
 }
 
 void DenseColorTable::Finish()

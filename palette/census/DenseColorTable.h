@@ -4,6 +4,8 @@
 #include "core/HugePages.h"
 
 #include <cstdint>
+
+class TBitmap;
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +27,9 @@ public:
     // Counts the pixels left ... right-1 of a row; a pixel with a top byte is remembered (see
     // SawTopByte) and counted without it.
     void CountRow(const TColor* row, int left, int right);
+    // Counts the pixels 0 ... columns-1 of the rows firstRow ... endRow-1 on up to `threads`
+    // threads, each over rows of its own; the counts are the same as row by row.
+    void CountRows(const TBitmap& bitmap, int columns, int firstRow, int endRow, int threads);
     bool SawTopByte() const { return (m_TopBits & 0xFF000000u) != 0; }
     // Drops black, which the census does not count; after this the table is only read.
     void Finish();
@@ -42,6 +47,10 @@ public:
 private:
     std::uint8_t* Counters() const { return static_cast<std::uint8_t*>(m_Block.Data()); }
     std::int64_t PixelsOf(std::uint32_t index) const;
+    using Carries = std::unordered_map<std::uint32_t, std::int32_t>;
+    // CountRow for one of several threads at once: the counters are stepped atomically, the
+    // carries and top bits gathered apart and added by the caller.
+    void CountRowShared(const TColor* row, int columns, Carries& carries, std::uint32_t& topBits);
 
     HugePageBlock m_Block;
     std::unordered_map<std::uint32_t, std::int32_t> m_Carries; // colour -> carries of 255

@@ -1,4 +1,5 @@
 #include "tests/support/AgreementPictures.h"
+#include "tests/support/ThreadCount.h"
 
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -235,6 +237,37 @@ TEST(ConversionAgreement, EveryFixtureGivesTheReferenceResultAndSixteenBitSound)
         ASSERT_EQ(fast.sound.size(), reference.sound.size());
         for (std::size_t i = 0; i < fast.sound.size(); ++i)
             ASSERT_EQ(fast.sound[i], reference.sound[i]) << "sample " << i << " of " << fast.sound.size();
+    }
+}
+
+// The threads share out tones, columns and samples, never the order of an addition: every
+// sample and every 16-bit step is the same on one thread, two and all of them.
+TEST(ConversionAgreement, OneTwoAndAllThreadsGiveTheSameSamples)
+{
+    std::vector<Score> scores = Scores();
+    scores.push_back({"a minute of 32 colours: long spans by the thousand, scaled on many threads",
+                      [](TBitmap& p, ColorTable& t) { RandomScore(p, t, 2500, 300, 31); }, 60.0});
+    for (const Score& score : scores) {
+        SCOPED_TRACE(score.name);
+        TBitmap picture;
+        ColorTable table;
+        score.setUp(picture, table);
+        const auto [width, height] = score.region ? score.region(picture) : std::pair{picture.Width(), picture.Height()};
+        std::vector<Converted> converted;
+        for (const int threads : ThreadCount::kCounts) {
+            const ThreadCount count(threads);
+            converted.push_back(Convert(ConvertPicture, picture, width, height, table, score.durationS, score.rangeDb,
+                                        score.stopAfterColumn));
+        }
+        for (std::size_t i = 1; i < converted.size(); ++i) {
+            SCOPED_TRACE(i == 1 ? "two threads" : "all threads");
+            ExpectSameResult(converted[i], converted[0]);
+            const std::vector<float>& samples = converted[i].result.Samples;
+            const std::vector<float>& single = converted[0].result.Samples;
+            ASSERT_EQ(samples.size(), single.size());
+            EXPECT_EQ(std::memcmp(samples.data(), single.data(), samples.size() * sizeof(float)), 0);
+            EXPECT_EQ(converted[i].sound, converted[0].sound);
+        }
     }
 }
 

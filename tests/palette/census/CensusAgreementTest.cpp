@@ -1,4 +1,5 @@
 #include "tests/support/AgreementPictures.h"
+#include "tests/support/ThreadCount.h"
 
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
@@ -40,19 +41,30 @@ struct CensusInput {
     std::optional<TRect> clip;
 };
 
-// Both censuses on copies of the picture: the same level, the same census with the same
-// counts, the same lowest colours and the same pixels afterwards.
-void ExpectSameCensus(const CensusInput& input, bool downgrade)
+// The reference census of a picture and its pixels afterwards.
+struct ExpectedCensus {
+    ReferenceCensus census;
+    TBitmap pixels;
+};
+
+void TakeExpectedCensus(const CensusInput& input, bool downgrade, ExpectedCensus& expected)
 {
-    SCOPED_TRACE(downgrade ? "with downgrade" : "without downgrade");
-    TBitmap reference, fast;
-    Copy(input.picture, reference);
+    Copy(input.picture, expected.pixels);
+    if (input.clip)
+        expected.pixels.Canvas().SetClipRect(*input.clip);
+    expected.census = TakeCensusReference(expected.pixels.Canvas(), input.width, input.height, downgrade);
+}
+
+// The fast census on a copy of the picture: the reference's level, census with the same
+// counts, lowest colours and pixels afterwards.
+void ExpectCensus(const CensusInput& input, bool downgrade, const ExpectedCensus& expectedCensus)
+{
+    TBitmap fast;
     Copy(input.picture, fast);
-    if (input.clip) {
-        reference.Canvas().SetClipRect(*input.clip);
+    if (input.clip)
         fast.Canvas().SetClipRect(*input.clip);
-    }
-    const ReferenceCensus expected = TakeCensusReference(reference.Canvas(), input.width, input.height, downgrade);
+    const TBitmap& reference = expectedCensus.pixels;
+    const ReferenceCensus& expected = expectedCensus.census;
     const CensusOutcome outcome = TakeCensus(fast.Canvas(), input.width, input.height, downgrade);
 
     const ColorCounts expectedCounts = AsCounts(expected.Census);
@@ -65,6 +77,15 @@ void ExpectSameCensus(const CensusInput& input, bool downgrade)
     EXPECT_EQ(outcome.Lowest(33),
               std::vector<TColor>(expectedCounts.Colors.begin(), expectedCounts.Colors.begin() + lowest));
     EXPECT_TRUE(fast.Pixels() == reference.Pixels()) << "the rewritten pixels differ";
+}
+
+// Both censuses on copies of the picture.
+void ExpectSameCensus(const CensusInput& input, bool downgrade)
+{
+    SCOPED_TRACE(downgrade ? "with downgrade" : "without downgrade");
+    ExpectedCensus expected;
+    TakeExpectedCensus(input, downgrade, expected);
+    ExpectCensus(input, downgrade, expected);
 }
 
 void ExpectSameCensusBothWays(const CensusInput& input)
@@ -232,6 +253,55 @@ TEST(CensusAgreement, RandomPicturesGiveTheReferenceLevelCountsAndPixels)
         }
         SCOPED_TRACE(testing::Message() << "round " << round << ": " << width << " x " << height << ", seed " << seed);
         ExpectSameCensusBothWays({picture, width, height, std::nullopt});
+    }
+}
+
+// Pictures of millions of pixels are counted and rewritten by several threads, rows of their
+// own each: small tables merged, or too many colours together for one, or the dense table's
+// byte counters stepped by several threads at once, passing 255 many times over.
+TEST(CensusAgreement, LargePicturesGiveTheReferenceCensusOnOneTwoAndAllThreads)
+{
+    // Two million pixels and more: two parts of a million pixels at least.
+    constexpr int kWidth = 1600;
+    constexpr int kHeight = 1350;
+    const struct {
+        const char* name;
+        std::function<void(TBitmap&)> paint;
+    } pictures[] = {
+        {"32 colours in patches",
+         [](TBitmap& b) {
+             std::mt19937 random(41);
+             PaintPatches(b, kWidth, kHeight, RandomColors(32, random), 41);
+         }},
+        {"a few thousand colours in each part, more than a small table together",
+         [](TBitmap& b) {
+             std::mt19937 random(42);
+             const std::vector<TColor> colors = RandomColors(7000, random);
+             b.SetSize(kWidth, kHeight);
+             for (int y = 0; y < kHeight; ++y)
+                 for (int x = 0; x < kWidth; ++x)
+                     b.SetPixel(x, y, colors[(y * 7000 / kHeight + x % 97) % colors.size()]);
+         }},
+        {"a photo with wide flat areas", [](TBitmap& b) { PaintPhotoLike(b, kWidth, kHeight, 2, 43); }},
+        {"patches with a top byte in the last pixel, in the last thread's rows",
+         [](TBitmap& b) {
+             std::mt19937 random(44);
+             PaintPatches(b, kWidth, kHeight, RandomColors(40, random), 44);
+             b.SetPixel(kWidth - 1, kHeight - 1, static_cast<TColor>(0xFF123456));
+         }},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        TBitmap bitmap;
+        picture.paint(bitmap);
+        const CensusInput input{bitmap, bitmap.Width(), bitmap.Height(), std::nullopt};
+        ExpectedCensus expected;
+        TakeExpectedCensus(input, true, expected);
+        for (const int threads : ThreadCount::kCounts) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            const ThreadCount count(threads);
+            ExpectCensus(input, true, expected);
+        }
     }
 }
 
