@@ -115,6 +115,8 @@ void TAlsaPlayer::Close()
 // heard once the frames written minus the delay pass its end.
 TPlayOutcome TAlsaPlayer::Play(long frames, const TFetch& fetch, const TKeepPlaying& keepPlaying, const THeard& heard)
 {
+    if (frames == 0)
+        return TPlayOutcome::Played;
     TProgress progress;
     while (keepPlaying()) {
         progress.Wrote = false;
@@ -243,6 +245,11 @@ bool TAlsaPlayer::StartIfWaiting(TProgress& progress)
 // "succeeds", and waiting between attempts keeps that from spinning.
 void TAlsaPlayer::Failing(int error, TProgress& progress)
 {
+    // An underrun once the whole sound is written means the device has played all it held.
+    if (error == -EPIPE && progress.Silence > 0) {
+        progress.Outcome = TPlayOutcome::Played;
+        return;
+    }
     if (++progress.Failures > kMaxFailures) {
         m_Report("playback stopped: the sound server or the sound device stopped working");
         progress.Outcome = TPlayOutcome::Failed;
