@@ -6,11 +6,13 @@
 #include "ProgressDisplay.h"
 #include "SoundPlayback.h"
 #include "UsageText.h"
+#include "media/PictureSignal.h"
 #include "media/TFotodec.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -163,7 +165,6 @@ int Run(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
-    const TProgramFotodec fotodec;
     PrintMessageBoxes();
     CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     switch (line.Action) {
@@ -181,5 +182,10 @@ int main(int argc, char** argv)
     case CommandAction::ShowPalette:
         break;
     }
+    // The picture library and the decoders it links take milliseconds to load, which a small
+    // job or a bitmap does not need to wait for.
+    std::optional<TProgramFotodec> fotodec;
+    if (!PictureSignal::IsBitmapFileName(line.Options.PicturePath.c_str()))
+        fotodec.emplace();
     return Run(line);
 }

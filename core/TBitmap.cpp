@@ -1,9 +1,16 @@
 #include "TBitmap.h"
 
+#include "HugePages.h"
 #include "PictureLimits.h"
 #include "TCanvas.h"
 
 #include <utility>
+
+namespace {
+
+constexpr std::size_t kHugePagesFromBytes = std::size_t{4} << 20;
+
+} // namespace
 
 TBitmap::TBitmap() = default;
 
@@ -19,7 +26,15 @@ void TBitmap::SetSize(int width, int height, TColor fill)
     if (width <= 0 || height <= 0)
         width = height = 0;
     assert(static_cast<long long>(width) * height <= kMaxPicturePixels);
-    m_Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // A large picture's fresh memory comes in huge pages where the system has them: tens of
+    // page faults instead of tens of thousands for a photo.
+    if (count > m_Pixels.capacity() && count * sizeof(TColor) >= kHugePagesFromBytes) {
+        m_Pixels = std::vector<TColor>();
+        m_Pixels.reserve(count);
+        AdviseHugePages(m_Pixels.data(), count * sizeof(TColor));
+    }
+    m_Pixels.assign(count, fill);
     m_nWidth = width;
     m_nHeight = height;
     if (m_pCanvas)

@@ -16,10 +16,47 @@ std::optional<std::string> CheckPictureSize(long long width, long long height, l
     return std::nullopt;
 }
 
+namespace {
+
+thread_local PixelSource* tSource = nullptr;
+
+} // namespace
+
+PixelSource::PixelSource(FotodecPixelsFunction pixels, void* context) : m_pPixels(pixels), m_pContext(context)
+{
+    tSource = this;
+}
+
+PixelSource::~PixelSource()
+{
+    tSource = nullptr;
+}
+
+std::uint32_t* PixelSource::Take(int width, int height, bool& taken)
+{
+    taken = false;
+    if (!tSource || tSource->m_bUsed || !tSource->m_pPixels)
+        return nullptr;
+    tSource->m_bUsed = true;
+    taken = true;
+    return tSource->m_pPixels(tSource->m_pContext, width, height);
+}
+
 HBITMAP AllocateBitmapRecord(int width, int height)
 {
     if (CheckPictureSize(width, height))
         return nullptr;
+    bool taken = false;
+    std::uint32_t* pixels = PixelSource::Take(width, height, taken);
+    if (taken) {
+        if (!pixels)
+            return nullptr;
+        auto* record = static_cast<FotodecBitmap*>(std::malloc(sizeof(FotodecBitmap)));
+        if (!record)
+            return nullptr;
+        *record = FotodecBitmap{width, height, pixels};
+        return record;
+    }
     const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     void* block = std::malloc(sizeof(FotodecBitmap) + pixelCount * sizeof(std::uint32_t));
     if (!block)

@@ -3,6 +3,7 @@
 #include "platform/FotodecBitmap.h"
 #include "core/PictureLimits.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,8 +17,26 @@ std::optional<std::string> CheckPictureSize(long long width, long long height,
                                             long long maxPixels = kMaxPicturePixels);
 
 // A new record of width x height pixels (contents undefined) in one malloc() block, or null
-// when the size is not acceptable or memory is short.
+// when the size is not acceptable or memory is short. While a PixelSource is in place on the
+// thread, the first record takes its pixels from it instead, and only the record is allocated.
 HBITMAP AllocateBitmapRecord(int width, int height);
+
+// The caller's memory for the pixels of the next record allocated on this thread, while it lives.
+class PixelSource {
+public:
+    PixelSource(FotodecPixelsFunction pixels, void* context);
+    ~PixelSource();
+    PixelSource(const PixelSource&) = delete;
+    PixelSource& operator=(const PixelSource&) = delete;
+
+    // The pixels for a record of this size, once; null when there is no source or it was used.
+    static std::uint32_t* Take(int width, int height, bool& taken);
+
+private:
+    FotodecPixelsFunction m_pPixels = nullptr;
+    void* m_pContext = nullptr;
+    bool m_bUsed = false;
+};
 
 // Releases a record that is not handed out.
 void FreeBitmapRecord(HBITMAP record);

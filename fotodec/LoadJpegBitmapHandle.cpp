@@ -46,6 +46,14 @@ extern "C" __attribute__((visibility("default"))) HBITMAP _LoadJpegBitmapHandle(
     }
 }
 
+extern "C" __attribute__((visibility("default"))) HBITMAP _LoadBitmapInto(const char* path,
+                                                                          FotodecPixelsFunction pixels,
+                                                                          void* context)
+{
+    const fotodec::PixelSource source(pixels, context);
+    return _LoadJpegBitmapHandle(path);
+}
+
 extern "C" __attribute__((visibility("default"))) const char* _GetLastLoadError(void)
 {
     return tLastFailure;

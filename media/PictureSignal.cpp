@@ -52,7 +52,10 @@ void PictureSignal::Load(const char* fileName)
 void PictureSignal::LoadFromLibrary(const char* fileName)
 {
     const TFotodec* fotodec = TProgramFotodec::Current();
-    SetBitmapHandle(*m_pBitmap, fotodec ? fotodec->LoadBitmap(fileName) : nullptr);
+    if (fotodec)
+        fotodec->LoadInto(fileName, *m_pBitmap);
+    else
+        SetBitmapHandle(*m_pBitmap, nullptr);
     if (m_pBitmap->Width() == 0 || m_pBitmap->Height() == 0) {
         m_sLoadError = fotodec ? fotodec->GetLastError() : "this program has opened no picture library";
         // An older library without the error export, or a record the bitmap cannot take,

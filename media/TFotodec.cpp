@@ -1,5 +1,7 @@
 #include "TFotodec.h"
 
+#include "platform/BitmapHandle.h"
+
 #include <cassert>
 
 namespace {
@@ -13,6 +15,7 @@ TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadLibraryA(moduleName))
     if (m_hModule) {
         m_pLoad = reinterpret_cast<FotodecLoadFunction>(GetProcAddress(m_hModule, kFotodecLoadName));
         m_pGetError = reinterpret_cast<FotodecErrorFunction>(GetProcAddress(m_hModule, kFotodecErrorName));
+        m_pLoadInto = reinterpret_cast<FotodecLoadIntoFunction>(GetProcAddress(m_hModule, kFotodecLoadIntoName));
     }
 }
 
@@ -25,6 +28,14 @@ TFotodec::~TFotodec()
 HBITMAP TFotodec::LoadBitmap(const char* path) const
 {
     return m_pLoad ? m_pLoad(path) : nullptr;
+}
+
+void TFotodec::LoadInto(const char* path, TBitmap& bitmap) const
+{
+    if (m_pLoad && m_pLoadInto)
+        SetDecodedBitmapHandle(bitmap, m_pLoadInto(path, BitmapPixelsFor, &bitmap));
+    else
+        SetBitmapHandle(bitmap, LoadBitmap(path));
 }
 
 std::string TFotodec::GetLastError() const

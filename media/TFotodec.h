@@ -5,10 +5,14 @@
 
 #include <string>
 
+class TBitmap;
+
 // The picture-decoding library, found by this bare name through the dynamic loader's search.
 inline constexpr const char* kFotodecModuleName = "libfotodec.so";
 // The library's export that decodes a file.
 inline constexpr const char* kFotodecLoadName = "_LoadJpegBitmapHandle";
+// The library's export that decodes a file into the caller's pixels.
+inline constexpr const char* kFotodecLoadIntoName = "_LoadBitmapInto";
 // The library's export that says why the last decoding on this thread gave no picture.
 inline constexpr const char* kFotodecErrorName = "_GetLastLoadError";
 
@@ -25,6 +29,9 @@ public:
     // The decoded picture of the file at path, owned by the caller; null when the library
     // produced none or is not there.
     HBITMAP LoadBitmap(const char* path) const;
+    // Decodes the file at path into bitmap, straight into its pixels where the library can;
+    // leaves the bitmap empty (0 x 0) when the library produced no picture or is not there.
+    void LoadInto(const char* path, TBitmap& bitmap) const;
     // Why this thread's last LoadBitmap gave no picture, such as "the file ends before its
     // picture data does"; a text about the library itself when it is missing or lacks its
     // export; empty after a picture, or when a library without the error export says nothing.
@@ -34,6 +41,7 @@ private:
     HMODULE m_hModule = nullptr;
     FotodecLoadFunction m_pLoad = nullptr;
     FotodecErrorFunction m_pGetError = nullptr; // null in a library that predates the export
+    FotodecLoadIntoFunction m_pLoadInto = nullptr; // null in a library that predates the export
     std::string m_sModuleName;
 };
 

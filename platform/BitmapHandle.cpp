@@ -1,10 +1,13 @@
 #include "BitmapHandle.h"
 
+#include "core/ParallelWork.h"
 #include "core/PictureLimits.h"
 #include "core/TBitmap.h"
+#include "core/WorkerThreads.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -30,6 +33,44 @@ void SetBitmapHandle(TBitmap& bitmap, HBITMAP handle)
     std::transform(handle->Pixels, handle->Pixels + count, bitmap.Pixels().begin(),
                    [](std::uint32_t pixel) { return static_cast<TColor>(pixel & 0xFFFFFFu); });
     FreeBitmapHandle(handle);
+}
+
+std::uint32_t* BitmapPixelsFor(void* bitmap, std::int32_t width, std::int32_t height)
+{
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxPicturePixels)
+        return nullptr;
+    TBitmap& target = *static_cast<TBitmap*>(bitmap);
+    try {
+        target.SetSize(width, height);
+    } catch (const std::bad_alloc&) {
+        target.SetSize(0, 0);
+        return nullptr;
+    }
+    return reinterpret_cast<std::uint32_t*>(target.Row(0));
+}
+
+void SetDecodedBitmapHandle(TBitmap& bitmap, HBITMAP handle)
+{
+    const bool inPlace = handle && IsUsableRecord(*handle) && !bitmap.Empty() &&
+                         handle->Pixels == reinterpret_cast<const std::uint32_t*>(bitmap.Row(0)) &&
+                         handle->Width == bitmap.Width() && handle->Height == bitmap.Height();
+    if (!inPlace) {
+        SetBitmapHandle(bitmap, handle);
+        return;
+    }
+    FreeBitmapHandle(handle);
+    // As SetBitmapHandle does, the top byte is cleared; rows of their own to each thread.
+    constexpr long long kFewestPixelsPerThread = 1 << 20;
+    const long long pixels = static_cast<long long>(bitmap.Width()) * bitmap.Height();
+    const int parts = static_cast<int>(std::clamp<long long>(pixels / kFewestPixelsPerThread, 1, WorkerThreads()));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(bitmap.Height(), part, parts);
+        for (long long y = range.First; y < range.End; ++y) {
+            TColor* row = bitmap.Row(static_cast<int>(y));
+            for (int x = 0; x < bitmap.Width(); ++x)
+                row[x] &= 0xFFFFFF;
+        }
+    });
 }
 
 void FreeBitmapHandle(HBITMAP handle)

@@ -2,6 +2,8 @@
 
 #include "FotodecBitmap.h"
 
+#include <cstdint>
+
 class TBitmap;
 
 // Makes handle the picture of bitmap: the pixels move into the bitmap and the record is freed,
@@ -11,3 +13,12 @@ void SetBitmapHandle(TBitmap& bitmap, HBITMAP handle);
 
 // Releases a record that nobody adopts.
 void FreeBitmapHandle(HBITMAP handle);
+
+// The pixel source for the library's _LoadBitmapInto that decodes into bitmap (the context):
+// sizes the bitmap and hands out its pixels; null for a size the program does not accept or
+// too little memory.
+std::uint32_t* BitmapPixelsFor(void* bitmap, std::int32_t width, std::int32_t height);
+
+// Makes the record that _LoadBitmapInto gave the picture of bitmap, as SetBitmapHandle does:
+// pixels decoded into the bitmap stay there, others are copied, and the record is freed.
+void SetDecodedBitmapHandle(TBitmap& bitmap, HBITMAP handle);

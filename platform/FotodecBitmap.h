@@ -41,6 +41,19 @@ typedef HBITMAP (*FotodecLoadFunction)(const char* path);
  * this export (an older build) says nothing about its failures. */
 typedef const char* (*FotodecErrorFunction)(void);
 
+/* Where the library's export _LoadBitmapInto decodes to: called once, when the picture's size
+ * is known, with the caller's context; returns room for width * height pixels that the caller
+ * owns, or null to refuse the picture (too little memory). */
+typedef uint32_t* (*FotodecPixelsFunction)(void* context, int32_t width, int32_t height);
+
+/* The library's export _LoadBitmapInto: decodes as _LoadJpegBitmapHandle does, but into the
+ * pixels that pixels(context, ...) gives, without a copy. The record returned is released with
+ * one free() as ever; the pixels stay the caller's, and the record's Pixels point to them
+ * unless the decoder had to use memory of its own (then they lie behind the record, as for
+ * _LoadJpegBitmapHandle). On a refusal (null) the caller's pixels may hold part of the picture.
+ * A library without this export (an older build) decodes through _LoadJpegBitmapHandle only. */
+typedef HBITMAP (*FotodecLoadIntoFunction)(const char* path, FotodecPixelsFunction pixels, void* context);
+
 #ifdef __cplusplus
 }
 #endif

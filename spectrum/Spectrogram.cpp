@@ -80,10 +80,10 @@ void Spectrogram::AnalyseFrames(const short* samples, int count, int sampleRate,
         row = end;
     }
     for (int frame = firstFrame; frame < endFrame; ++frame) {
-        const long long centre = static_cast<long long>(frame) * hop + hop / 2;
+        const long long frameStart = static_cast<long long>(frame) * hop;
         float* frameDb = m_Db.data() + static_cast<std::size_t>(frame) * m_nRows;
         for (auto& band : bands)
-            band->AnalyseFrame(samples, count, centre, frameDb);
+            band->AnalyseFrame(samples, count, frameStart, hop, frameDb);
     }
 }
 

@@ -8,7 +8,8 @@ struct SpectrogramSettings {
     double LowestHz = 16.0;
     double HighestHz = 22000.0;
     int Rows = 512;
-    // Long sounds are analysed with a longer hop, so that the work stays the same.
+    // Long sounds get longer frames, so that the spectrogram's size stays bounded; within a
+    // frame the short transforms still weigh every sample.
     int MaxFrames = 2048;
     int Threads = 4;
 };

@@ -45,19 +45,31 @@ SpectrumBand::RowBins SpectrumBand::BinsOfRow(int row, int sampleRate, const Log
     return bins;
 }
 
-void SpectrumBand::AnalyseFrame(const short* samples, long long count, long long centre, float* frameDb)
+void SpectrumBand::AnalyseFrame(const short* samples, long long count, long long frameStart, int hop,
+                                float* frameDb)
+{
+    // Hann windows half a transform apart add up to a constant: together they weigh every sample.
+    const int halfSize = FftSize() / 2;
+    const int transforms = std::max(1, (hop + halfSize - 1) / halfSize);
+    m_Loudest.assign(m_Rows.size(), 0.0f);
+    for (int t = 0; t < transforms; ++t) {
+        const long long centre = frameStart + (2LL * t + 1) * hop / (2LL * transforms);
+        MeasureAround(samples, count, centre, m_Loudest);
+    }
+    for (std::size_t i = 0; i < m_Rows.size(); ++i) {
+        const float amplitude = m_Loudest[i];
+        frameDb[m_nFirstRow + static_cast<int>(i)] =
+            amplitude > 0.0f ? std::max(20.0f * std::log10(amplitude), Spectrogram::kFloorDb) : Spectrogram::kFloorDb;
+    }
+}
+
+void SpectrumBand::MeasureAround(const short* samples, long long count, long long centre, std::vector<float>& loudest)
 {
     FillInput(samples, count, centre);
     m_Fft.Transform();
     for (std::size_t i = 0; i < m_Rows.size(); ++i) {
-        const RowBins& bins = m_Rows[i];
-        float db = Spectrogram::kFloorDb;
-        if (!bins.AboveNyquist) {
-            const float amplitude = RowMagnitude(bins) * m_AmplitudeScale;
-            if (amplitude > 0.0f)
-                db = std::max(20.0f * std::log10(amplitude), Spectrogram::kFloorDb);
-        }
-        frameDb[m_nFirstRow + static_cast<int>(i)] = db;
+        if (!m_Rows[i].AboveNyquist)
+            loudest[i] = std::max(loudest[i], RowMagnitude(m_Rows[i]) * m_AmplitudeScale);
     }
 }
 

@@ -13,9 +13,11 @@ public:
     SpectrumBand(int fftSize, int sampleRate, const LogFrequencyAxis& axis, int rowCount, int firstRow, int endRow);
 
     int FftSize() const { return m_Fft.Size(); }
-    // Writes rows firstRow ... endRow - 1 of one frame into frameDb (indexed by row); samples
-    // before 0 and from count on count as silence.
-    void AnalyseFrame(const short* samples, long long count, long long centre, float* frameDb);
+    // Writes rows firstRow ... endRow - 1 of the frame of hop samples from frameStart into
+    // frameDb (indexed by row); samples before 0 and from count on count as silence. A frame
+    // longer than half a transform is measured by as many transforms as it takes to leave no
+    // sample out, and each row keeps the loudest.
+    void AnalyseFrame(const short* samples, long long count, long long frameStart, int hop, float* frameDb);
 
 private:
     // A row takes the loudest bin in its frequency range, or, when the range falls between two
@@ -28,6 +30,8 @@ private:
     };
 
     RowBins BinsOfRow(int row, int sampleRate, const LogFrequencyAxis& axis, int rowCount) const;
+    // Transforms the window around centre and raises each row's amplitude in loudest to it.
+    void MeasureAround(const short* samples, long long count, long long centre, std::vector<float>& loudest);
     void FillInput(const short* samples, long long count, long long centre);
     float RowMagnitude(const RowBins& bins) const;
 
@@ -35,6 +39,7 @@ private:
     std::vector<float> m_Window;
     int m_nFirstRow = 0;
     std::vector<RowBins> m_Rows; // from m_nFirstRow on
+    std::vector<float> m_Loudest; // of each row over a frame's transforms, as a fraction of full scale
     // Turns a bin magnitude into the amplitude of a sine, as a fraction of full scale.
     float m_AmplitudeScale = 0.0f;
 };

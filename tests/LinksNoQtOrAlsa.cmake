@@ -1,13 +1,19 @@
 # Fails when one of FILES (separated by "|") uses Qt or ALSA: a static library by a symbol it
-# leaves to others, an executable by a library it needs.
+# leaves to others, an executable by a library it needs. With QT_ONLY set, ALSA is allowed.
 string(REPLACE "|" ";" files "${FILES}")
 foreach(file IN LISTS files)
     if(file MATCHES "\\.a$")
         execute_process(COMMAND nm -u -C ${file} OUTPUT_VARIABLE used RESULT_VARIABLE result)
         set(pattern "(^|[ :])(Q[A-Z][A-Za-z]*::|q[A-Z][A-Za-z]*\\(|snd_[a-z_]+)")
+        if(QT_ONLY)
+            set(pattern "(^|[ :])(Q[A-Z][A-Za-z]*::|q[A-Z][A-Za-z]*\\()")
+        endif()
     else()
         execute_process(COMMAND readelf -d ${file} OUTPUT_VARIABLE used RESULT_VARIABLE result)
         set(pattern "NEEDED.*(libQt|libasound)")
+        if(QT_ONLY)
+            set(pattern "NEEDED.*libQt")
+        endif()
     endif()
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "cannot read ${file}")

@@ -10,7 +10,8 @@ struct BitmapWriteResult {
     bool Ok() const { return Error.empty(); }
 };
 
-// Writes a 24-bit Windows bitmap file through Qt's image writer. The file is written beside
+// Writes an uncompressed 24-bit Windows bitmap file (rows from the bottom up, as most readers
+// expect). The file is written beside
 // the target under a temporary name and renamed over it only when complete, so a failed write
 // leaves any earlier file as it was. pixels holds width x height colours row by row from the top.
 BitmapWriteResult WriteBitmapFile(const std::string& path, int width, int height, const std::vector<TColor>& pixels);

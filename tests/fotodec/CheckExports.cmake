@@ -1,5 +1,5 @@
-# Fails unless the shared library LIBRARY defines exactly its two dynamic symbols:
-# _LoadJpegBitmapHandle and _GetLastLoadError.
+# Fails unless the shared library LIBRARY defines exactly its three dynamic symbols:
+# _LoadJpegBitmapHandle, _LoadBitmapInto and _GetLastLoadError.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -11,6 +11,6 @@ foreach(line IN LISTS lines)
     list(APPEND exported "${name}")
 endforeach()
 list(SORT exported)
-if(NOT exported STREQUAL "_GetLastLoadError;_LoadJpegBitmapHandle")
+if(NOT exported STREQUAL "_GetLastLoadError;_LoadBitmapInto;_LoadJpegBitmapHandle")
     message(FATAL_ERROR "libfotodec.so exports: ${exported}")
 endif()

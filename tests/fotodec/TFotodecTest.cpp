@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -140,6 +141,49 @@ TEST(ModuleLoader, NullModulesAndUnknownNamesGiveNothing)
     EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
     EXPECT_EQ(GetProcAddress(nullptr, kFotodecLoadName), nullptr);
     EXPECT_FALSE(FreeLibrary(nullptr));
+}
+
+// Decoding into the caller's pixels gives the picture of the copying export, in the memory the
+// caller handed out, which the library asks for once; a refusal leaves the bitmap empty.
+TEST_F(TFotodecTest, LoadingIntoABitmapDecodesIntoItsOwnPixels)
+{
+    const HMODULE module = LoadLibraryA(kFotodecModuleName);
+    ASSERT_NE(module, nullptr);
+    const auto loadInto = reinterpret_cast<FotodecLoadIntoFunction>(GetProcAddress(module, kFotodecLoadIntoName));
+    ASSERT_NE(loadInto, nullptr);
+    struct Source {
+        TBitmap bitmap;
+        int calls = 0;
+        std::uint32_t* handedOut = nullptr;
+    } source;
+    const auto pixels = [](void* context, std::int32_t width, std::int32_t height) {
+        auto& s = *static_cast<Source*>(context);
+        ++s.calls;
+        s.handedOut = BitmapPixelsFor(&s.bitmap, width, height);
+        return s.handedOut;
+    };
+    const Handle handle(loadInto(PicturePath().c_str(), pixels, &source));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(source.calls, 1);
+    EXPECT_EQ(handle->Pixels, source.handedOut);
+    const Handle copied(TProgramFotodec::Current()->LoadBitmap(PicturePath().c_str()));
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(handle->Width, copied->Width);
+    ASSERT_EQ(handle->Height, copied->Height);
+    EXPECT_TRUE(std::equal(copied->Pixels, copied->Pixels + copied->Width * copied->Height, handle->Pixels));
+    EXPECT_TRUE(FreeLibrary(module));
+
+    const Bytes png = ReadBytes(m_Dir / "picture.png");
+    WriteBytes(m_Dir / "cut.png", Bytes(png.begin(), png.begin() + png.size() - 30));
+    const TFotodec& fotodec = *TProgramFotodec::Current();
+    TBitmap bitmap(7, 7);
+    fotodec.LoadInto(PicturePath().c_str(), bitmap);
+    EXPECT_EQ(bitmap.Width(), 3);
+    EXPECT_EQ(bitmap.Pixel(2, 1), static_cast<TColor>(copied->Pixels[5] & 0xFFFFFFu));
+    fotodec.LoadInto((m_Dir / "cut.png").c_str(), bitmap);
+    EXPECT_EQ(bitmap.Width(), 0);
+    EXPECT_EQ(bitmap.Height(), 0);
+    EXPECT_NE(fotodec.GetLastError(), "");
 }
 
 TEST(BitmapHandle, TheBitmapTakesThePixelsWithTheTopByteCleared)

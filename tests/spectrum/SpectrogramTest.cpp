@@ -189,3 +189,19 @@ TEST(Spectrogram, GivesTheSameCellsOnOneThreadOrManyAndFromSeveralThreadsAtOnce)
         }
     }
 }
+
+TEST(Spectrogram, MissesNoShortSoundBetweenTheFramesOfALongOne)
+{
+    // A minute at 44100 samples per second makes frames of 1292 samples, far longer than the
+    // 256 samples that a 4 kHz row is measured over. 15 ms of 4 kHz right between two frames'
+    // middles must still show in its frame.
+    std::vector<short> sound(60 * kRate, 0);
+    const int hop = 1292;
+    const int start = 1000 * hop + hop / 2 + 200;
+    const std::vector<short> burst = Sound({{{4000.0, 0.5}}}, 0.015);
+    std::copy(burst.begin(), burst.end(), sound.begin() + start);
+    const Spectrogram spectrum = Analyse(sound);
+    ASSERT_DOUBLE_EQ(spectrum.SecondsPerFrame(), static_cast<double>(hop) / kRate);
+    const int frame = spectrum.FrameAt((start + burst.size() / 2.0) / kRate);
+    EXPECT_GT(spectrum.Db(frame, spectrum.RowAt(4000.0)), -12.0);
+}
