@@ -6,7 +6,7 @@
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Sonopix"));
-    setApplicationDisplayName(QStringLiteral("Sonopix"));
+    // No display name: on X11 Qt would append it to every caption ("... — Sonopix").
     setDesktopFileName(QStringLiteral("sonopix"));
     setWindowIcon(ProgramIcon());
 }

@@ -4,7 +4,9 @@
 #include "ProgramIcon.h"
 #include "TColPropForm.h"
 #include "TConversionInput.h"
+#include "TFileDialog.h"
 #include "THelpForm.h"
+#include "TMainMenu.h"
 #include "TMusicTools.h"
 #include "TPaletteGeometry.h"
 #include "TPlaybackCursor.h"
@@ -16,6 +18,7 @@
 #include "formats/soundfile/SoundFileSave.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
+#include "core/LibraryError.h"
 #include "palette/census/ColorCensus.h"
 #include "platform/MessageBox.h"
 #include "qt/DecimalSeparator.h"
@@ -24,23 +27,36 @@
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
-#include <QPushButton>
+#include <QLayout>
 #include <QLocale>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
 
+#include <algorithm>
+#include <cctype>
 #include <new>
 
 namespace {
 
 constexpr int kSampleRateHz = 44100;
+
+const QString kBitmapsFilter = QStringLiteral("Bitmaps (*.bmp)");
+// Every format that the bitmap reader and the picture library read.
+const QString kPicturesFilter =
+    QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)");
+const QString kSoundsFilter = QStringLiteral("Sounds (*.wav)");
+const QString kAllFilesFilter = QStringLiteral("All files (*)");
+
+const char* const kCloseQuestion = "Are you sure you want to close the program?";
+const char* const kUnsavedCloseQuestion =
+    "The converted sound has not been saved.\nAre you sure you want to close the program?";
 
 QColor ToQColor(TColor color)
 {
@@ -52,9 +68,25 @@ std::string TextOf(const QLineEdit* edit)
     return edit->text().toStdString();
 }
 
+bool IsSoundFileName(const QString& path)
+{
+    return path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+}
+
+// A reason as the libraries give it ("the file is empty") as a sentence of the message.
+std::string AsSentence(std::string reason)
+{
+    if (reason.empty())
+        return reason;
+    reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    if (reason.back() != '.')
+        reason += '.';
+    return reason;
+}
+
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), m_pUi(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_pUi(std::make_unique<Ui::TForm1>())
 {
     CreateUi();
     ConnectUi();
@@ -77,23 +109,32 @@ void TForm1::CreateUi()
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    CreateMenu();
+    // The form keeps its size below the menu bar; the window grows by the bar's height.
+    const QSize client = m_pUi->ClientArea->minimumSize();
+    setFixedSize(client.width(), menuBar()->heightForWidth(client.width()) + client.height());
     move(200, 108);
     m_pUi->UpDown2->SetAssociate(m_pUi->NoteStepEdit);
     m_pUi->UpDown1->SetAssociate(m_pUi->RangeEdit);
+    m_pUi->PaintBox1->setFocusPolicy(Qt::TabFocus);
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
+    CreateDialogs();
+    CreateMusicTools();
     m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
+    m_pUi->OpenButton->setFocus();
+}
 
-    OpenDialog1 = new QFileDialog(this, QString(), QString(), QStringLiteral("Bitmaps (*.bmp)"));
+void TForm1::CreateDialogs()
+{
+    OpenDialog1 = new TFileDialog(this, {kBitmapsFilter, kPicturesFilter, kSoundsFilter, kAllFilesFilter},
+                                  QStringLiteral("bmp"));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setDefaultSuffix(QStringLiteral("bmp"));
 
-    SaveDialog1 = new QFileDialog(this, QString(), QString(), QStringLiteral("Wave files (*.wav)"));
+    SaveDialog1 = new TFileDialog(this, {QStringLiteral("Wave files (*.wav)")}, QStringLiteral("wav"));
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("wav"));
-    SaveDialog1->selectFile(QStringLiteral("Sonopix"));
     // WAV stays the first and chosen filter; the others are written through libsndfile.
     SaveDialog1->setNameFilters({QStringLiteral("Wave files (*.wav)"), QStringLiteral("FLAC files (*.flac)"),
                                  QStringLiteral("Ogg Vorbis files (*.ogg)"), QStringLiteral("Opus files (*.opus)"),
@@ -101,9 +142,14 @@ void TForm1::CreateUi()
     connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& filter) {
         SaveDialog1->setDefaultSuffix(filter.section(QStringLiteral("*."), 1).section(QLatin1Char(')'), 0, 0));
     });
-    CreateMusicTools();
+}
 
-    m_pUi->OpenButton->setFocus();
+void TForm1::CreateMenu()
+{
+    m_pMenu = new TMainMenu(menuBar());
+    menuBar()->setObjectName(QStringLiteral("MenuBar"));
+    ShowRecentFiles();
+    UpdateSoundControls();
 }
 
 void TForm1::CreateMusicTools()
@@ -114,21 +160,15 @@ void TForm1::CreateMusicTools()
     context.Sound = [this] { return ResSignal.get(); };
     context.DurationS = [this] { return ReadTypedSetting(TextOf(m_pUi->DurationEdit), DecimalSeparator()); };
     context.RangeDb = [this] { return ReadTypedSetting(TextOf(m_pUi->RangeEdit), DecimalSeparator()); };
-    context.PictureName = [this] { return QFileInfo(QFile::decodeName(m_PictureName.c_str())).completeBaseName(); };
+    context.PictureName = [this] { return QFileInfo(m_OpenedPath).completeBaseName(); };
     context.TonesChanged = [this] { m_pUi->PaintBox1->repaint(); };
     m_pMusicTools = new TMusicTools(this, std::move(context));
 
-    // Until the window has a menu bar, the tools are a button's menu.
-    auto* button = new QPushButton(QStringLiteral("M&usic..."), m_pUi->Panel1);
-    button->setObjectName(QStringLiteral("MusicButton"));
-    button->setGeometry(16, 215, 75, 25);
-    auto* menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("MusicMenu"));
-    menu->addActions({m_pMusicTools->ScaleAction, m_pMusicTools->LoadMappingAction,
-                      m_pMusicTools->LoadMappingByColourAction, m_pMusicTools->SaveMappingAction});
-    menu->addSeparator();
-    menu->addActions({m_pMusicTools->SaveStemsAction, m_pMusicTools->ExportMidiAction});
-    button->setMenu(menu);
+    for (QAction* tool : {m_pMusicTools->ScaleAction, m_pMusicTools->LoadMappingAction,
+                          m_pMusicTools->LoadMappingByColourAction, m_pMusicTools->SaveMappingAction})
+        m_pMenu->AddTonesTool(tool);
+    for (QAction* export_ : {m_pMusicTools->SaveStemsAction, m_pMusicTools->ExportMidiAction})
+        m_pMenu->AddFileExport(export_);
 }
 
 void TForm1::ConnectUi()
@@ -143,6 +183,9 @@ void TForm1::ConnectUi()
     // Exit is the window's cancel button: Esc clicks it.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, m_pUi->CloseButton, &QAbstractButton::click);
+    // Space plays and stops wherever the focus is, but for a text box, which takes its blanks.
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    connect(space, &QShortcut::activated, m_pUi->PlayButton, &QAbstractButton::click);
 
     connect(m_pUi->ResImage, &TImage::DblClick, this, [this] { RunHandler([this] { ShowSpectrum(); }); });
     connect(m_pUi->PaintBox1, &TPaintBox::Paint, this, &TForm1::PaintBox1Paint);
@@ -150,8 +193,25 @@ void TForm1::ConnectUi()
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 RunHandler([&] { PaintBox1MouseDown(button, shift, x, y); });
             });
+    connect(m_pUi->PaintBox1, &TPaintBox::KeyDown, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunHandler([&] { PaintBox1KeyDown(key, shift); });
+    });
     // Every change of the text counts, typed or made by the arrows.
     connect(m_pUi->NoteStepEdit, &QLineEdit::textChanged, this, [this] { RunHandler([this] { NoteStepEditChange(); }); });
+    ConnectMenu();
+}
+
+void TForm1::ConnectMenu()
+{
+    ConnectAction(m_pMenu->OpenPictureAction, &TForm1::OpenButtonClick);
+    ConnectAction(m_pMenu->OpenSoundAction, &TForm1::OpenSoundClick);
+    ConnectAction(m_pMenu->SaveSoundAction, &TForm1::SaveButtonClick);
+    ConnectAction(m_pMenu->QuitAction, &TForm1::CloseButtonClick);
+    ConnectAction(m_pMenu->NoteStepAction, &TForm1::NoteStepClick);
+    ConnectAction(m_pMenu->SpectrumAction, &TForm1::ShowSpectrum);
+    ConnectAction(m_pMenu->AboutAction, &TForm1::AboutButtonClick);
+    connect(m_pMenu, &TMainMenu::RecentFileChosen, this,
+            [this](const QString& path) { RunHandler([&] { RecentFileClick(path); }); });
 }
 
 void TForm1::ConnectClick(QAbstractButton* button, void (TForm1::*handler)())
@@ -159,22 +219,124 @@ void TForm1::ConnectClick(QAbstractButton* button, void (TForm1::*handler)())
     connect(button, &QAbstractButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
 }
 
-// ---- Opening pictures ----
+void TForm1::ConnectAction(QAction* action, void (TForm1::*handler)())
+{
+    connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+}
+
+// ---- Opening pictures and sounds ----
 
 void TForm1::OpenButtonClick()
 {
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
-        return;
-    if (!RecreateSignals()) {
-        setWindowTitle(QStringLiteral("Failed to load file."));
-        return;
+    QString path;
+    if (ChooseFileToOpen(kBitmapsFilter, path))
+        OpenFile(path);
+}
+
+void TForm1::OpenSoundClick()
+{
+    QString path;
+    if (ChooseFileToOpen(kSoundsFilter, path))
+        OpenFile(path);
+}
+
+void TForm1::RecentFileClick(const QString& path)
+{
+    if (!OpenFile(path)) {
+        m_FileHistory.Forget(path);
+        ShowRecentFiles();
     }
-    const QByteArray fileName = QFile::encodeName(OpenDialog1->selectedFiles().front());
-    SrcSignal->Load(fileName.constData());
-    CountColors(fileName.toStdString(), SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(),
-                SrcSignal->GetHeight());
+}
+
+bool TForm1::ChooseFileToOpen(const QString& filter, QString& path)
+{
+    OpenDialog1->setDirectory(m_FileHistory.LastFolder());
+    OpenDialog1->selectNameFilter(filter);
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return false;
+    path = OpenDialog1->selectedFiles().front();
+    m_FileHistory.SetLastFolderOf(path);
+    return true;
+}
+
+bool TForm1::OpenFile(const QString& path)
+{
+    const bool opened = IsSoundFileName(path) ? OpenSound(path) : OpenPicture(path, QFile::encodeName(path).toStdString());
+    if (opened) {
+        m_FileHistory.Remember(path);
+        ShowRecentFiles();
+    }
+    return opened;
+}
+
+// The file is read into a new object that draws nowhere yet: a file that cannot be read leaves
+// the picture, the sound and the caption as they were.
+bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
+{
+    std::unique_ptr<PictureSignal> picture(new (std::nothrow) PictureSignal(nullptr));
+    if (!picture) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    const std::string failure = LoadPicture(*picture, path);
+    if (!failure.empty()) {
+        ShowOpenFailure(path, failure);
+        return false;
+    }
+    if (!RecreateSignals(std::move(picture))) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    m_OpenedPath = path;
+    CountColors(shownName, SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(), SrcSignal->GetHeight());
     m_pUi->ConvertButton->setEnabled(true);
     ShowPicture();
+    return true;
+}
+
+std::string TForm1::LoadPicture(PictureSignal& picture, const QString& path) const
+{
+    try {
+        picture.Load(QFile::encodeName(path).constData());
+    } catch (const ELibraryError& error) {
+        return error.what();
+    }
+    if (picture.GetWidth() == 0 || picture.GetHeight() == 0)
+        return picture.GetLoadError().empty() ? "the picture has no pixels" : picture.GetLoadError();
+    return {};
+}
+
+void TForm1::ShowOpenFailure(const QString& path, const std::string& reason)
+{
+    const std::string name = QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+    ShowMessageBox({"Could not open " + name + "\n\n" + AsSentence(reason), "Sonopix", MessageBoxButtons::Ok,
+                    MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
+}
+
+// The sound's own reader says what is wrong with a file it cannot load.
+bool TForm1::OpenSound(const QString& path)
+{
+    std::unique_ptr<PlayableWaveSignal> sound(new (std::nothrow) PlayableWaveSignal(nullptr));
+    if (!sound) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    sound->Load(QFile::encodeName(path).constData());
+    if (!sound->HasFormat())
+        return false;
+    if (!RecreateSignals(nullptr, std::move(sound))) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    m_OpenedPath = path;
+    // No picture, so no colours: the palette is empty until the next picture.
+    ColorTable.ColorCount = 0;
+    m_pUi->PaintBox1->repaint();
+    ShowTonesInSpectrum();
+    setWindowTitle(QStringLiteral("Sonopix: ") + QFileInfo(path).fileName());
+    m_pUi->ConvertButton->setEnabled(false);
+    ShowSound();
+    return true;
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
@@ -194,57 +356,50 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::WMDropFiles(const QList<QUrl>& files)
 {
-    if (files.size() != 1 || !LoadDroppedFile(files.front())) {
+    const QString path = files.size() == 1 && files.front().isLocalFile() ? files.front().toLocalFile() : QString();
+    // Dropped names are shown in upper case; the file itself is read from its real path, which
+    // a case-sensitive file system would not find upper-cased.
+    const QByteArray shownName = QFile::encodeName(QLocale().toUpper(path));
+    if (path.isEmpty() || !PictureSignal::IsBitmapFileName(shownName.constData())) {
         MessageBeep();
         return;
     }
+    if (!OpenPicture(path, shownName.toStdString()))
+        return;
+    m_FileHistory.Remember(path);
+    ShowRecentFiles();
     activateWindow();
     raise();
-    m_pUi->ConvertButton->setEnabled(true);
     repaint();
     SrcSignal->UpdateHint(m_pSrcImageHint.get());
 }
 
-bool TForm1::LoadDroppedFile(const QUrl& file)
-{
-    if (!file.isLocalFile())
-        return false;
-    const QString path = file.toLocalFile();
-    // Dropped names are shown in upper case; the file itself is read from its real path, which
-    // a case-sensitive file system would not find upper-cased.
-    const QByteArray shownName = QFile::encodeName(QLocale().toUpper(path));
-    const QByteArray realName = QFile::encodeName(path);
-    if (!PictureSignal::IsBitmapFileName(shownName.constData()))
-        return false;
-    if (!RecreateSignals())
-        return false;
-    SrcSignal->Load(realName.constData());
-    CountColors(shownName.toStdString(), SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(),
-                SrcSignal->GetHeight());
-    ShowPicture();
-    return true;
-}
-
-bool TForm1::RecreateSignals()
+bool TForm1::RecreateSignals(std::unique_ptr<PictureSignal> picture, std::unique_ptr<PlayableWaveSignal> sound)
 {
     SrcSignal.reset();
-    SrcSignal.reset(new (std::nothrow) PictureSignal(&m_pUi->SrcImage->Canvas()));
+    SrcSignal = picture ? std::move(picture) : std::unique_ptr<PictureSignal>(new (std::nothrow) PictureSignal(nullptr));
     StopSound();
     ResSignal.reset();
-    ResSignal.reset(new (std::nothrow) PlayableWaveSignal(&m_pUi->ResImage->Canvas()));
+    ResSignal = sound ? std::move(sound) : std::unique_ptr<PlayableWaveSignal>(new (std::nothrow) PlayableWaveSignal(nullptr));
+    if (SrcSignal)
+        SrcSignal->SetCanvas(&m_pUi->SrcImage->Canvas());
+    if (ResSignal)
+        ResSignal->SetCanvas(&m_pUi->ResImage->Canvas());
+    m_bUnsavedSound = false;
+    HideProgressText();
     if (SrcSignal)
         SrcSignal->Draw(nullptr);
     if (ResSignal)
         ResSignal->Draw(nullptr);
     m_pUi->SrcImage->update();
     m_pUi->ResImage->update();
+    UpdateSoundControls();
     ShowSoundInSpectrum();
     return SrcSignal && ResSignal;
 }
 
 void TForm1::CountColors(const std::string& fileName, TCanvas& canvas, int width, int height)
 {
-    m_PictureName = fileName;
     const std::string caption =
         ::CountColors(fileName, canvas, width, height, m_pUi->DowngradeCheckBox->isChecked(), ColorTable);
     setWindowTitle(QFile::decodeName(QByteArray::fromStdString(caption)));
@@ -256,6 +411,27 @@ void TForm1::ShowPicture()
 {
     SrcSignal->Draw(nullptr);
     m_pUi->SrcImage->update();
+}
+
+void TForm1::ShowSound()
+{
+    ResSignal->Draw(nullptr);
+    m_pUi->ResImage->update();
+    UpdateSoundControls();
+    ShowSoundInSpectrum();
+}
+
+bool TForm1::HasSound() const
+{
+    return ResSignal && ResSignal->SampleCount() > 0;
+}
+
+void TForm1::UpdateSoundControls()
+{
+    const bool sound = HasSound();
+    m_pUi->PlayButton->setEnabled(sound);
+    m_pUi->SaveButton->setEnabled(sound);
+    m_pMenu->SaveSoundAction->setEnabled(sound);
 }
 
 // ---- Palette view ----
@@ -271,6 +447,15 @@ void TForm1::PaintBox1Paint(QPainter& canvas)
         canvas.fillRect(geometry.Swatch(slot), ToQColor(ColorTable.Tones[slot].GetColor()));
         DrawPaletteLabel(canvas, slot, geometry.LabelOrigin(slot));
     }
+    // The keyboard's row shows only while the view has the focus, as in a list.
+    const int selected = SelectedRow();
+    if (!m_pUi->PaintBox1->hasFocus() || selected < 0)
+        return;
+    const QPalette& colours = m_pUi->PaintBox1->palette();
+    canvas.fillRect(geometry.LabelArea(selected), colours.highlight());
+    canvas.setPen(colours.highlightedText().color());
+    canvas.setBackground(colours.highlight());
+    DrawPaletteLabel(canvas, selected, geometry.LabelOrigin(selected));
 }
 
 void TForm1::DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) const
@@ -281,12 +466,48 @@ void TForm1::DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) 
 
 void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int y)
 {
-    if (!m_pColPropForm)
-        return;
     const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
     const int row = geometry.RowAt(y, ColorTable.ColorCount);
     if (row < 0)
         return;
+    m_nSelectedRow = row;
+    OpenPaletteRow(row);
+}
+
+void TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers)
+{
+    const int selected = SelectedRow();
+    if (selected < 0)
+        return;
+    switch (key) {
+    case Qt::Key_Up:
+        m_nSelectedRow = std::max(selected - 1, 0);
+        break;
+    case Qt::Key_Down:
+        m_nSelectedRow = std::min(selected + 1, ColorTable.ColorCount - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OpenPaletteRow(selected);
+        break;
+    default:
+        return;
+    }
+    m_pUi->PaintBox1->update();
+}
+
+int TForm1::SelectedRow() const
+{
+    if (ColorTable.ColorCount == 0)
+        return -1;
+    return std::clamp(m_nSelectedRow, 0, ColorTable.ColorCount - 1);
+}
+
+void TForm1::OpenPaletteRow(int row)
+{
+    if (!m_pColPropForm)
+        return;
+    const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
     m_pColPropForm->LoadTone(ColorTable.Tones[row]);
     // The dialog never changes a colour, so only the row's label is drawn again.
     if (m_pColPropForm->exec() == TColPropForm::mrOk) {
@@ -303,6 +524,12 @@ void TForm1::NoteStepEditChange()
     ShowTonesInSpectrum();
 }
 
+void TForm1::NoteStepClick()
+{
+    m_pUi->NoteStepEdit->setFocus(Qt::ShortcutFocusReason);
+    m_pUi->NoteStepEdit->selectAll();
+}
+
 // ---- Conversion ----
 
 void TForm1::ConvertButtonClick()
@@ -315,6 +542,7 @@ void TForm1::ConvertButtonClick()
     QProgressBar* progress = m_pUi->ProgressBar1;
     const int oldMaximum = progress->maximum();
     progress->setMaximum(SrcSignal->GetWidth());
+    ShowConversionProgress();
 
     TConversionInput input;
     ConversionCallbacks callbacks;
@@ -323,6 +551,7 @@ void TForm1::ConvertButtonClick()
     const ConversionResult result = ConvertPicture(SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(),
                                                    SrcSignal->GetHeight(), ColorTable, durationS, rangeDb, callbacks);
     input.Release();
+    ShowConversionEnd(result.Stopped);
     progress->setValue(0);
     if (!result.Ok) {
         progress->setMaximum(oldMaximum);
@@ -333,11 +562,32 @@ void TForm1::ConvertButtonClick()
     StopSound();
     ResSignal->SetLength(static_cast<int>(result.Samples.size()));
     ResSignal->FillFromFloats(result.Samples.data(), kSampleRateHz, 1);
-    m_pUi->PlayButton->setEnabled(true);
-    m_pUi->SaveButton->setEnabled(true);
-    ResSignal->Draw(nullptr);
-    m_pUi->ResImage->update();
-    ShowSoundInSpectrum();
+    m_bUnsavedSound = HasSound();
+    ShowSound();
+}
+
+void TForm1::ShowConversionProgress()
+{
+    m_pUi->ProgressBar1->setFormat(QStringLiteral("%p%"));
+    m_pUi->ProgressBar1->setTextVisible(true);
+}
+
+void TForm1::ShowConversionEnd(bool stopped)
+{
+    QProgressBar* progress = m_pUi->ProgressBar1;
+    if (!stopped) {
+        HideProgressText();
+        return;
+    }
+    const int percent = progress->maximum() > 0 ? progress->value() * 100 / progress->maximum() : 0;
+    // No "%" placeholder of the bar's format may follow the number.
+    progress->setFormat(QStringLiteral("Stopped at %1%: the rest of the sound is silent").arg(percent));
+}
+
+void TForm1::HideProgressText()
+{
+    m_pUi->ProgressBar1->setTextVisible(false);
+    m_pUi->ProgressBar1->setFormat(QStringLiteral("%p%"));
 }
 
 void TForm1::StopSound()
@@ -403,11 +653,12 @@ void TForm1::MMWomDone()
     RunHandler([this] { PlayButtonClick(nullptr); });
 }
 
-// The hint is kept where a status bar would show it; the window has none, so, as the form
-// sets it, the hint is stored but not shown.
+// "Sto&p" keeps the mnemonic of "&Play", so the key that started the sound stops it. The hint
+// is kept where a status bar would show it; the window has none, so, as the form sets it, the
+// hint is stored but not shown.
 void TForm1::ShowPlaying(bool playing)
 {
-    m_pUi->PlayButton->setText(playing ? QStringLiteral("Stop") : QStringLiteral("&Play"));
+    m_pUi->PlayButton->setText(playing ? QStringLiteral("Sto&p") : QStringLiteral("&Play"));
     playing ? m_pPlaybackCursor->Follow() : m_pPlaybackCursor->Remove();
     m_pUi->PlayButton->setStatusTip(playing ? QStringLiteral("Stop playback")
                                             : QStringLiteral("Play the sound been created"));
@@ -417,20 +668,42 @@ void TForm1::ShowPlaying(bool playing)
 
 void TForm1::SaveButtonClick()
 {
-    if (!ResSignal)
+    if (!HasSound())
         return;
+    SaveDialog1->setDirectory(m_FileHistory.LastFolder());
+    SaveDialog1->selectFile(ProposedSoundName());
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return;
-    const std::string path = QFile::encodeName(SaveDialog1->selectedFiles().front()).toStdString();
+    const QString chosen = SaveDialog1->selectedFiles().front();
+    m_FileHistory.SetLastFolderOf(chosen);
+    if (SaveSound(QFile::encodeName(chosen).toStdString()))
+        m_bUnsavedSound = false;
+}
+
+// WAV through the sound's own writer, the other kinds by their names' extensions.
+bool TForm1::SaveSound(const std::string& path)
+{
     const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
-    // Without a sound the WAV writer says so, whatever the name.
-    if (!kind || !ResSignal->HasFormat()) {
-        ResSignal->Save(path.c_str());
-        return;
-    }
+    if (!kind)
+        return ResSignal->Save(path.c_str());
     const std::span<const short> samples(ResSignal->Samples(), static_cast<std::size_t>(ResSignal->SampleCount()));
-    if (std::optional<std::string> error = SaveSoundFile(path, *kind, samples, kSampleRateHz))
+    if (std::optional<std::string> error = SaveSoundFile(path, *kind, samples, static_cast<int>(ResSignal->Format().SamplesPerSec))) {
         ShowErrorBox(*error, MessageBoxOwner::Application);
+        return false;
+    }
+    return true;
+}
+
+QString TForm1::ProposedSoundName() const
+{
+    if (m_OpenedPath.isEmpty())
+        return QStringLiteral("Sonopix.wav");
+    return QFileInfo(m_OpenedPath).completeBaseName() + QStringLiteral(".wav");
+}
+
+void TForm1::ShowRecentFiles()
+{
+    m_pMenu->ShowRecentFiles(m_FileHistory.RecentFiles());
 }
 
 void TForm1::AboutButtonClick()
@@ -444,10 +717,16 @@ void TForm1::CloseButtonClick()
     close();
 }
 
+// An Esc meant for a conversion that had just ended, then Enter, must not lose a new sound.
 bool TForm1::FormCloseQuery()
 {
-    return ShowMessageBox({"Are you sure you want to close the program?", "Sonopix", MessageBoxButtons::YesNo,
-                           MessageBoxIcon::Question, MessageBoxOwner::MainWindow}) == IDYES;
+    MessageBoxRequest question{kCloseQuestion, "Sonopix", MessageBoxButtons::YesNo, MessageBoxIcon::Question,
+                               MessageBoxOwner::MainWindow};
+    if (m_bUnsavedSound) {
+        question.Text = kUnsavedCloseQuestion;
+        question.DefaultAnswer = IDNO;
+    }
+    return ShowMessageBox(question) == IDYES;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

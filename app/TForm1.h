@@ -1,24 +1,26 @@
 #pragma once
 
+#include "TFileHistory.h"
 #include "palette/ColorTable.h"
 #include "qt/WaveOutQueuedTarget.h"
 
 #include <QList>
+#include <QMainWindow>
 #include <QUrl>
-#include <QWidget>
 
 #include <memory>
 #include <string>
 
 class PictureSignal;
 class QAbstractButton;
-class QFileDialog;
 class QPainter;
 class TCanvas;
 class TColPropForm;
-class TSpectrumForm;
+class TFileDialog;
 class THelpForm;
+class TMainMenu;
 class TMusicTools;
+class TSpectrumForm;
 class TWidgetControl;
 class PlayableWaveSignal;
 class TPlaybackCursor;
@@ -28,8 +30,9 @@ class TForm1;
 }
 
 // The main window: open or drop a picture, see its colours, change their tones, convert the
-// picture into sound, play and save the sound, and close the program.
-class TForm1 : public QWidget {
+// picture into sound, play and save the sound, and close the program. A menu bar above the
+// form offers the same commands and a few more (open a sound, recent files).
+class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -42,6 +45,11 @@ public:
     // Opens the spectrum window, or brings it to the front, with the current sound and tones.
     void ShowSpectrum();
 
+    // Opens a picture, or a sound when the name ends in ".wav" (any case), as the Open dialog
+    // does; used for the file named on the command line and for recent files. False (after a
+    // message) when nothing was opened; the window then stays as it was.
+    bool OpenFile(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -49,12 +57,18 @@ protected:
 
 private:
     void CreateUi();
+    void CreateDialogs();
+    void CreateMenu();
     void CreateMusicTools();
     void ConnectUi();
+    void ConnectMenu();
     // The handler runs through the exception display.
     void ConnectClick(QAbstractButton* button, void (TForm1::*handler)());
+    void ConnectAction(QAction* action, void (TForm1::*handler)());
 
     void OpenButtonClick();
+    void OpenSoundClick();
+    void RecentFileClick(const QString& path);
     void ConvertButtonClick();
     // sender is null when the call comes from MMWomDone.
     void PlayButtonClick(QObject* sender);
@@ -64,40 +78,74 @@ private:
     void SaveButtonClick();
     void AboutButtonClick();
     void CloseButtonClick();
+    void NoteStepClick();
     bool FormCloseQuery();
     void PaintBox1Paint(QPainter& canvas);
     void PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // Up and Down move the selected row, Enter opens the Color Properties dialog for it.
+    void PaintBox1KeyDown(int key, Qt::KeyboardModifiers shift);
     void NoteStepEditChange();
     // Files dropped onto the window: exactly one ".BMP" file is opened; anything else beeps.
     void WMDropFiles(const QList<QUrl>& files);
 
-    // Replaces both media objects by new ones that show their placeholders.
-    bool RecreateSignals();
-    bool LoadDroppedFile(const QUrl& file);
+    // Shows the Open dialog with the filter selected; false when it was cancelled.
+    bool ChooseFileToOpen(const QString& filter, QString& path);
+    // Opens a picture file; shownName is what the caption shows.
+    bool OpenPicture(const QString& path, const std::string& shownName);
+    bool OpenSound(const QString& path);
+    // Reads the file into the picture; the reason why it could not, or nothing.
+    std::string LoadPicture(PictureSignal& picture, const QString& path) const;
+    void ShowOpenFailure(const QString& path, const std::string& reason);
+    // Puts the new media objects in place of the old ones (null: a new empty object), each
+    // showing its placeholder; false when an object could not be made.
+    bool RecreateSignals(std::unique_ptr<PictureSignal> picture = nullptr, std::unique_ptr<PlayableWaveSignal> sound = nullptr);
     // The colour census of the opened picture: caption, colour table and palette view.
     void CountColors(const std::string& fileName, TCanvas& canvas, int width, int height);
     void ShowPicture();
+    void ShowSound();
+    // Play, Save and their menu entries are there exactly while the sound holds samples.
+    void UpdateSoundControls();
+    bool HasSound() const;
     void StopSound();
+
+    void ShowConversionProgress();
+    // What the progress bar says after a conversion.
+    void ShowConversionEnd(bool stopped);
+    void HideProgressText();
+
+    // The file name that Save proposes: the opened file's name with ".wav".
+    QString ProposedSoundName() const;
+    bool SaveSound(const std::string& path);
+    void ShowRecentFiles();
+
+    void OpenPaletteRow(int row);
+    // The row that Up, Down and Enter work on, -1 without used slots.
+    int SelectedRow() const;
     void DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) const;
     // An open spectrum window follows the sound and the palette.
     void ShowSoundInSpectrum();
     void ShowTonesInSpectrum();
 
     std::unique_ptr<Ui::TForm1> m_pUi;
-    QFileDialog* OpenDialog1 = nullptr; // owned by this window
-    QFileDialog* SaveDialog1 = nullptr; // owned by this window
+    TMainMenu* m_pMenu = nullptr;           // owned by the menu bar
+    TFileDialog* OpenDialog1 = nullptr;     // owned by this window
+    TFileDialog* SaveDialog1 = nullptr;     // owned by this window
     TColPropForm* m_pColPropForm = nullptr; // owned by the program's window set
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
     TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
+    TFileHistory m_FileHistory;
     TPlaybackCursor* m_pPlaybackCursor = nullptr; // owned by ResImage
     TMusicTools* m_pMusicTools = nullptr; // owned by this window
-    std::string m_PictureName;            // the opened picture's name, without folder and extension
 
     // The 32 slots, default-constructed in slot order with the window, and ColorCount.
     ::ColorTable ColorTable;
     std::unique_ptr<PictureSignal> SrcSignal; // bound to SrcImage; null until the first picture
     std::unique_ptr<PlayableWaveSignal> ResSignal; // bound to ResImage; null until the first picture
+    QString m_OpenedPath;                          // the picture or sound opened last
+    // A conversion made the sound and it has not been saved since.
+    bool m_bUnsavedSound = false;
+    int m_nSelectedRow = 0;
     // The device's messages reach MMWomDone through this window's event loop.
     TWaveOutQueuedTarget m_WaveOutTarget{this, [this](unsigned message) {
         if (message == MM_WOM_DONE)

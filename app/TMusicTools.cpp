@@ -41,13 +41,13 @@ std::string PathOf(const QString& path)
 TMusicTools::TMusicTools(QWidget* window, TMusicContext context)
     : QObject(window), m_pWindow(window), m_Context(std::move(context))
 {
-    ScaleAction = MakeAction("ScaleAction", QStringLiteral("&Scale..."), [this] { ChooseScale(); });
-    LoadMappingAction = MakeAction("LoadMappingAction", QStringLiteral("&Load mapping..."), [this] { LoadMapping(false); });
-    LoadMappingByColourAction = MakeAction("LoadMappingByColourAction", QStringLiteral("Load mapping by &colour..."),
+    ScaleAction = MakeAction("ScaleAction", QStringLiteral("&Scale…"), [this] { ChooseScale(); });
+    LoadMappingAction = MakeAction("LoadMappingAction", QStringLiteral("&Load mapping…"), [this] { LoadMapping(false); });
+    LoadMappingByColourAction = MakeAction("LoadMappingByColourAction", QStringLiteral("Load mapping by &colour…"),
                                            [this] { LoadMapping(true); });
-    SaveMappingAction = MakeAction("SaveMappingAction", QStringLiteral("Sa&ve mapping..."), [this] { SaveMapping(); });
-    SaveStemsAction = MakeAction("SaveStemsAction", QStringLiteral("Save s&tems..."), [this] { SaveStems(); });
-    ExportMidiAction = MakeAction("ExportMidiAction", QStringLiteral("Export &MIDI..."), [this] { ExportMidi(); });
+    SaveMappingAction = MakeAction("SaveMappingAction", QStringLiteral("Sa&ve mapping…"), [this] { SaveMapping(); });
+    SaveStemsAction = MakeAction("SaveStemsAction", QStringLiteral("Save s&tems…"), [this] { SaveStems(); });
+    ExportMidiAction = MakeAction("ExportMidiAction", QStringLiteral("Export &MIDI…"), [this] { ExportMidi(); });
 
     m_pScaleForm = new TScaleForm(window);
     m_pStemsForm = new TStemsForm(window);

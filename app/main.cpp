@@ -4,6 +4,8 @@
 #include "media/TFotodec.h"
 #include "qt/QtMessageBoxes.h"
 
+#include <QTimer>
+
 #include <cstdio>
 #include <string_view>
 
@@ -37,6 +39,13 @@ int main(int argc, char* argv[])
         TWindows windows;
         InstallQtMessageBoxes(&windows.Form1);
         windows.Form1.show();
+        // "sonopix FILE" opens the file once the window is on screen, so that a message about
+        // it stands over the window.
+        const QStringList arguments = QApplication::arguments();
+        if (arguments.size() > 1) {
+            const QString path = arguments.at(1);
+            QTimer::singleShot(0, &windows.Form1, [&windows, path] { RunHandler([&] { windows.Form1.OpenFile(path); }); });
+        }
         return application.exec();
     } catch (const std::exception& error) {
         // As the class library's start-up does: the message, then a normal end.

@@ -23,6 +23,8 @@ struct MessageBoxRequest {
     MessageBoxButtons Buttons = MessageBoxButtons::Ok;
     MessageBoxIcon Icon = MessageBoxIcon::None;
     MessageBoxOwner Owner = MessageBoxOwner::None;
+    // The answer that Enter gives to a question (IDYES or IDNO).
+    int DefaultAnswer = IDYES;
 };
 
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;

@@ -34,7 +34,10 @@ int ShowQtMessageBox(const MessageBoxRequest& request, QWidget* mainWindow)
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     // File names in the texts must never be read as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
+    if (!question)
+        box.setDefaultButton(QMessageBox::Ok);
+    else
+        box.setDefaultButton(request.DefaultAnswer == IDNO ? QMessageBox::No : QMessageBox::Yes);
     const int answer = box.exec();
     if (!question)
         return IDOK;

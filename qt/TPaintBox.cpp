@@ -1,5 +1,6 @@
 #include "TPaintBox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,4 +16,25 @@ void TPaintBox::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void TPaintBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit KeyDown(event->key(), event->modifiers());
+}
+
+void TPaintBox::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TPaintBox::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }

@@ -10,14 +10,15 @@ BUILD_PACKAGES=(
 # What configuring the default preset needs beyond those: it declares the tests, whose
 # frameworks and driver must be found even to build only the programs.
 TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev python3)
-# To build and run the tests: the frameworks, and the real tools that make and read the test
-# pictures and sounds and check the installed files.
+# To build and run the tests: the frameworks, the real tools that make and read the test
+# pictures and sounds and check the installed files, and an X server with a window manager (and
+# the tools that ask them what is on screen) for the window's screenshots.
 TEST_PACKAGES=(
     "${TEST_BUILD_PACKAGES[@]}"
     libjpeg-turbo-progs libimage-exiftool-perl imagemagick sox ffmpeg python3-pil
     webp libtiff-tools libheif-examples
     python3-mido python3-numpy fluidsynth fluid-soundfont-gm
-    xvfb xauth desktop-file-utils appstream man-db bash-completion
+    xvfb xauth openbox x11-utils fonts-dejavu-core desktop-file-utils appstream man-db bash-completion
     pulseaudio pulseaudio-utils libasound2-plugins
     pipewire pipewire-bin wireplumber dbus-daemon
 )

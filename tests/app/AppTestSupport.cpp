@@ -5,6 +5,8 @@
 #include "formats/bmp/BitmapFile.h"
 #include "palette/TColorTone.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDragEnterEvent>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 TMessageCapture::TMessageCapture()
@@ -57,6 +60,9 @@ void TypeFileName(QFileDialog* dialog, const QString& path)
         return;
     }
     name->setText(path);
+    // The list of completions, once the dialog's folder has been read, would take the Enter.
+    if (QCompleter* completer = name->completer())
+        completer->popup()->hide();
     QTest::keyClick(name, Qt::Key_Return);
 }
 
@@ -64,10 +70,29 @@ void TypeFileName(QFileDialog* dialog, const QString& path)
 
 TProgramFixture::TProgramFixture()
 {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_SettingsDir.path());
+    Start();
+}
+
+void TProgramFixture::Restart()
+{
+    m_pWindows.reset();
+    Start();
+}
+
+void TProgramFixture::Start()
+{
     NoteSequence::NextNote = 0;
     NoteSequence::NoteStep = 6;
     m_pWindows = std::make_unique<TWindows>();
     Form().show();
+    Activate();
+}
+
+// A window manager gives the focus back to the main window when a dialog over it closes; the
+// offscreen platform does not.
+void TProgramFixture::Activate()
+{
     // Shortcuts and accelerators work only in the active window.
     Form().activateWindow();
     if (!QTest::qWaitForWindowActive(&Form()))
@@ -82,6 +107,7 @@ void TProgramFixture::Open(const QString& path)
         TypeFileName(dialog, path);
     });
     QTest::mouseClick(Find<QPushButton>("OpenButton"), Qt::LeftButton);
+    Activate();
 }
 
 void TProgramFixture::Drop(const QList<QUrl>& files)
@@ -107,6 +133,7 @@ void TProgramFixture::Save(const QString& path)
         TypeFileName(dialog, path);
     });
     QTest::mouseClick(Find<QPushButton>("SaveButton"), Qt::LeftButton);
+    Activate();
 }
 
 void TProgramFixture::ClickPalette(int y, std::function<void(TColPropForm*)> answer, Qt::MouseButton button)

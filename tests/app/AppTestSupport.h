@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,19 +39,21 @@ private:
 };
 
 // Runs action on the next modal window of type Window as soon as it is shown, from the modal
-// window's own event loop. Gives up (and the test fails) if none appears within a few seconds.
+// window's own event loop. Gives up (and the test fails) if none appears within 30 seconds, which
+// a machine busy with other tests needs at times.
 template <class Window>
 void WhenModal(std::function<void(Window*)> action)
 {
     auto* timer = new QTimer(qApp);
-    auto triesLeft = std::make_shared<int>(500);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, triesLeft, action] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action] {
         if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             action(window);
-        } else if (--*triesLeft == 0) {
+        } else if (clock->elapsed() > 30000) {
             timer->stop();
             timer->deleteLater();
         }
@@ -59,11 +62,17 @@ void WhenModal(std::function<void(Window*)> action)
 }
 
 // A fresh set of the program's windows for each test, the main window shown, with the note
-// sequence back at its start-up state (it is shared by the whole process).
+// sequence back at its start-up state (it is shared by the whole process) and settings of its
+// own in a temporary folder.
 class TProgramFixture {
 public:
     TProgramFixture();
     ~TProgramFixture();
+
+    // Ends this run of the windows and starts another with the same settings.
+    void Restart();
+    // Makes the main window the active one again, as after a dialog over it.
+    void Activate();
 
     TWindows& Windows() { return *m_pWindows; }
     TForm1& Form() { return m_pWindows->Form1; }
@@ -84,6 +93,9 @@ public:
     void ClickPalette(int y, std::function<void(TColPropForm*)> answer, Qt::MouseButton button = Qt::LeftButton);
 
 private:
+    void Start();
+
+    QTemporaryDir m_SettingsDir;
     std::unique_ptr<TWindows> m_pWindows;
 };
 

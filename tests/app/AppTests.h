@@ -6,5 +6,7 @@ int RunPaletteViewTests(int argc, char** argv);
 int RunColorPropertiesTests(int argc, char** argv);
 int RunConversionTests(int argc, char** argv);
 int RunChannelFormTests(int argc, char** argv);
+int RunFilesTests(int argc, char** argv);
+int RunMenuBarTests(int argc, char** argv);
 int RunSpectrumWindowTests(int argc, char** argv);
 int RunMusicToolsTests(int argc, char** argv);

@@ -74,7 +74,7 @@ private slots:
     void clicksWaitUntilTheConversionEnds();
     void refusalIsShownAndChangesNothing_data();
     void refusalIsShownAndChangesNothing();
-    void saveDialogOffersAWaveFileNamedSonopix();
+    void saveDialogOffersTheWaveFileNamedAfterThePicture();
     void savedSoundReadsBackAsConverted();
     void saveBeforeAnyConversionOfThisPictureWritesNothing();
 
@@ -146,10 +146,13 @@ void ConversionTest::progressBarMovesColumnByColumn()
     std::vector<int> values;
     TPaintCounter paints(progress);
     int paintsBeforeHalfway = 0;
+    QString textHalfway;
     connect(progress, &QProgressBar::valueChanged, this, [&](int value) {
         values.push_back(value);
-        if (value == kWidth / 2)
+        if (value == kWidth / 2) {
             paintsBeforeHalfway = paints.Count();
+            textHalfway = progress->isTextVisible() ? progress->text() : QString();
+        }
     });
 
     m_pProgram->Convert();
@@ -162,6 +165,9 @@ void ConversionTest::progressBarMovesColumnByColumn()
     // A step is less than 2 pixels of the bar, and the bar repaints once its chunk grows.
     QVERIFY2(paintsBeforeHalfway > kWidth / 20, qPrintable(QString::number(paintsBeforeHalfway)));
     QVERIFY(paints.Count() > paintsBeforeHalfway);
+    // The bar shows its percentage while it moves, and nothing once the sound is complete.
+    QCOMPARE(textHalfway, QStringLiteral("50%"));
+    QVERIFY(!progress->isTextVisible());
 }
 
 void ConversionTest::keysDuringTheConversion_data()
@@ -169,13 +175,15 @@ void ConversionTest::keysDuringTheConversion_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("atColumn");
     QTest::addColumn<int>("endOfSound");
+    QTest::addColumn<QString>("status");
 
-    QTest::newRow("no key: the whole sound") << kNoKey << 0 << kTotal;
+    const QString none;
+    QTest::newRow("no key: the whole sound") << kNoKey << 0 << kTotal << none;
     QTest::newRow("Esc waiting before the start: stopped after the first column")
-        << int(Qt::Key_Escape) << 0 << 0;
-    QTest::newRow("Esc in column 100: stopped after it")
-        << int(Qt::Key_Escape) << 100 << 99 * kSamplesPerColumn;
-    QTest::newRow("another key is dropped") << int(Qt::Key_X) << 0 << kTotal;
+        << int(Qt::Key_Escape) << 0 << 0 << "Stopped at 0%: the rest of the sound is silent";
+    QTest::newRow("Esc in column 100: stopped after it") << int(Qt::Key_Escape) << 100 << 99 * kSamplesPerColumn
+                                                         << "Stopped at 31%: the rest of the sound is silent";
+    QTest::newRow("another key is dropped") << int(Qt::Key_X) << 0 << kTotal << none;
 }
 
 void ConversionTest::keysDuringTheConversion()
@@ -183,6 +191,7 @@ void ConversionTest::keysDuringTheConversion()
     QFETCH(int, key);
     QFETCH(int, atColumn);
     QFETCH(int, endOfSound);
+    QFETCH(QString, status);
     TMessageCapture messages;
     OpenPicture();
     auto* duration = m_pProgram->Find<QLineEdit>("DurationEdit");
@@ -208,7 +217,9 @@ void ConversionTest::keysDuringTheConversion()
     const int end = EndOfSound(sound.Samples);
     QVERIFY2(end <= endOfSound && end >= endOfSound - 20, qPrintable(QString::number(end)));
     QCOMPARE(duration->text(), QStringLiteral("5"));
-    QCOMPARE(m_pProgram->Find<QProgressBar>("ProgressBar1")->value(), 0);
+    auto* progress = m_pProgram->Find<QProgressBar>("ProgressBar1");
+    QCOMPARE(progress->value(), 0);
+    QCOMPARE(progress->isTextVisible() ? progress->text() : QString(), status);
     QVERIFY(Enabled("PlayButton"));
     // Esc stopped the conversion and nothing else: no close question.
     QVERIFY(messages.Boxes().empty());
@@ -258,7 +269,7 @@ void ConversionTest::refusalIsShownAndChangesNothing()
     QCOMPARE(m_pProgram->Find<QWidget>("ResImage")->grab().toImage().pixelColor(100, 20), QColor(0x80, 0x80, 0x80));
 }
 
-void ConversionTest::saveDialogOffersAWaveFileNamedSonopix()
+void ConversionTest::saveDialogOffersTheWaveFileNamedAfterThePicture()
 {
     OpenPicture();
     m_pProgram->Convert();
@@ -280,7 +291,7 @@ void ConversionTest::saveDialogOffersAWaveFileNamedSonopix()
     QCOMPARE(filters.mid(1), (QStringList{QStringLiteral("FLAC files (*.flac)"), QStringLiteral("Ogg Vorbis files (*.ogg)"),
                                           QStringLiteral("Opus files (*.opus)"), QStringLiteral("MP3 files (*.mp3)")}));
     QCOMPARE(suffix, QStringLiteral("wav"));
-    QCOMPARE(name, QStringLiteral("Sonopix"));
+    QCOMPARE(name, QStringLiteral("stripes.wav"));
 }
 
 void ConversionTest::savedSoundReadsBackAsConverted()
@@ -307,11 +318,22 @@ void ConversionTest::saveBeforeAnyConversionOfThisPictureWritesNothing()
     OpenPicture();
     m_pProgram->Convert();
     OpenPicture();
-    QVERIFY(Enabled("SaveButton"));
+    QVERIFY(!Enabled("SaveButton"));
+    // A dialog would be shown from within the click; the check ends before this test does.
+    auto dialogShown = std::make_shared<bool>(false);
+    QTimer::singleShot(50, [dialogShown] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            *dialogShown = true;
+            dialog->reject();
+        }
+    });
 
-    m_pProgram->Save(PathOf(QStringLiteral("nothing")));
+    QTest::mouseClick(m_pProgram->Find<QPushButton>("SaveButton"), Qt::LeftButton);
+    QTest::keyClick(&m_pProgram->Form(), Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(200);
 
-    QCOMPARE(messages.Texts(), QStringList{QStringLiteral("There is no sound to save. Convert a picture first.")});
+    QVERIFY(!*dialogShown);
+    QVERIFY(messages.Boxes().empty());
     QVERIFY(!QFile::exists(PathOf(QStringLiteral("nothing.wav"))));
 }
 

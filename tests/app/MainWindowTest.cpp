@@ -3,6 +3,7 @@
 
 #include "qt/QtMessageBoxes.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
@@ -16,8 +17,18 @@
 
 namespace {
 
-enum class Moment { AtStart, AfterOpen, AfterConversion, AfterAnotherOpen };
-enum class CloseRequest { EscKey, ExitButton, CloseBox };
+enum class Moment {
+    AtStart,
+    AfterOpen,
+    AfterConversion,
+    AfterAnotherOpen,
+    AfterFailedOpen,
+    AfterEmptyConversion,
+    AfterSoundOpen,
+    AfterFailedSoundOpen
+};
+enum class CloseRequest { EscKey, ExitButton, CloseBox, QuitShortcut };
+enum class SoundState { None, Unsaved, Saved, Opened };
 
 constexpr TColor kRed = MakeColor(255, 0, 0);
 constexpr TColor kGreen = MakeColor(0, 255, 0);
@@ -34,6 +45,7 @@ std::vector<TColor> Reds(int count, int step)
 
 Q_DECLARE_METATYPE(Moment)
 Q_DECLARE_METATYPE(CloseRequest)
+Q_DECLARE_METATYPE(SoundState)
 Q_DECLARE_METATYPE(std::vector<TColor>)
 
 class MainWindowTest : public QObject {
@@ -52,13 +64,17 @@ private slots:
     void refusedDropsBeepAndChangeNothing();
     void closingAsksFirst_data();
     void closingAsksFirst();
+    void closeQuestionIsAYesNoBox_data();
     void closeQuestionIsAYesNoBox();
     void acceleratorsFocusTheirBoxes_data();
     void acceleratorsFocusTheirBoxes();
     void arrowsStepTheNumberInTheirBox_data();
     void arrowsStepTheNumberInTheirBox();
+    void aboutShowsTheAboutWindow_data();
     void aboutShowsTheAboutWindow();
     void unreadableBitmapIsReportedAndTheProgramGoesOn();
+    void failedOpenSaysWhyAndKeepsThePicture_data();
+    void failedOpenSaysWhyAndKeepsThePicture();
     void jpegOpensThroughTheDialog();
 
 private:
@@ -91,7 +107,14 @@ void MainWindowTest::buttonsFollowTheSteps_data()
     QTest::newRow("at start only Open, About and Exit") << Moment::AtStart << false << false;
     QTest::newRow("an opened picture enables Convert") << Moment::AfterOpen << true << false;
     QTest::newRow("a conversion enables Play and Save") << Moment::AfterConversion << true << true;
-    QTest::newRow("another picture leaves Play and Save enabled") << Moment::AfterAnotherOpen << true << true;
+    QTest::newRow("another picture has no sound: Play and Save are disabled")
+        << Moment::AfterAnotherOpen << true << false;
+    QTest::newRow("a file that fails to open keeps the sound") << Moment::AfterFailedOpen << true << true;
+    QTest::newRow("a conversion too short for one sample gives no sound")
+        << Moment::AfterEmptyConversion << true << false;
+    QTest::newRow("an opened sound can be played and saved, not converted")
+        << Moment::AfterSoundOpen << false << true;
+    QTest::newRow("a sound that fails to open keeps the picture") << Moment::AfterFailedSoundOpen << true << false;
 }
 
 void MainWindowTest::buttonsFollowTheSteps()
@@ -101,12 +124,28 @@ void MainWindowTest::buttonsFollowTheSteps()
     QFETCH(bool, playAndSave);
     TMessageCapture messages;
     WriteBands(PathOf("bands.bmp"), 20, 10, {kRed, kGreen});
-    if (moment != Moment::AtStart)
+    WriteStereoWave(PathOf("sound.wav"), {1, 2, 3}, {4, 5, 6});
+    QFile::copy(PathOf("bands.bmp"), PathOf("bands.wav"));
+    QFile::copy(PathOf("sound.wav"), PathOf("sound.png"));
+    if (moment != Moment::AtStart && moment != Moment::AfterSoundOpen)
         m_pProgram->Open(PathOf("bands.bmp"));
-    if (moment == Moment::AfterConversion || moment == Moment::AfterAnotherOpen)
+    if (moment == Moment::AfterConversion || moment == Moment::AfterAnotherOpen || moment == Moment::AfterFailedOpen)
         m_pProgram->Convert();
+    if (moment == Moment::AfterEmptyConversion) {
+        m_pProgram->Find<QLineEdit>("DurationEdit")->setText(QStringLiteral("0.0001"));
+        m_pProgram->Convert();
+    }
     if (moment == Moment::AfterAnotherOpen)
         m_pProgram->Open(PathOf("bands.bmp"));
+    if (moment == Moment::AfterFailedOpen)
+        m_pProgram->Open(PathOf("sound.png"));
+    if (moment == Moment::AfterSoundOpen) {
+        WhenModal<TChannelForm>([](TChannelForm* dialog) { dialog->reject(); });
+        m_pProgram->Open(PathOf("sound.wav"));
+    }
+    if (moment == Moment::AfterFailedSoundOpen)
+        m_pProgram->Open(PathOf("bands.wav"));
+    const bool failed = moment == Moment::AfterFailedOpen || moment == Moment::AfterFailedSoundOpen;
 
     QVERIFY(Enabled("OpenButton"));
     QVERIFY(Enabled("AboutButton"));
@@ -114,8 +153,9 @@ void MainWindowTest::buttonsFollowTheSteps()
     QCOMPARE(Enabled("ConvertButton"), convert);
     QCOMPARE(Enabled("PlayButton"), playAndSave);
     QCOMPARE(Enabled("SaveButton"), playAndSave);
+    QCOMPARE(m_pProgram->Find<QAction>("SaveSoundAction")->isEnabled(), playAndSave);
     QCOMPARE(m_pProgram->Find<QPushButton>("PlayButton")->text(), QStringLiteral("&Play"));
-    QVERIFY(messages.Boxes().empty());
+    QCOMPARE(messages.Boxes().size(), std::size_t(failed ? 1 : 0));
 }
 
 void MainWindowTest::captionShowsTheCensus_data()
@@ -211,22 +251,43 @@ void MainWindowTest::refusedDropsBeepAndChangeNothing()
 void MainWindowTest::closingAsksFirst_data()
 {
     QTest::addColumn<CloseRequest>("request");
+    QTest::addColumn<SoundState>("sound");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("stillOpen");
 
-    QTest::newRow("Esc answered No") << CloseRequest::EscKey << IDNO << true;
-    QTest::newRow("Exit answered No") << CloseRequest::ExitButton << IDNO << true;
-    QTest::newRow("the close box answered No") << CloseRequest::CloseBox << IDNO << true;
-    QTest::newRow("Exit answered Yes") << CloseRequest::ExitButton << IDYES << false;
-    QTest::newRow("the close box answered Yes") << CloseRequest::CloseBox << IDYES << false;
+    const SoundState none = SoundState::None;
+    QTest::newRow("Esc answered No") << CloseRequest::EscKey << none << IDNO << true;
+    QTest::newRow("Exit answered No") << CloseRequest::ExitButton << none << IDNO << true;
+    QTest::newRow("the close box answered No") << CloseRequest::CloseBox << none << IDNO << true;
+    QTest::newRow("Exit answered Yes") << CloseRequest::ExitButton << none << IDYES << false;
+    QTest::newRow("the close box answered Yes") << CloseRequest::CloseBox << none << IDYES << false;
+    QTest::newRow("Ctrl+Q answered Yes") << CloseRequest::QuitShortcut << none << IDYES << false;
+    QTest::newRow("Esc with an unsaved sound answered No")
+        << CloseRequest::EscKey << SoundState::Unsaved << IDNO << true;
+    QTest::newRow("Exit with an unsaved sound answered Yes")
+        << CloseRequest::ExitButton << SoundState::Unsaved << IDYES << false;
+    QTest::newRow("Esc after the sound was saved") << CloseRequest::EscKey << SoundState::Saved << IDNO << true;
+    QTest::newRow("Esc with a sound opened from a file")
+        << CloseRequest::EscKey << SoundState::Opened << IDNO << true;
 }
 
 void MainWindowTest::closingAsksFirst()
 {
     QFETCH(CloseRequest, request);
+    QFETCH(SoundState, sound);
     QFETCH(int, answer);
     QFETCH(bool, stillOpen);
     TMessageCapture messages;
+    if (sound != SoundState::None) {
+        WriteBands(PathOf("bands.bmp"), 20, 10, {kRed, kGreen});
+        m_pProgram->Open(PathOf("bands.bmp"));
+        m_pProgram->Convert();
+    }
+    if (sound == SoundState::Saved || sound == SoundState::Opened)
+        m_pProgram->Save(PathOf("bands.wav"));
+    if (sound == SoundState::Opened)
+        m_pProgram->Open(PathOf("bands.wav"));
+    QVERIFY(messages.Boxes().empty());
     messages.Answer(answer);
     m_pProgram->Find<QLineEdit>("DurationEdit")->setText(QStringLiteral("7"));
 
@@ -240,11 +301,19 @@ void MainWindowTest::closingAsksFirst()
     case CloseRequest::CloseBox:
         m_pProgram->Form().windowHandle()->close();
         break;
+    case CloseRequest::QuitShortcut:
+        QTest::keyClick(&m_pProgram->Form(), Qt::Key_Q, Qt::ControlModifier);
+        break;
     }
 
     QTRY_COMPARE(messages.Boxes().size(), std::size_t(1));
     const MessageBoxRequest& box = messages.Boxes().front();
-    QCOMPARE(box.Text, std::string("Are you sure you want to close the program?"));
+    // A new sound that would be lost makes No the answer of Enter, and the question says why.
+    const bool unsaved = sound == SoundState::Unsaved;
+    QCOMPARE(box.Text, unsaved ? std::string("The converted sound has not been saved.\n"
+                                             "Are you sure you want to close the program?")
+                               : std::string("Are you sure you want to close the program?"));
+    QCOMPARE(box.DefaultAnswer, unsaved ? IDNO : IDYES);
     QCOMPARE(box.Caption, std::string("Sonopix"));
     QCOMPARE(box.Buttons, MessageBoxButtons::YesNo);
     QCOMPARE(box.Icon, MessageBoxIcon::Question);
@@ -253,17 +322,40 @@ void MainWindowTest::closingAsksFirst()
     QCOMPARE(m_pProgram->Find<QLineEdit>("DurationEdit")->text(), QStringLiteral("7"));
 }
 
+void MainWindowTest::closeQuestionIsAYesNoBox_data()
+{
+    QTest::addColumn<bool>("unsavedSound");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("defaultButton");
+
+    QTest::newRow("nothing to lose: Yes is the default")
+        << false << "Are you sure you want to close the program?" << int(QMessageBox::Yes);
+    QTest::newRow("an unsaved sound: No is the default")
+        << true << "The converted sound has not been saved.\nAre you sure you want to close the program?"
+        << int(QMessageBox::No);
+}
+
 void MainWindowTest::closeQuestionIsAYesNoBox()
 {
+    QFETCH(bool, unsavedSound);
+    QFETCH(QString, text);
+    QFETCH(int, defaultButton);
+    if (unsavedSound) {
+        WriteBands(PathOf("bands.bmp"), 20, 10, {kRed, kGreen});
+        m_pProgram->Open(PathOf("bands.bmp"));
+        m_pProgram->Convert();
+    }
     InstallQtMessageBoxes(&m_pProgram->Form());
-    QString text, title;
+    QString shownText, title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton enterButton = QMessageBox::NoButton;
     WhenModal<QMessageBox>([&](QMessageBox* box) {
-        text = box->text();
+        shownText = box->text();
         title = box->windowTitle();
         icon = box->icon();
         buttons = box->standardButtons();
+        enterButton = box->standardButton(box->defaultButton());
         box->button(QMessageBox::No)->click();
     });
 
@@ -271,10 +363,11 @@ void MainWindowTest::closeQuestionIsAYesNoBox()
     SetMessageBoxHandler({});
     SetBeepHandler({});
 
-    QCOMPARE(text, QStringLiteral("Are you sure you want to close the program?"));
+    QCOMPARE(shownText, text);
     QCOMPARE(title, QStringLiteral("Sonopix"));
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(int(enterButton), defaultButton);
     QVERIFY(m_pProgram->Form().isVisible());
 }
 
@@ -347,19 +440,54 @@ void MainWindowTest::arrowsStepTheNumberInTheirBox()
     QCOMPARE(box->text(), stepped);
 }
 
+void MainWindowTest::aboutShowsTheAboutWindow_data()
+{
+    QTest::addColumn<bool>("byKey");
+
+    QTest::newRow("the About button") << false;
+    QTest::newRow("F1") << true;
+}
+
 void MainWindowTest::aboutShowsTheAboutWindow()
 {
+    QFETCH(bool, byKey);
+    const auto showAbout = [&] {
+        if (byKey)
+            QTest::keyClick(&m_pProgram->Form(), Qt::Key_F1);
+        else
+            QTest::mouseClick(m_pProgram->Find<QPushButton>("AboutButton"), Qt::LeftButton);
+    };
     QString title, text;
+    bool readOnly = false;
+    int result = -1;
     WhenModal<THelpForm>([&](THelpForm* about) {
         title = about->windowTitle();
-        text = about->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
-        about->reject();
+        auto* memo = about->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+        readOnly = memo->isReadOnly();
+        // What a user types into the text goes nowhere.
+        QTest::keyClicks(memo, QStringLiteral("typed"));
+        QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
     });
+    connect(&m_pProgram->Windows().HelpForm, &QDialog::finished, this, [&](int code) { result = code; });
 
-    QTest::mouseClick(m_pProgram->Find<QPushButton>("AboutButton"), Qt::LeftButton);
+    showAbout();
 
     QCOMPARE(title, QStringLiteral("About Sonopix"));
-    QCOMPARE(text, QStringLiteral("Memo1"));
+    QVERIFY(readOnly);
+    QCOMPARE(result, int(QDialog::Accepted));
+    // The second showing reads as the first: nothing typed survived.
+    WhenModal<THelpForm>([&](THelpForm* about) {
+        text = about->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+        about->accept();
+    });
+    m_pProgram->Activate();
+    showAbout();
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QStringLiteral("Sonopix " SONOPIX_VERSION));
+    QVERIFY2(lines[1].contains(QStringLiteral("picture into sound")), qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("Licence: ")), qPrintable(lines[2]));
+    QVERIFY2(lines[3].startsWith(QStringLiteral("https://")), qPrintable(lines[3]));
 }
 
 void MainWindowTest::unreadableBitmapIsReportedAndTheProgramGoesOn()
@@ -369,22 +497,90 @@ void MainWindowTest::unreadableBitmapIsReportedAndTheProgramGoesOn()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("BM this is no bitmap");
     broken.close();
+    const QImage pictureBefore = m_pProgram->Find<QWidget>("SrcImage")->grab().toImage();
+    const QImage soundBefore = m_pProgram->Find<QWidget>("ResImage")->grab().toImage();
 
     m_pProgram->Open(PathOf("broken.bmp"));
 
     QCOMPARE(messages.Boxes().size(), std::size_t(1));
-    QCOMPARE(messages.Boxes().front().Caption, std::string("Sonopix"));
-    QCOMPARE(messages.Boxes().front().Icon, MessageBoxIcon::Error);
-    QVERIFY(!messages.Boxes().front().Text.empty());
+    const MessageBoxRequest& box = messages.Boxes().front();
+    QCOMPARE(box.Caption, std::string("Sonopix"));
+    QCOMPARE(box.Icon, MessageBoxIcon::Warning);
+    QCOMPARE(box.Owner, MessageBoxOwner::MainWindow);
+    QVERIFY2(QString::fromStdString(box.Text).startsWith(QStringLiteral("Could not open ") + PathOf("broken.bmp")),
+             box.Text.c_str());
+    QVERIFY2(box.Text.find("Bitmap image is not valid") != std::string::npos, box.Text.c_str());
     QVERIFY(!Enabled("ConvertButton"));
     QCOMPARE(Caption(), QStringLiteral("Sonopix"));
-    // Both areas were replaced before the file was read: they show the grey placeholder.
-    for (const char* area : {"SrcImage", "ResImage"})
-        QCOMPARE(m_pProgram->Find<QWidget>(area)->grab().toImage().pixelColor(100, 20), QColor(0x80, 0x80, 0x80));
+    // Nothing was replaced: both areas look as before.
+    QCOMPARE(m_pProgram->Find<QWidget>("SrcImage")->grab().toImage(), pictureBefore);
+    QCOMPARE(m_pProgram->Find<QWidget>("ResImage")->grab().toImage(), soundBefore);
     // The program goes on: another picture opens.
     WriteBands(PathOf("good.bmp"), 8, 2, {kRed, kBlue});
     m_pProgram->Open(PathOf("good.bmp"));
     QCOMPARE(Caption(), QStringLiteral("Sonopix: good.bmp [2 colors]"));
+}
+
+void MainWindowTest::failedOpenSaysWhyAndKeepsThePicture_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray wave("RIFF\x24\0\0\0WAVEfmt ", 16);
+    // The reasons as the bitmap reader and the picture library give them.
+    const QString noPicture = QStringLiteral("It is no picture of a kind the library reads");
+    QTest::newRow("a broken bitmap") << "broken.bmp" << QByteArray("BM this is no bitmap") << false
+                                     << "Bitmap image is not valid";
+    QTest::newRow("a dropped broken bitmap")
+        << "DROPPED.bmp" << QByteArray("BM this is no bitmap") << true << "Bitmap image is not valid";
+    QTest::newRow("a text named as a JPEG") << "notes.jpg" << QByteArray("just some words\n") << false << noPicture;
+    QTest::newRow("a sound named as a PNG") << "sound.png" << wave << false << noPicture;
+    QTest::newRow("an empty file") << "empty.png" << QByteArray() << false << "The file is empty.";
+    QTest::newRow("a truncated JPEG") << "cut.jpg" << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) << false
+                                      << "The file ends before its picture data does.";
+    QTest::newRow("a text with no picture name") << "notes.txt" << QByteArray("words") << false << noPicture;
+}
+
+void MainWindowTest::failedOpenSaysWhyAndKeepsThePicture()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, dropped);
+    QFETCH(QString, reason);
+    TMessageCapture messages;
+    WriteBands(PathOf("good.bmp"), 8, 2, {kRed, kBlue});
+    m_pProgram->Open(PathOf("good.bmp"));
+    m_pProgram->Convert();
+    QFile file(PathOf(fileName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    const auto look = [this] {
+        return std::vector<QImage>{m_pProgram->Find<QWidget>("SrcImage")->grab().toImage(),
+                                   m_pProgram->Find<QWidget>("ResImage")->grab().toImage(),
+                                   m_pProgram->Find<QWidget>("PaintBox1")->grab().toImage()};
+    };
+    const std::vector<QImage> before = look();
+
+    if (dropped)
+        m_pProgram->Drop({QUrl::fromLocalFile(PathOf(fileName))});
+    else
+        m_pProgram->Open(PathOf(fileName));
+
+    QCOMPARE(messages.Boxes().size(), std::size_t(1));
+    const QString text = QString::fromStdString(messages.Boxes().front().Text);
+    QCOMPARE(messages.Boxes().front().Icon, MessageBoxIcon::Warning);
+    QVERIFY2(text.startsWith(QStringLiteral("Could not open ") + PathOf(fileName) + QStringLiteral("\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QCOMPARE(messages.Beeps(), 0);
+    // The picture that is still there is the one the caption names.
+    QCOMPARE(Caption(), QStringLiteral("Sonopix: good.bmp [2 colors]"));
+    QVERIFY(look() == before);
+    QVERIFY(Enabled("ConvertButton"));
+    QVERIFY(Enabled("SaveButton"));
 }
 
 void MainWindowTest::jpegOpensThroughTheDialog()

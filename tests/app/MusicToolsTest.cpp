@@ -54,7 +54,7 @@ private slots:
     void init();
     void cleanup();
 
-    void theMusicButtonsMenuHoldsEveryTool();
+    void theMenusHoldEveryTool();
     void theScaleDialogShowsTheNotesBeforeOkGivesThemToTheSlots();
     void cancellingTheScaleDialogChangesNothing();
     void aMappingSavedFromOnePictureGivesTheSharedColoursOfAnotherTheirTones();
@@ -105,18 +105,22 @@ void MusicToolsTest::ChooseScale(int key, const QString& kind, int lowestName, i
     Trigger("ScaleAction");
 }
 
-void MusicToolsTest::theMusicButtonsMenuHoldsEveryTool()
+// The tones' tools in Tones after Note step, the exports in File after Save sound.
+void MusicToolsTest::theMenusHoldEveryTool()
 {
-    auto* button = m_pProgram->Find<QPushButton>("MusicButton");
-    QVERIFY(button && button->isVisible());
-    QStringList texts;
-    for (QAction* action : button->menu()->actions()) {
-        if (!action->isSeparator())
-            texts << action->text();
-    }
-    QCOMPARE(texts, (QStringList{QStringLiteral("&Scale..."), QStringLiteral("&Load mapping..."),
-                                 QStringLiteral("Load mapping by &colour..."), QStringLiteral("Sa&ve mapping..."),
-                                 QStringLiteral("Save s&tems..."), QStringLiteral("Export &MIDI...")}));
+    const auto texts = [this](const char* menu) {
+        QStringList entries;
+        for (QAction* action : m_pProgram->Find<QMenu>(menu)->actions()) {
+            if (!action->isSeparator())
+                entries << action->text();
+        }
+        return entries;
+    };
+    QCOMPARE(texts("TonesMenu"), (QStringList{QStringLiteral("&Note step"), QStringLiteral("&Scale…"),
+                                              QStringLiteral("&Load mapping…"), QStringLiteral("Load mapping by &colour…"),
+                                              QStringLiteral("Sa&ve mapping…")}));
+    QCOMPARE(texts("FileMenu").mid(3, 3), (QStringList{QStringLiteral("S&ave sound…"), QStringLiteral("Save s&tems…"),
+                                                      QStringLiteral("Export &MIDI…")}));
 }
 
 void MusicToolsTest::theScaleDialogShowsTheNotesBeforeOkGivesThemToTheSlots()

@@ -51,6 +51,10 @@ private slots:
     void noteStepReturnsFrequenciesToNotesAndKeepsDisabledSlots();
     void noteStepThatIsNoIntegerIsReported_data();
     void noteStepThatIsNoIntegerIsReported();
+    void tabReachesTheViewAfterTheButtons();
+    void keysMoveTheSelectionAndEnterOpensIt_data();
+    void keysMoveTheSelectionAndEnterOpensIt();
+    void keysDoNothingWithoutColours();
 
 private:
     void OpenFiveColours();
@@ -279,6 +283,87 @@ void PaletteViewTest::noteStepThatIsNoIntegerIsReported()
     QCOMPARE(messages.Boxes().back().Icon, MessageBoxIcon::Error);
     QCOMPARE(LabelOfRow(1), QStringLiteral("Note F#0"));
     QCOMPARE(LabelOfRow(4), QStringLiteral("Note C2"));
+}
+
+void PaletteViewTest::tabReachesTheViewAfterTheButtons()
+{
+    OpenFiveColours();
+    auto* about = m_pProgram->Find<QPushButton>("AboutButton");
+    about->setFocus();
+    const QImage unfocused = Palette();
+
+    QTest::keyClick(about, Qt::Key_Tab);
+
+    QCOMPARE(QApplication::focusWidget(), m_pProgram->Find<QWidget>("PaintBox1"));
+    // The first row is selected, and shows it: its label area is no longer white on black.
+    const QImage focused = Palette();
+    QVERIFY(focused.pixelColor(60, 3) != unfocused.pixelColor(60, 3));
+    QCOMPARE(focused.pixelColor(60, kRowHeight + 3), unfocused.pixelColor(60, kRowHeight + 3));
+    // The selection is the keyboard's: it goes with the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(Palette(), unfocused);
+}
+
+void PaletteViewTest::keysMoveTheSelectionAndEnterOpensIt_data()
+{
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("row");
+
+    const int up = Qt::Key_Up;
+    const int down = Qt::Key_Down;
+    QTest::newRow("Enter at once opens the first row") << 0 << QList<int>{} << 0;
+    QTest::newRow("two rows down") << 0 << QList<int>{down, down} << 2;
+    QTest::newRow("down and up again") << 0 << QList<int>{down, down, up} << 1;
+    QTest::newRow("up at the first row stays there") << 0 << QList<int>{up} << 0;
+    QTest::newRow("down past the last used row stays on it")
+        << 0 << QList<int>{down, down, down, down, down, down} << 4;
+    QTest::newRow("other keys move nothing") << 0 << QList<int>{down, int(Qt::Key_Right), int(Qt::Key_A)} << 1;
+    QTest::newRow("the keys go on from the row clicked last") << 3 << QList<int>{up} << 2;
+}
+
+void PaletteViewTest::keysMoveTheSelectionAndEnterOpensIt()
+{
+    QFETCH(int, clicked);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, row);
+    OpenFiveColours();
+    const QString expectedTitle = LabelOfRow(row);
+    // A click selects its row.
+    LabelOfRow(clicked);
+    m_pProgram->Activate();
+    auto* view = m_pProgram->Find<QWidget>("PaintBox1");
+    view->setFocus(Qt::TabFocusReason);
+    for (int key : keys)
+        QTest::keyClick(view, static_cast<Qt::Key>(key));
+    // Only the selected row is marked.
+    const QImage palette = Palette();
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(palette.pixelColor(kRight - 2, i * kRowHeight + 3) != QColor(Qt::white), i == row);
+
+    QString title, rgb;
+    WhenModal<TColPropForm>([&](TColPropForm* dialog) {
+        title = dialog->windowTitle();
+        rgb = dialog->findChild<QLabel*>(QStringLiteral("RgbLabel"))->text();
+        dialog->reject();
+    });
+    QTest::keyClick(view, Qt::Key_Return);
+
+    QCOMPARE(title, expectedTitle);
+    QCOMPARE(rgb, kFiveRgbTexts[row]);
+}
+
+void PaletteViewTest::keysDoNothingWithoutColours()
+{
+    auto* view = m_pProgram->Find<QWidget>("PaintBox1");
+    view->setFocus(Qt::TabFocusReason);
+    const QImage before = Palette();
+
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return})
+        QTest::keyClick(view, key);
+
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(Palette(), before);
 }
 
 int RunPaletteViewTests(int argc, char** argv)

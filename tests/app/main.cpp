@@ -20,6 +20,8 @@ constexpr TestClass kTestClasses[] = {
     {"ChannelFormTest", RunChannelFormTests},
     {"SpectrumWindowTest", RunSpectrumWindowTests},
     {"MusicToolsTest", RunMusicToolsTests},
+    {"FilesTest", RunFilesTests},
+    {"MenuBarTest", RunMenuBarTests},
 };
 
 } // namespace

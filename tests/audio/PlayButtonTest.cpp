@@ -99,7 +99,8 @@ TEST_F(PlayButtonTest, PlayShowsStopUntilTheSoundHasPlayedToTheEnd)
     OpenAndConvert("0.2");
 
     QTest::mouseClick(PlayButton(), Qt::LeftButton);
-    EXPECT_EQ(PlayButton()->text(), "Stop");
+    // Shown as "Stop", with the mnemonic of "&Play".
+    EXPECT_EQ(PlayButton()->text(), "Sto&p");
     EXPECT_EQ(PlayButton()->statusTip(), "Stop playback");
     EXPECT_TRUE(PlayButton()->toolTip().isEmpty());
 
@@ -128,6 +129,53 @@ TEST_F(PlayButtonTest, StopDuringPlaybackSilencesTheSoundAndTheLaterDoneMessageL
     EXPECT_EQ(PlayButton()->statusTip(), "Play the sound been created");
     ASSERT_TRUE(reader.WaitForEnd(20s));
     EXPECT_LT(reader.Received().size(), std::size_t{20 * 88200});
+}
+
+TEST_F(PlayButtonTest, TheKeyThatStartsPlaybackStopsIt)
+{
+    struct Case {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+    };
+    const Case cases[] = {
+        {"Alt+P, the mnemonic of Play and of Stop", Qt::Key_P, Qt::AltModifier},
+        {"Space, also while a button has the focus", Qt::Key_Space, Qt::NoModifier},
+    };
+    m_pForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pForm.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestSoundDevice device(TestSoundDevice::Output::Fifo);
+        OpenAndConvert("20");
+        Button("ConvertButton")->setFocus();
+        FifoReader reader(device.OutputPath());
+
+        // A mnemonic presses its button as a click would, a moment later.
+        QTest::keyClick(m_pForm.get(), c.Key, c.Modifiers);
+        ASSERT_TRUE(ProcessEventsUntil([this] { return PlayButton()->text() == "Sto&p"; }));
+        ASSERT_TRUE(reader.WaitForBytes(20000, 20s));
+        QTest::keyClick(m_pForm.get(), c.Key, c.Modifiers);
+
+        ASSERT_TRUE(ProcessEventsUntilPlayShows());
+        ASSERT_TRUE(reader.WaitForEnd(20s));
+        EXPECT_LT(reader.Received().size(), std::size_t{20 * 88200});
+    }
+}
+
+TEST_F(PlayButtonTest, SpaceInATextBoxTypesABlank)
+{
+    TestSoundDevice device(TestSoundDevice::Output::File);
+    m_pForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pForm.get()));
+    OpenAndConvert("0.2");
+    auto* duration = m_pForm->findChild<QLineEdit*>("DurationEdit");
+    duration->setFocus();
+
+    QTest::keyClick(duration, Qt::Key_Space);
+
+    EXPECT_EQ(duration->text(), "0.2 ");
+    EXPECT_EQ(PlayButton()->text(), "&Play");
 }
 
 TEST_F(PlayButtonTest, ADeviceThatCannotBeOpenedLeavesTheButtonAtPlay)
@@ -227,7 +275,7 @@ TEST_P(PlayButtonOnServerTest, TheButtonAndTheCursorFollowTheSoundToItsEnd)
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(PlayButton(), Qt::LeftButton);
-    ASSERT_EQ(PlayButton()->text(), "Stop");
+    ASSERT_EQ(PlayButton()->text(), "Sto&p");
 
     const std::vector<int> places = CursorPlacesUntilPlayShows();
     EXPECT_LT(clock.elapsed(), 1000 + 500);
@@ -252,7 +300,7 @@ TEST_P(PlayButtonOnServerTest, StopRemovesTheCursorAndPlayStartsItAgain)
     EXPECT_FALSE(Cursor()->isVisible());
 
     QTest::mouseClick(PlayButton(), Qt::LeftButton);
-    EXPECT_EQ(PlayButton()->text(), "Stop");
+    EXPECT_EQ(PlayButton()->text(), "Sto&p");
     EXPECT_TRUE(ProcessEventsUntil([this] { return Cursor()->isVisible(); }));
     EXPECT_LT(Cursor()->x(), m_pForm->findChild<QWidget*>("ResImage")->width() / 10) << "played from the start";
     QTest::mouseClick(PlayButton(), Qt::LeftButton);

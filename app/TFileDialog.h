@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFileDialog>
+
+// The file dialog of the window's Open and Save. When Qt's own dialog closes, it also closes
+// the completion list of its file name box: after a path typed and Enter, that list would
+// otherwise stay on screen over the main window and take its next click.
+class TFileDialog : public QFileDialog {
+    Q_OBJECT
+
+public:
+    TFileDialog(QWidget* parent, const QStringList& filters, const QString& defaultSuffix);
+
+    void done(int result) override;
+
+private:
+    void CloseCompletionList();
+};

@@ -1,0 +1,192 @@
+#include "AppTestSupport.h"
+#include "AppTests.h"
+
+#include "app/TMainMenu.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <map>
+
+class MenuBarTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menusHoldTheirEntriesInOrder_data();
+    void menusHoldTheirEntriesInOrder();
+    void formKeepsItsPlacesBelowTheMenuBar_data();
+    void formKeepsItsPlacesBelowTheMenuBar();
+    void windowGrowsByTheMenuBarOnly();
+    void everyMnemonicIsTakenOnce();
+    void noteStepEntryFocusesTheBox();
+    void laterToolsJoinTheirMenus();
+
+private:
+    QMenuBar* Bar() { return m_pProgram->Form().menuBar(); }
+
+    std::unique_ptr<TProgramFixture> m_pProgram;
+};
+
+void MenuBarTest::init()
+{
+    m_pProgram = std::make_unique<TProgramFixture>();
+}
+
+void MenuBarTest::cleanup()
+{
+    m_pProgram.reset();
+}
+
+void MenuBarTest::menusHoldTheirEntriesInOrder_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("entries");
+
+    // "-" stands for a separator; a shortcut follows its entry after a tab.
+    QTest::newRow("File") << "FileMenu" << "&File"
+                          << QStringList{"Open &picture…\tCtrl+O", "Open &sound…", "Open &recent", "-",
+                                         "S&ave sound…\tCtrl+S", "Save s&tems…", "Export &MIDI…", "-", "&Quit\tCtrl+Q"};
+    QTest::newRow("Tones") << "TonesMenu" << "To&nes"
+                           << QStringList{"&Note step", "&Scale…", "&Load mapping…", "Load mapping by &colour…",
+                                          "Sa&ve mapping…"};
+    QTest::newRow("View") << "ViewMenu" << "V&iew" << QStringList{"&Spectrum"};
+    QTest::newRow("Help") << "HelpMenu" << "&Help" << QStringList{"&About\tF1"};
+}
+
+void MenuBarTest::menusHoldTheirEntriesInOrder()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, title);
+    QFETCH(QStringList, entries);
+    auto* shown = m_pProgram->Form().findChild<QMenu*>(menu);
+    QVERIFY(shown);
+
+    QStringList texts;
+    for (const QAction* action : shown->actions()) {
+        QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
+        if (!action->shortcut().isEmpty())
+            text += QLatin1Char('\t') + action->shortcut().toString();
+        texts << text;
+    }
+
+    QCOMPARE(shown->title(), title);
+    QCOMPARE(texts, entries);
+    const int place = static_cast<int>(QStringList{"FileMenu", "TonesMenu", "ViewMenu", "HelpMenu"}.indexOf(menu));
+    QCOMPARE(Bar()->actions().at(place)->menu(), shown);
+}
+
+void MenuBarTest::formKeepsItsPlacesBelowTheMenuBar_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("place");
+
+    // Left, top, width and height in the control's parent, as the form has always had them.
+    const std::pair<const char*, QRect> places[] = {
+        {"Panel2", {0, 0, 321, 455}},         {"SrcImage", {1, 1, 319, 220}},       {"ResImage", {1, 234, 319, 220}},
+        {"PaintBox1", {321, 0, 111, 455}},    {"Panel1", {432, 0, 118, 455}},       {"OpenButton", {16, 16, 75, 25}},
+        {"DowngradeCheckBox", {16, 44, 83, 22}}, {"Label3", {16, 70, 89, 17}},      {"NoteStepEdit", {16, 89, 59, 21}},
+        {"UpDown2", {75, 89, 15, 21}},        {"Label1", {16, 124, 73, 17}},        {"DurationEdit", {16, 143, 73, 21}},
+        {"Label2", {16, 172, 89, 17}},        {"RangeEdit", {16, 191, 59, 21}},     {"UpDown1", {75, 191, 15, 21}},
+        {"ConvertButton", {16, 243, 75, 25}}, {"PlayButton", {16, 291, 75, 25}},    {"SaveButton", {16, 327, 75, 25}},
+        {"AboutButton", {16, 376, 75, 25}},   {"CloseButton", {16, 418, 75, 25}},   {"ProgressBar1", {0, 455, 550, 16}},
+    };
+    for (const auto& [control, place] : places)
+        QTest::newRow(control) << control << place;
+}
+
+void MenuBarTest::formKeepsItsPlacesBelowTheMenuBar()
+{
+    QFETCH(QString, control);
+    QFETCH(QRect, place);
+
+    auto* widget = m_pProgram->Form().findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), place);
+    QVERIFY(widget->isVisible());
+}
+
+void MenuBarTest::windowGrowsByTheMenuBarOnly()
+{
+    TForm1& form = m_pProgram->Form();
+    auto* client = form.findChild<QWidget*>(QStringLiteral("ClientArea"));
+    const int barHeight = Bar()->height();
+
+    QVERIFY(barHeight > 10);
+    QCOMPARE(Bar()->geometry(), QRect(0, 0, 550, barHeight));
+    QCOMPARE(client->geometry(), QRect(0, barHeight, 550, 471));
+    QCOMPARE(form.size(), QSize(550, 471 + barHeight));
+    // Fixed, as the form always was.
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+}
+
+// Alt and a letter must reach exactly one control or menu.
+void MenuBarTest::everyMnemonicIsTakenOnce()
+{
+    std::map<QString, QStringList> owners;
+    const auto note = [&owners](const QString& text, const QString& owner) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+        if (!mnemonic.isEmpty())
+            owners[mnemonic.toString()] << owner;
+    };
+    auto* client = m_pProgram->Form().findChild<QWidget*>(QStringLiteral("ClientArea"));
+    for (const QAbstractButton* button : client->findChildren<QAbstractButton*>())
+        note(button->text(), button->objectName());
+    for (const QLabel* label : client->findChildren<QLabel*>())
+        note(label->text(), label->objectName());
+    for (const QAction* menu : Bar()->actions())
+        note(menu->text(), menu->text());
+
+    // Open, Downgrade, Note Step, Duration, Range, Convert, Play, Save, About, Exit; four menus.
+    QCOMPARE(owners.size(), std::size_t(14));
+    for (const auto& [key, names] : owners)
+        QVERIFY2(names.size() == 1, qPrintable(key + QStringLiteral(": ") + names.join(QStringLiteral(", "))));
+}
+
+void MenuBarTest::noteStepEntryFocusesTheBox()
+{
+    auto* box = m_pProgram->Find<QLineEdit>("NoteStepEdit");
+
+    m_pProgram->Find<QAction>("NoteStepAction")->trigger();
+
+    QCOMPARE(QApplication::focusWidget(), box);
+    QCOMPARE(box->selectedText(), QStringLiteral("6"));
+}
+
+void MenuBarTest::laterToolsJoinTheirMenus()
+{
+    auto* menu = m_pProgram->Form().findChild<TMainMenu*>();
+    QVERIFY(menu);
+    auto* stems = new QAction(QStringLiteral("Save &waveform…"), menu);
+    auto* midi = new QAction(QStringLiteral("Export &notes…"), menu);
+    auto* scale = new QAction(QStringLiteral("&Tuning…"), menu);
+
+    menu->AddFileExport(stems);
+    menu->AddFileExport(midi);
+    menu->AddTonesTool(scale);
+
+    const QList<QAction*> file = menu->FileMenu->actions();
+    const qsizetype quit = file.indexOf(menu->QuitAction);
+    QCOMPARE(file.mid(quit - 3, 2), (QList<QAction*>{stems, midi}));
+    QVERIFY(file.at(quit - 1)->isSeparator());
+    QCOMPARE(file.last(), menu->QuitAction);
+    QCOMPARE(menu->TonesMenu->actions().first(), menu->NoteStepAction);
+    QCOMPARE(menu->TonesMenu->actions().last(), scale);
+}
+
+int RunMenuBarTests(int argc, char** argv)
+{
+    MenuBarTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MenuBarTest.moc"

@@ -1,0 +1,257 @@
+// The windows as a user sees them on a real X server under a real window manager (the test runs
+// through run-under-window-manager): each is photographed into the screenshots folder and
+// checked for its size, for controls that overlap and for texts cut off.
+
+#include "AppTestSupport.h"
+
+#include "app/TApplication.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+
+namespace {
+
+QImage Screenshot(const QRect& area, const QString& name)
+{
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QDir().mkpath(QStringLiteral(SONOPIX_SCREENSHOT_DIR));
+    shot.save(QStringLiteral(SONOPIX_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    return shot.toImage();
+}
+
+QRect GlobalRect(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// Text and the pen of the frame: not every pixel of the area may have one colour.
+bool ShowsSomething(const QImage& image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+QString PlainText(QString text)
+{
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+// Siblings that are shown side by side must not cover each other, at every level.
+void CheckNoOverlaps(const QWidget* parent)
+{
+    QList<const QWidget*> shown;
+    for (const QObject* child : parent->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget && !widget->isWindow() && widget->isVisible())
+            shown << widget;
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        QVERIFY2(parent->rect().contains(shown[i]->geometry()),
+                 qPrintable(shown[i]->objectName() + QStringLiteral(" leaves ") + parent->objectName()));
+        for (int j = i + 1; j < shown.size(); ++j)
+            QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
+                     qPrintable(shown[i]->objectName() + QStringLiteral(" covers ") + shown[j]->objectName()));
+        CheckNoOverlaps(shown[i]);
+    }
+}
+
+// Every caption fits into its control in the font the desktop gives it.
+void CheckTextsFit(const QWidget* parent)
+{
+    for (const QLabel* label : parent->findChildren<QLabel*>())
+        QVERIFY2(label->fontMetrics().horizontalAdvance(PlainText(label->text())) <= label->contentsRect().width(),
+                 qPrintable(label->objectName()));
+    for (const QCheckBox* box : parent->findChildren<QCheckBox*>()) {
+        const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                              box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        const int text = box->fontMetrics().horizontalAdvance(PlainText(box->text()));
+        QVERIFY2(indicator + text <= box->width(), qPrintable(box->objectName()));
+    }
+    for (const QPushButton* button : parent->findChildren<QPushButton*>()) {
+        const int text = button->fontMetrics().horizontalAdvance(PlainText(button->text()));
+        QVERIFY2(text + 8 <= button->width(), qPrintable(button->objectName()));
+    }
+}
+
+} // namespace
+
+class WindowManagerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void mainWindowIsFramedAtItsSize();
+    void menusOpenBelowTheirTitlesWithoutOverlaps_data();
+    void menusOpenBelowTheirTitlesWithoutOverlaps();
+    void aboutWindowShowsItsWholeText();
+    void fileNamedOnTheCommandLineOpensAtStart();
+
+private:
+    // The window as the window manager framed it, once it has settled.
+    void WaitForFrame(QWidget* window);
+
+    std::unique_ptr<TProgramFixture> m_pProgram;
+};
+
+void WindowManagerTest::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QFAIL("This test needs an X server: run it through run-under-window-manager");
+}
+
+void WindowManagerTest::init()
+{
+    m_pProgram = std::make_unique<TProgramFixture>();
+    WaitForFrame(&m_pProgram->Form());
+}
+
+void WindowManagerTest::cleanup()
+{
+    m_pProgram.reset();
+}
+
+void WindowManagerTest::WaitForFrame(QWidget* window)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The frame arrives from the window manager a moment after the window is mapped.
+    QTRY_VERIFY(window->frameGeometry().height() > window->height());
+    QTest::qWait(300);
+}
+
+void WindowManagerTest::mainWindowIsFramedAtItsSize()
+{
+    TForm1& form = m_pProgram->Form();
+    const QImage shot = Screenshot(form.frameGeometry(), QStringLiteral("main-window"));
+
+    QCOMPARE(form.size(), QSize(550, 471 + form.menuBar()->height()));
+    QVERIFY(form.frameGeometry().contains(form.geometry()));
+    QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(form.frameGeometry()));
+    QCOMPARE(shot.size(), form.frameGeometry().size());
+    CheckNoOverlaps(&form);
+    CheckTextsFit(&form);
+    // The menu bar shows its titles above the form, and the form its controls.
+    QVERIFY(ShowsSomething(Screenshot(GlobalRect(form.menuBar()), QStringLiteral("menu-bar"))));
+    QVERIFY(ShowsSomething(Screenshot(GlobalRect(m_pProgram->Find<QWidget>("Panel1")), QStringLiteral("buttons"))));
+}
+
+void WindowManagerTest::menusOpenBelowTheirTitlesWithoutOverlaps_data()
+{
+    QTest::addColumn<QString>("menu");
+
+    for (const char* menu : {"FileMenu", "TonesMenu", "ViewMenu", "HelpMenu"})
+        QTest::newRow(menu) << menu;
+}
+
+void WindowManagerTest::menusOpenBelowTheirTitlesWithoutOverlaps()
+{
+    QFETCH(QString, menu);
+    QMenuBar* bar = m_pProgram->Form().menuBar();
+    auto* popup = m_pProgram->Form().findChild<QMenu*>(menu);
+    QVERIFY(popup);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(popup->menuAction()).center());
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QTest::qWait(200);
+    const QRect title(bar->mapToGlobal(bar->actionGeometry(popup->menuAction()).topLeft()),
+                      bar->actionGeometry(popup->menuAction()).size());
+    const QRect area = popup->geometry().united(GlobalRect(bar)).adjusted(-4, -4, 4, 4);
+    const QImage shot = Screenshot(area, QStringLiteral("menu-") + menu);
+
+    QVERIFY(ShowsSomething(shot));
+    QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(popup->geometry()));
+    QVERIFY2(popup->geometry().top() >= title.bottom(), "the menu covers its title");
+    QCOMPARE(popup->geometry().left(), title.left());
+    const QList<QAction*> entries = popup->actions();
+    for (int i = 0; i < entries.size(); ++i) {
+        const QRect place = popup->actionGeometry(entries[i]);
+        QVERIFY(popup->rect().contains(place));
+        if (!entries[i]->isSeparator()) {
+            const QString text = PlainText(entries[i]->text()) + QStringLiteral("    ") +
+                                 entries[i]->shortcut().toString(QKeySequence::NativeText);
+            QVERIFY2(popup->fontMetrics().horizontalAdvance(text) <= place.width(), qPrintable(text));
+        }
+        for (int j = i + 1; j < entries.size(); ++j)
+            QVERIFY2(!place.intersects(popup->actionGeometry(entries[j])), qPrintable(entries[i]->text()));
+    }
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QTRY_VERIFY(!popup->isVisible());
+}
+
+void WindowManagerTest::aboutWindowShowsItsWholeText()
+{
+    bool checked = false;
+    WhenModal<THelpForm>([&](THelpForm* about) {
+        WaitForFrame(about);
+        Screenshot(about->frameGeometry(), QStringLiteral("about-window"));
+        auto* memo = about->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+        auto* buttons = about->findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox"));
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(about->frameGeometry()));
+        CheckNoOverlaps(about);
+        // The whole text is in view: nothing to scroll to.
+        QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(buttons->button(QDialogButtonBox::Ok)->isVisible());
+        checked = true;
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+
+    QTest::mouseClick(m_pProgram->Find<QPushButton>("AboutButton"), Qt::LeftButton);
+
+    QVERIFY(checked);
+}
+
+// The program itself, started as a file manager's "Open with" starts it.
+void WindowManagerTest::fileNamedOnTheCommandLineOpensAtStart()
+{
+    QTemporaryDir settings;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(SONOPIX_PROGRAM), {QStringLiteral(SONOPIX_EXAMPLE_PICTURE)});
+    QVERIFY(program.waitForStarted());
+
+    const auto windowNames = [] {
+        QProcess tree;
+        tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        tree.waitForFinished();
+        return QString::fromUtf8(tree.readAllStandardOutput());
+    };
+    // The caption exactly as the window sets it, with nothing added by the toolkit.
+    const QRegularExpression caption(QStringLiteral("\"Sonopix: example\\.bmp \\[[1-9][0-9]* colors\\]\""));
+    const bool shown = QTest::qWaitFor([&] { return caption.match(windowNames()).hasMatch(); }, 20000);
+    program.kill();
+    program.waitForFinished();
+
+    QVERIFY2(shown, qPrintable(windowNames()));
+}
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    WindowManagerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowManagerTest.moc"
