@@ -2,6 +2,8 @@
 #include "PairSummary.h"
 #include "ProgramRun.h"
 
+#include "core/WorkerThreads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,11 +22,12 @@ int main(int argc, char** argv)
     RegisterCensusBenchmarks();
     RegisterConversionBenchmarks();
     RegisterJobBenchmarks();
+    RegisterFloorBenchmarks();
     RegisterSpectrumBenchmarks();
     PairSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     summary.PrintPairs();
-    std::printf("processors: %u\n", std::thread::hardware_concurrency());
+    std::printf("processors: %u, threads used: %d\n", std::thread::hardware_concurrency(), WorkerThreads());
     benchmark::Shutdown();
     return 0;
 }

@@ -4,5 +4,9 @@
 void RegisterCensusBenchmarks();
 void RegisterConversionBenchmarks();
 void RegisterJobBenchmarks();
+// Whole jobs as processes beside the floors of their work, "JOB/production" and "JOB/floor":
+// decoding or reading the picture alone, the synthesis kernel alone on all cores, writing the
+// WAV alone; the summary gives each job's ratio to its floor.
+void RegisterFloorBenchmarks();
 // The spectrum of a minute of a 32-tone sound, as the spectrum window computes it.
 void RegisterSpectrumBenchmarks();

@@ -21,26 +21,34 @@ void PairSummary::ReportRuns(const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.error_occurred || run.run_type != Run::RT_Iteration)
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
             continue;
-        const std::string name = run.benchmark_name();
+        const std::string name = run.run_name.str();
         const std::size_t slash = name.find('/');
         if (slash == std::string::npos)
             continue;
         const std::string pair = name.substr(0, slash);
         const std::string side = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
-        if (side != "reference" && side != "production")
+        if (side != "reference" && side != "production" && side != "floor")
             continue;
         if (std::find(m_Order.begin(), m_Order.end(), pair) == m_Order.end())
             m_Order.push_back(pair);
-        // Times come per iteration in the benchmark's unit; milliseconds are wanted here.
-        const double ms = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                          benchmark::GetTimeUnitMultiplier(run.time_unit);
-        const auto peak = run.counters.find(kPeakCounter);
-        const double peakMiB = peak == run.counters.end() ? 0.0 : static_cast<double>(peak->second);
         Pair& entry = m_Pairs[pair];
-        (side == "reference" ? entry.ReferenceMs : entry.ProductionMs) = ms;
-        (side == "reference" ? entry.ReferencePeakMiB : entry.ProductionPeakMiB) = peakMiB;
+        Side& measured = side == "reference" ? entry.Reference : side == "production" ? entry.Production : entry.Floor;
+        if (measured.FromMedian && !median)
+            continue;
+        // Times come per iteration in the benchmark's unit; milliseconds are wanted here.
+        measured.Ms = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+                      benchmark::GetTimeUnitMultiplier(run.time_unit);
+        measured.FromMedian = median;
+        measured.PartsMs.clear();
+        for (const auto& [counter, value] : run.counters) {
+            if (counter == kPeakCounter)
+                measured.PeakMiB = static_cast<double>(value);
+            else if (counter.size() > 3 && counter.substr(counter.size() - 3) == "_ms")
+                measured.PartsMs.emplace_back(counter.substr(0, counter.size() - 3), static_cast<double>(value));
+        }
     }
 }
 
@@ -49,17 +57,36 @@ void PairSummary::PrintPairs() const
     std::printf("\n");
     for (const std::string& name : m_Order) {
         const Pair& pair = m_Pairs.at(name);
-        if (pair.ReferenceMs <= 0.0 || pair.ProductionMs <= 0.0)
+        if (pair.Reference.Ms <= 0.0 || pair.Production.Ms <= 0.0)
             continue;
         std::printf("%s: reference %s, production %s, %.0fx faster\n", name.c_str(),
-                    Milliseconds(pair.ReferenceMs).c_str(), Milliseconds(pair.ProductionMs).c_str(),
-                    pair.ReferenceMs / pair.ProductionMs);
+                    Milliseconds(pair.Reference.Ms).c_str(), Milliseconds(pair.Production.Ms).c_str(),
+                    pair.Reference.Ms / pair.Production.Ms);
     }
+    PrintFloors();
     for (const std::string& name : m_Order) {
         const Pair& pair = m_Pairs.at(name);
-        if (pair.ReferencePeakMiB > 0.0 && pair.ProductionPeakMiB > 0.0)
+        if (pair.Reference.PeakMiB > 0.0 && pair.Production.PeakMiB > 0.0)
             std::printf("%s peak memory: reference %.0f MiB, production %.0f MiB\n", name.c_str(),
-                        pair.ReferencePeakMiB, pair.ProductionPeakMiB);
+                        pair.Reference.PeakMiB, pair.Production.PeakMiB);
+        else if (pair.Production.PeakMiB > 0.0)
+            std::printf("%s peak memory: production %.0f MiB\n", name.c_str(), pair.Production.PeakMiB);
     }
     std::fflush(stdout);
+}
+
+// The floor's parts in the order they were counted (alphabetical), the unit in their names.
+void PairSummary::PrintFloors() const
+{
+    for (const std::string& name : m_Order) {
+        const Pair& pair = m_Pairs.at(name);
+        if (pair.Floor.Ms <= 0.0 || pair.Production.Ms <= 0.0)
+            continue;
+        std::string parts;
+        for (const auto& [part, ms] : pair.Floor.PartsMs)
+            parts += (parts.empty() ? "" : ", ") + part + " " + Milliseconds(ms);
+        std::printf("%s: production %s, floor %s (%s), %.2fx the floor\n", name.c_str(),
+                    Milliseconds(pair.Production.Ms).c_str(), Milliseconds(pair.Floor.Ms).c_str(), parts.c_str(),
+                    pair.Production.Ms / pair.Floor.Ms);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 // Large tables that are filled once by random access are backed by 2 MiB pages where the
 // system offers them: a 4 KiB page fault costs about 2 µs, which for a 64 MiB table is
@@ -15,6 +16,19 @@ void AdviseHugePages(void* data, std::size_t bytes);
 // otherwise cost some 2500 faults). The contents stay as they are. Only a hint: it does
 // nothing where the system cannot do it.
 void PrefaultPages(void* data, std::size_t bytes);
+
+// Buffers from this size on get huge pages when they are taken fresh (ReserveLarge).
+constexpr std::size_t kHugePagesFromBytes = std::size_t{4} << 20;
+
+// Gives an empty vector room for count elements; when that is kHugePagesFromBytes or more, its
+// fresh memory is advised for huge pages before anything touches it: a picture or sound of some
+// megabytes then costs a few faults of 2 MiB instead of thousands of 4 KiB.
+template <class T> void ReserveLarge(std::vector<T>& vector, std::size_t count)
+{
+    vector.reserve(count);
+    if (count * sizeof(T) >= kHugePagesFromBytes)
+        AdviseHugePages(vector.data(), count * sizeof(T));
+}
 
 // A zero-filled block of memory of its own mapping, advised for huge pages.
 class HugePageBlock {

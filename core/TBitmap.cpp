@@ -6,12 +6,6 @@
 
 #include <utility>
 
-namespace {
-
-constexpr std::size_t kHugePagesFromBytes = std::size_t{4} << 20;
-
-} // namespace
-
 TBitmap::TBitmap() = default;
 
 TBitmap::TBitmap(int width, int height, TColor fill)
@@ -28,11 +22,10 @@ void TBitmap::SetSize(int width, int height, TColor fill)
     assert(static_cast<long long>(width) * height <= kMaxPicturePixels);
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // A large picture's fresh memory comes in huge pages where the system has them: tens of
-    // page faults instead of tens of thousands for a photo.
-    if (count > m_Pixels.capacity() && count * sizeof(TColor) >= kHugePagesFromBytes) {
+    // page faults instead of tens of thousands for a photo (the old pixels go first).
+    if (count > m_Pixels.capacity()) {
         m_Pixels = std::vector<TColor>();
-        m_Pixels.reserve(count);
-        AdviseHugePages(m_Pixels.data(), count * sizeof(TColor));
+        ReserveLarge(m_Pixels, count);
     }
     m_Pixels.assign(count, fill);
     m_nWidth = width;

@@ -1,6 +1,7 @@
 #include "WaveSignal.h"
 
 #include "TChannelChooser.h"
+#include "core/HugePages.h"
 #include "core/ParallelWork.h"
 #include "core/TCanvas.h"
 #include "core/WorkerThreads.h"
@@ -128,7 +129,11 @@ WaveSignal::TSampleBuffer WaveSignal::AllocateSamples(int count)
     // At least one sample, so that a buffer of 0 samples still exists; calloc because large
     // buffers then come zeroed from the system without being touched.
     const auto n = static_cast<std::size_t>(std::max(count, 1));
-    return TSampleBuffer(static_cast<short*>(std::calloc(n, sizeof(short))));
+    TSampleBuffer samples(static_cast<short*>(std::calloc(n, sizeof(short))));
+    // A long sound's untouched zero pages come as huge pages when they are first written.
+    if (samples && n * sizeof(short) >= kHugePagesFromBytes)
+        AdviseHugePages(samples.get(), n * sizeof(short));
+    return samples;
 }
 
 void WaveSignal::ReplaceSamples(TSampleBuffer samples, int count)

@@ -20,8 +20,10 @@ constexpr int kLineSums = 64 / sizeof(double);
 
 // A long span takes some microseconds per stage, about what waking a sleeping thread costs:
 // a stage first watches the counter it waits on, and sleeps on it only after a while, so that
-// on a busy machine the waiting threads leave the processors to the working ones.
-template <class Ready> void WaitFor(const std::atomic<int>& counter, Ready ready)
+// on a busy machine the waiting threads leave the processors to the working ones. The sleeper
+// says so in `sleeping`, so that the counter's writer makes the system call of a wake-up only
+// when someone sleeps.
+template <class Ready> void WaitFor(const std::atomic<int>& counter, std::atomic<bool>& sleeping, Ready ready)
 {
     constexpr int kWatchingRounds = 1 << 11;
     for (int round = 0; round < kWatchingRounds; ++round) {
@@ -32,10 +34,14 @@ template <class Ready> void WaitFor(const std::atomic<int>& counter, Ready ready
 #endif
     }
     for (;;) {
-        const int value = counter.load(std::memory_order_acquire);
-        if (ready(value))
+        sleeping.store(true, std::memory_order_seq_cst);
+        const int value = counter.load(std::memory_order_seq_cst);
+        if (ready(value)) {
+            sleeping.store(false, std::memory_order_relaxed);
             return;
+        }
         counter.wait(value, std::memory_order_acquire);
+        sleeping.store(false, std::memory_order_relaxed);
     }
 }
 
@@ -154,7 +160,8 @@ void ColumnMixer::HandOver()
     const int handedOver = HandedOver() + 1;
     FenceStreamedStores();
     Publish(0, handedOver);
-    WaitFor(m_Progress[m_nStages - 1].Finished,
+    StageProgress& last = m_Progress[m_nStages - 1];
+    WaitFor(last.Finished, last.Sleeping,
             [&](int finished) { return (finished & ~kNoMore) > handedOver - kRingLongSpans; });
     LongSpan& next = (*m_pLongSpans)[handedOver % kRingLongSpans];
     next.SpanCount = 0;
@@ -183,11 +190,11 @@ void ColumnMixer::RunStage(int stage)
     const bool last = stage == m_nStages - 1;
     if (last)
         PrefaultPages(m_Samples.data(), static_cast<std::size_t>(m_nTotal) * sizeof(float));
-    const std::atomic<int>& before = m_Progress[stage - 1].Finished;
+    StageProgress& before = m_Progress[stage - 1];
     ToneBank& bank = m_Banks[stage];
     for (int next = 0;; ++next) {
         int state = 0;
-        WaitFor(before, [&](int value) {
+        WaitFor(before.Finished, before.Sleeping, [&](int value) {
             state = value;
             return (value & ~kNoMore) > next || (value & kNoMore) != 0;
         });
@@ -215,7 +222,8 @@ void ColumnMixer::RunStage(int stage)
 // Stores a stage's progress and wakes the one thread that may sleep on it.
 void ColumnMixer::Publish(int stage, int finished)
 {
-    std::atomic<int>& progress = m_Progress[stage].Finished;
-    progress.store(finished, std::memory_order_release);
-    progress.notify_all();
+    StageProgress& progress = m_Progress[stage];
+    progress.Finished.store(finished, std::memory_order_seq_cst);
+    if (progress.Sleeping.load(std::memory_order_seq_cst))
+        progress.Finished.notify_all();
 }

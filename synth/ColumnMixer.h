@@ -63,6 +63,7 @@ private:
     // on a cache line of its own.
     struct alignas(64) StageProgress {
         std::atomic<int> Finished{0};
+        std::atomic<bool> Sleeping{false}; // the thread that waits on it sleeps
     };
 
     void GrowSound(int size);

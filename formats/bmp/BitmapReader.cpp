@@ -1,5 +1,7 @@
 #include "BitmapReader.h"
 
+#include "core/HugePages.h"
+
 #include "BitmapHeader.h"
 #include "BitmapRle.h"
 #include "BitmapRows.h"
@@ -90,6 +92,7 @@ struct FileBytes {
 FileBytes ReadFileStart(int fd, std::uint64_t size, const std::string& path)
 {
     FileBytes result;
+    ReserveLarge(result.Bytes, size);
     result.Bytes.resize(size);
     std::uint64_t got = 0;
     if (const int error = ReadFromStart(fd, result.Bytes.data(), size, got); error != 0)

@@ -1,5 +1,7 @@
 #include "BitmapRows.h"
 
+#include "core/HugePages.h"
+
 #include "BitField.h"
 
 #include <cassert>
@@ -86,7 +88,9 @@ std::vector<TColor> DecodeBitmapRows(std::span<const std::uint8_t> data, const B
     const auto width = static_cast<std::size_t>(header.Width);
     const std::size_t stride = header.Stride();
     const RowOrder order(header);
-    std::vector<TColor> pixels(width * static_cast<std::size_t>(header.Height));
+    std::vector<TColor> pixels;
+    ReserveLarge(pixels, width * static_cast<std::size_t>(header.Height));
+    pixels.resize(width * static_cast<std::size_t>(header.Height));
     if (header.BitCount <= 8) {
         for (int k = 0; k < header.Height; ++k)
             DecodeIndexedRow(data.data() + k * stride, header.BitCount, palette,

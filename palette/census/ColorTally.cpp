@@ -162,14 +162,15 @@ std::optional<ColorTally> ColorTally::Count(const TBitmap& bitmap, int columns, 
     for (const auto& small : smalls)
         small->ForEach([&](TColor color, std::int32_t count) { table->Add(color, count); });
     smalls.clear();
-    // Each part's rest: the rest of the row its small table stopped in, then its remaining rows.
+    // Each part's rest, on its own thread again: the rest of the row its small table stopped
+    // in, then its remaining rows.
+    std::vector<DenseColorTable::RowRun> rests;
     for (int part = 0; part < parts; ++part) {
-        const ScanPosition stop = stops[part];
-        if (stop.y == ranges[part].End)
-            continue;
-        table->CountRow(bitmap.Row(stop.y), stop.x, columns);
-        table->CountRows(bitmap, columns, stop.y + 1, static_cast<int>(ranges[part].End), WorkerThreads());
+        if (stops[part].y < ranges[part].End)
+            rests.push_back({stops[part].y, stops[part].x, static_cast<int>(ranges[part].End)});
     }
+    if (!rests.empty())
+        table->CountRuns(bitmap, columns, rests);
     if (table->SawTopByte())
         return std::nullopt;
     table->Finish();

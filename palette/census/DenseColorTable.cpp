@@ -4,6 +4,7 @@
 #include "PackedColor.h"
 #include "core/ParallelWork.h"
 #include "core/TBitmap.h"
+#include "core/WorkerThreads.h"
 #include "palette/ColorTable.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ constexpr std::int64_t kCarry = 255;
 constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
 constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+constexpr std::size_t kFewestBytesPerThread = std::size_t{1} << 20;
 
 std::uint64_t WordAt(const std::uint8_t* bytes)
 {
@@ -75,27 +77,33 @@ std::vector<std::uint8_t> HalvedPresence(const std::uint8_t* cube, std::size_t s
     const std::size_t half = side / 2;
     std::vector<std::uint8_t> halved(half * half * half);
     const std::size_t plane = side * side;
-    for (std::size_t b = 0; b < half; ++b) {
-        for (std::size_t g = 0; g < half; ++g) {
-            const std::uint8_t* row = cube + 2 * b * plane + 2 * g * side;
-            std::uint8_t* out = halved.data() + b * half * half + g * half;
-            if (side >= 2 * kWordBytes) {
-                for (std::size_t r = 0; r < side; r += kWordBytes) {
-                    const std::uint64_t any = WordAt(row + r) | WordAt(row + side + r) | WordAt(row + plane + r) |
-                                              WordAt(row + plane + side + r);
-                    const std::uint32_t pairs = PairsOred(any);
-                    std::memcpy(out + r / 2, &pairs, sizeof pairs);
-                }
-            } else {
-                for (std::size_t r = 0; r < half; ++r) {
-                    std::uint8_t any = 0;
-                    for (std::size_t offset : {std::size_t{0}, side, plane, plane + side})
-                        any |= row[offset + 2 * r] | row[offset + 2 * r + 1];
-                    out[r] = any;
+    // Planes of their own to each thread, a megabyte of the cube or more each.
+    const int parts = static_cast<int>(std::clamp<std::size_t>(side * plane / kFewestBytesPerThread, 1,
+                                                               static_cast<std::size_t>(WorkerThreads())));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(static_cast<long long>(half), part, parts);
+        for (std::size_t b = static_cast<std::size_t>(range.First); b < static_cast<std::size_t>(range.End); ++b) {
+            for (std::size_t g = 0; g < half; ++g) {
+                const std::uint8_t* row = cube + 2 * b * plane + 2 * g * side;
+                std::uint8_t* out = halved.data() + b * half * half + g * half;
+                if (side >= 2 * kWordBytes) {
+                    for (std::size_t r = 0; r < side; r += kWordBytes) {
+                        const std::uint64_t any = WordAt(row + r) | WordAt(row + side + r) | WordAt(row + plane + r) |
+                                                  WordAt(row + plane + side + r);
+                        const std::uint32_t pairs = PairsOred(any);
+                        std::memcpy(out + r / 2, &pairs, sizeof pairs);
+                    }
+                } else {
+                    for (std::size_t r = 0; r < half; ++r) {
+                        std::uint8_t any = 0;
+                        for (std::size_t offset : {std::size_t{0}, side, plane, plane + side})
+                            any |= row[offset + 2 * r] | row[offset + 2 * r + 1];
+                        out[r] = any;
+                    }
                 }
             }
         }
-    }
+    });
     return halved;
 }
 
@@ -140,11 +148,12 @@ void DenseColorTable::CountRow(const TColor* row, int left, int right)
 // wrap adds 1 back and a carry of 255: every pixel still adds exactly 1 to counter + 255 x
 // carries, and a present colour's counter ends above 0. The split between counter and carries
 // may differ from one row after the other, but nothing reads them apart.
-void DenseColorTable::CountRowShared(const TColor* row, int columns, Carries& carries, std::uint32_t& topBits)
+void DenseColorTable::CountRowShared(const TColor* row, int left, int right, Carries& carries,
+                                     std::uint32_t& topBits)
 {
     std::uint8_t* counters = Counters();
     std::uint32_t bits = 0;
-    for (int x = 0; x < columns; ++x) {
+    for (int x = left; x < right; ++x) {
         const std::uint32_t color = static_cast<std::uint32_t>(row[x]);
         bits |= color;
         const std::uint32_t index = color & kColorBits;
@@ -157,22 +166,21 @@ void DenseColorTable::CountRowShared(const TColor* row, int columns, Carries& ca
     topBits |= bits;
 }
 
-void DenseColorTable::CountRows(const TBitmap& bitmap, int columns, int firstRow, int endRow, int threads)
+void DenseColorTable::CountRuns(const TBitmap& bitmap, int columns, const std::vector<RowRun>& runs)
 {
-    constexpr long long kFewestPixelsPerThread = 1 << 20;
-    const long long pixels = static_cast<long long>(std::max(endRow - firstRow, 0)) * std::max(columns, 0);
-    const int parts = static_cast<int>(std::clamp<long long>(pixels / kFewestPixelsPerThread, 1, threads));
+    const int parts = static_cast<int>(runs.size());
     if (parts == 1) {
-        for (int y = firstRow; y < endRow; ++y)
-            CountRow(bitmap.Row(y), 0, columns);
+        const RowRun& run = runs.front();
+        for (int y = run.FirstRow; y < run.EndRow; ++y)
+            CountRow(bitmap.Row(y), y == run.FirstRow ? run.First : 0, columns);
         return;
     }
     std::vector<Carries> carries(static_cast<std::size_t>(parts));
     std::vector<std::uint32_t> topBits(static_cast<std::size_t>(parts));
     RunInParallel(parts, [&](int part) {
-        const PartRange range = RangeOfPart(endRow - firstRow, part, parts);
-        for (long long y = firstRow + range.First; y < firstRow + range.End; ++y)
-            CountRowShared(bitmap.Row(static_cast<int>(y)), columns, carries[part], topBits[part]);
+        const RowRun& run = runs[part];
+        for (int y = run.FirstRow; y < run.EndRow; ++y)
+            CountRowShared(bitmap.Row(y), y == run.FirstRow ? run.First : 0, columns, carries[part], topBits[part]);
     });
     for (int part = 0; part < parts; ++part) {
         m_TopBits |= topBits[part];
@@ -252,17 +260,22 @@ ColorCounts DenseColorTable::MaskedCounts(int level) const
 
     std::vector<std::int64_t> sums(std::size_t{1} << (3 * bits));
     const std::uint8_t* counters = Counters();
-    for (std::uint32_t blue = 0; blue < 256; ++blue) {
-        for (std::uint32_t green = 0; green < 256; ++green) {
-            const std::uint8_t* row = counters + (blue << 16 | green << 8);
-            std::int64_t* rowSums = sums.data() + ((blue >> drop) << (2 * bits) | (green >> drop) << bits);
-            for (std::uint32_t red = 0; red < 256; red += kWordBytes) {
-                const std::uint64_t word = WordAt(row + red);
-                if (word != 0)
-                    rowSums[red >> drop] += ByteSum(word);
+    // Each thread sums whole planes of masked blue, so no two add to the same sum.
+    const int parts = std::clamp(WorkerThreads(), 1, 1 << bits);
+    RunInParallel(parts, [&](int part) {
+        const PartRange cells = RangeOfPart(1 << bits, part, parts);
+        for (auto blue = static_cast<std::uint32_t>(cells.First << drop); blue < (cells.End << drop); ++blue) {
+            for (std::uint32_t green = 0; green < 256; ++green) {
+                const std::uint8_t* row = counters + (blue << 16 | green << 8);
+                std::int64_t* rowSums = sums.data() + ((blue >> drop) << (2 * bits) | (green >> drop) << bits);
+                for (std::uint32_t red = 0; red < 256; red += kWordBytes) {
+                    const std::uint64_t word = WordAt(row + red);
+                    if (word != 0)
+                        rowSums[red >> drop] += ByteSum(word);
+                }
             }
         }
-    }
+    });
     for (const auto& [index, carries] : m_Carries)
         sums[Pack(static_cast<TColor>(index), bits)] += kCarry * carries;
 

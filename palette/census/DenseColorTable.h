@@ -27,9 +27,15 @@ public:
     // Counts the pixels left ... right-1 of a row; a pixel with a top byte is remembered (see
     // SawTopByte) and counted without it.
     void CountRow(const TColor* row, int left, int right);
-    // Counts the pixels 0 ... columns-1 of the rows firstRow ... endRow-1 on up to `threads`
-    // threads, each over rows of its own; the counts are the same as row by row.
-    void CountRows(const TBitmap& bitmap, int columns, int firstRow, int endRow, int threads);
+    // The pixels from column First of row FirstRow on, up to the end of row EndRow - 1, in rows
+    // of columns pixels.
+    struct RowRun {
+        int FirstRow = 0;
+        int First = 0;
+        int EndRow = 0;
+    };
+    // Counts the runs, each on a thread of its own; the counts are the same as row by row.
+    void CountRuns(const TBitmap& bitmap, int columns, const std::vector<RowRun>& runs);
     bool SawTopByte() const { return (m_TopBits & 0xFF000000u) != 0; }
     // Drops black, which the census does not count; after this the table is only read.
     void Finish();
@@ -50,7 +56,7 @@ private:
     using Carries = std::unordered_map<std::uint32_t, std::int32_t>;
     // CountRow for one of several threads at once: the counters are stepped atomically, the
     // carries and top bits gathered apart and added by the caller.
-    void CountRowShared(const TColor* row, int columns, Carries& carries, std::uint32_t& topBits);
+    void CountRowShared(const TColor* row, int left, int right, Carries& carries, std::uint32_t& topBits);
 
     HugePageBlock m_Block;
     std::unordered_map<std::uint32_t, std::int32_t> m_Carries; // colour -> carries of 255
