@@ -12,13 +12,13 @@
 #include "TPlaybackCursor.h"
 #include "TSpectrumForm.h"
 #include "audio/PlayableWaveSignal.h"
+#include "core/LibraryError.h"
 #include "core/NumberText.h"
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
 #include "formats/soundfile/SoundFileSave.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
-#include "core/LibraryError.h"
 #include "palette/census/ColorCensus.h"
 #include "platform/MessageBox.h"
 #include "qt/DecimalSeparator.h"
@@ -32,7 +32,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>

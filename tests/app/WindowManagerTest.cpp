@@ -7,9 +7,12 @@
 #include "app/TApplication.h"
 #include "app/TSpectrumForm.h"
 #include "app/TSpectrumView.h"
+#include "app/TSpectrumForm.h"
+#include "app/TSpectrumView.h"
 #include "qt/TImage.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -107,6 +110,7 @@ private slots:
     void menusOpenBelowTheirTitlesWithoutOverlaps_data();
     void menusOpenBelowTheirTitlesWithoutOverlaps();
     void aboutWindowShowsItsWholeText();
+    void spectrumWindowStandsBesideTheMainWindow();
     void spectrumWindowShowsTheSoundWithItsAxesInView();
     void fileNamedOnTheCommandLineOpensAtStart();
 
@@ -249,6 +253,30 @@ void WindowManagerTest::spectrumWindowShowsTheSoundWithItsAxesInView()
     QVERIFY(metrics.horizontalAdvance(QStringLiteral("31.5")) < geometry.Plot().left() - 4);
     QVERIFY(geometry.Plot().bottom() + 3 * metrics.height() <= view->height());
     QVERIFY(geometry.ColorBar().right() + 4 + metrics.horizontalAdvance(QStringLiteral("-100 dB")) <= view->width());
+}
+
+void WindowManagerTest::spectrumWindowStandsBesideTheMainWindow()
+{
+    TMessageCapture messages;
+    m_pProgram->Open(QStringLiteral(SONOPIX_EXAMPLE_PICTURE));
+    m_pProgram->Convert();
+
+    m_pProgram->Find<QAction>("SpectrumAction")->trigger();
+
+    auto* spectrum = m_pProgram->Form().findChild<TSpectrumForm*>();
+    QVERIFY(spectrum);
+    WaitForFrame(spectrum);
+    QVERIFY(QTest::qWaitFor([spectrum] { return spectrum->View()->HasSpectrum(); }, 20000));
+    QTest::qWait(200);
+    const QImage shot = Screenshot(spectrum->frameGeometry(), QStringLiteral("spectrum-window"));
+    QVERIFY(ShowsSomething(shot));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(screen.contains(spectrum->frameGeometry()));
+    QVERIFY2(!spectrum->frameGeometry().intersects(m_pProgram->Form().frameGeometry()) ||
+                 m_pProgram->Form().frameGeometry().right() + spectrum->frameGeometry().width() > screen.right(),
+             "the spectrum covers the main window although there is room beside it");
+    CheckNoOverlaps(spectrum);
+    QVERIFY(messages.Boxes().empty());
 }
 
 // The program itself, started as a file manager's "Open with" starts it.
