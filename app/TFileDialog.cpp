@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 
 TFileDialog::TFileDialog(QWidget* parent, const QStringList& filters, const QString& defaultSuffix)
@@ -9,6 +10,16 @@ TFileDialog::TFileDialog(QWidget* parent, const QStringList& filters, const QStr
 {
     setNameFilters(filters);
     setDefaultSuffix(defaultSuffix);
+}
+
+// Qt's dialog keeps the last file selected in its list, and adds the file that a typed name
+// matches to it: the next Open would then return both, the old one first.
+void TFileDialog::ForgetSelection()
+{
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+        if (view->selectionModel())
+            view->selectionModel()->clearSelection();
+    }
 }
 
 void TFileDialog::done(int result)

@@ -11,6 +11,9 @@ class TFileDialog : public QFileDialog {
 public:
     TFileDialog(QWidget* parent, const QStringList& filters, const QString& defaultSuffix);
 
+    // Forgets the files chosen last time, so that a path typed now is the only choice.
+    void ForgetSelection();
+
     void done(int result) override;
 
 private:

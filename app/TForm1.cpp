@@ -252,6 +252,7 @@ bool TForm1::ChooseFileToOpen(const QString& filter, QString& path)
 {
     OpenDialog1->setDirectory(m_FileHistory.LastFolder());
     OpenDialog1->selectNameFilter(filter);
+    OpenDialog1->ForgetSelection();
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return false;
     path = OpenDialog1->selectedFiles().front();

@@ -59,8 +59,13 @@ void TypeFileName(QFileDialog* dialog, const QString& path)
         dialog->reject();
         return;
     }
+    // Typed at once, the name comes before the dialog has read its folder. What the dialog does
+    // then would take the Enter or add to the name: the file that it selects in its list when
+    // the folder is read (the name it proposed, or the one chosen last), and the list of
+    // completions. Clearing the selection clears the name, so the name comes after it.
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+        view->clearSelection();
     name->setText(path);
-    // The list of completions, once the dialog's folder has been read, would take the Enter.
     if (QCompleter* completer = name->completer())
         completer->popup()->hide();
     QTest::keyClick(name, Qt::Key_Return);
@@ -95,7 +100,7 @@ void TProgramFixture::Activate()
 {
     // Shortcuts and accelerators work only in the active window.
     Form().activateWindow();
-    if (!QTest::qWaitForWindowActive(&Form()))
+    if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == &Form(); }, 20000))
         qWarning("The main window did not become active");
 }
 

@@ -5,6 +5,9 @@
 #include "AppTestSupport.h"
 
 #include "app/TApplication.h"
+#include "app/TSpectrumForm.h"
+#include "app/TSpectrumView.h"
+#include "qt/TImage.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -104,6 +107,7 @@ private slots:
     void menusOpenBelowTheirTitlesWithoutOverlaps_data();
     void menusOpenBelowTheirTitlesWithoutOverlaps();
     void aboutWindowShowsItsWholeText();
+    void spectrumWindowShowsTheSoundWithItsAxesInView();
     void fileNamedOnTheCommandLineOpensAtStart();
 
 private:
@@ -218,6 +222,33 @@ void WindowManagerTest::aboutWindowShowsItsWholeText()
     QTest::mouseClick(m_pProgram->Find<QPushButton>("AboutButton"), Qt::LeftButton);
 
     QVERIFY(checked);
+}
+
+void WindowManagerTest::spectrumWindowShowsTheSoundWithItsAxesInView()
+{
+    m_pProgram->Open(QStringLiteral(SONOPIX_EXAMPLE_PICTURE));
+    m_pProgram->Convert();
+    QTest::mouseDClick(m_pProgram->Find<TImage>("ResImage"), Qt::LeftButton);
+    auto* spectrum = m_pProgram->Form().findChild<TSpectrumForm*>();
+    QVERIFY(spectrum);
+    WaitForFrame(spectrum);
+    TSpectrumView* view = spectrum->View();
+    QTRY_VERIFY_WITH_TIMEOUT(view->HasSpectrum(), 30000);
+    QTest::qWait(100);
+    const QImage shot = Screenshot(spectrum->frameGeometry(), QStringLiteral("spectrum-window"));
+
+    QCOMPARE(shot.size(), spectrum->frameGeometry().size());
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(spectrum->frameGeometry()));
+    CheckNoOverlaps(spectrum);
+    CheckTextsFit(spectrum);
+    const TSpectrumGeometry geometry = view->Geometry();
+    QVERIFY(ShowsSomething(Screenshot(QRect(view->mapToGlobal(geometry.Plot().topLeft()), geometry.Plot().size()),
+                                      QStringLiteral("spectrum-plot"))));
+    // The painted labels in the desktop's font: the widest frequency, the time title, the loudness.
+    const QFontMetrics metrics = view->fontMetrics();
+    QVERIFY(metrics.horizontalAdvance(QStringLiteral("31.5")) < geometry.Plot().left() - 4);
+    QVERIFY(geometry.Plot().bottom() + 3 * metrics.height() <= view->height());
+    QVERIFY(geometry.ColorBar().right() + 4 + metrics.horizontalAdvance(QStringLiteral("-100 dB")) <= view->width());
 }
 
 // The program itself, started as a file manager's "Open with" starts it.
