@@ -23,7 +23,7 @@ namespace {
 
 // Processes are timed one run at a time, and the summary takes the median of the repetitions:
 // on a shared machine a single slow run says little.
-constexpr int kRepetitions = 9;
+constexpr int kRepetitions = 15;
 constexpr int kLongSpanSamples = 2048;
 
 struct JobCase {
@@ -103,20 +103,6 @@ double KernelSeconds(int samples)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void RunConverter(benchmark::State& state, const JobCase& job)
-{
-    const std::vector<std::string> arguments = {kConvertProgram, job.picture, "--duration",
-                                                std::to_string(job.durationS), "-o", Files().Directory / "job.wav"};
-    double peakMiB = 0.0;
-    for (auto _ : state) {
-        double seconds = 0.0;
-        if (!Run(state, arguments, seconds, peakMiB))
-            break;
-        state.SetIterationTime(seconds);
-    }
-    state.counters["peak_MiB"] = peakMiB;
-}
-
 // Which parts a job's floor takes.
 struct FloorParts {
     bool Decode = false;    // decoding the picture, else reading its file
@@ -125,25 +111,40 @@ struct FloorParts {
 };
 
 // The floor of a job: reading its picture (decoding it, for a JPEG), the synthesis kernel on all
-// cores and writing its WAV, as asked; each part also as a counter.
-void RunFloor(benchmark::State& state, const JobCase& job, FloorParts parts)
+// cores and writing its WAV, as asked; each part also as a counter. False when a part failed.
+bool MeasureFloor(benchmark::State& state, const JobCase& job, FloorParts parts, double& floorS)
 {
-    const bool decode = parts.Decode;
-    const bool synthesis = parts.Synthesis;
-    const int samples = static_cast<int>((WaveBytes(job) - 44) / 2);
+    double readS = 0.0, writeS = 0.0, peakMiB = 0.0;
+    if (!Run(state, {kFloorProgram, parts.Decode ? "decode" : "read", job.picture}, readS, peakMiB) ||
+        (parts.Write && !WriteFloor(state, job, writeS)))
+        return false;
+    const double synthesisS = parts.Synthesis ? KernelSeconds(static_cast<int>((WaveBytes(job) - 44) / 2)) : 0.0;
+    floorS = readS + synthesisS + writeS;
+    state.counters[parts.Decode ? "decode_ms" : "read_ms"] = readS * 1e3;
+    if (parts.Synthesis)
+        state.counters["synthesis_ms"] = synthesisS * 1e3;
+    if (parts.Write)
+        state.counters["write_ms"] = writeS * 1e3;
+    return true;
+}
+
+// The job as a process and its floor right after it, in pairs: on a shared machine the load
+// changes from one second to the next, and the ratio of each pair ("ratio") is what the summary
+// takes, as the median of the pairs.
+void RunJobAndFloor(benchmark::State& state, const JobCase& job, FloorParts parts)
+{
+    const std::vector<std::string> arguments = {kConvertProgram, job.picture, "--duration",
+                                                std::to_string(job.durationS), "-o", Files().Directory / "job.wav"};
+    double peakMiB = 0.0;
     for (auto _ : state) {
-        double readS = 0.0, writeS = 0.0, peakMiB = 0.0;
-        if (!Run(state, {kFloorProgram, decode ? "decode" : "read", job.picture}, readS, peakMiB) ||
-            (parts.Write && !WriteFloor(state, job, writeS)))
+        double jobS = 0.0, floorS = 0.0;
+        if (!Run(state, arguments, jobS, peakMiB) || !MeasureFloor(state, job, parts, floorS))
             break;
-        const double synthesisS = synthesis ? KernelSeconds(samples) : 0.0;
-        state.SetIterationTime(readS + synthesisS + writeS);
-        state.counters[decode ? "decode_ms" : "read_ms"] = readS * 1e3;
-        if (synthesis)
-            state.counters["synthesis_ms"] = synthesisS * 1e3;
-        if (parts.Write)
-            state.counters["write_ms"] = writeS * 1e3;
+        state.SetIterationTime(jobS);
+        state.counters["floor_ms"] = floorS * 1e3;
+        state.counters["ratio"] = jobS / floorS;
     }
+    state.counters["peak_MiB"] = peakMiB;
 }
 
 template <class Function> void Register(const std::string& name, Function function)
@@ -177,24 +178,16 @@ JobCase ExampleJob()
 // reading, the synthesis where it is the work, and writing.
 void RegisterFloorBenchmarks()
 {
-    Register("job 24MP JPEG 60s/floor", [](benchmark::State& state) {
+    Register("job 24MP JPEG 60s/production", [](benchmark::State& state) {
         if (Ready(state))
-            RunFloor(state, {"job 24MP JPEG 60s", Files().Jpeg, 6000, 4000, 60.0}, {true, false, false});
+            RunJobAndFloor(state, {"job 24MP JPEG 60s", Files().Jpeg, 6000, 4000, 60.0}, {true, false, false});
     });
     Register("job 1080p bitmap 60s/production", [](benchmark::State& state) {
         if (Ready(state))
-            RunConverter(state, {"job 1080p bitmap 60s", Files().Bitmap, 1920, 1080, 60.0});
-    });
-    Register("job 1080p bitmap 60s/floor", [](benchmark::State& state) {
-        if (Ready(state))
-            RunFloor(state, {"job 1080p bitmap 60s", Files().Bitmap, 1920, 1080, 60.0}, {false, true, true});
+            RunJobAndFloor(state, {"job 1080p bitmap 60s", Files().Bitmap, 1920, 1080, 60.0}, {false, true, true});
     });
     Register("job example 5s/production", [](benchmark::State& state) {
         if (Ready(state))
-            RunConverter(state, ExampleJob());
-    });
-    Register("job example 5s/floor", [](benchmark::State& state) {
-        if (Ready(state))
-            RunFloor(state, ExampleJob(), {false, false, true});
+            RunJobAndFloor(state, ExampleJob(), {false, false, true});
     });
 }

@@ -13,7 +13,8 @@
 
 namespace {
 
-// The whole job as a user runs it: decode, census with downgrade, 60 s with 32 tones, WAV.
+// The whole job as a user runs it through the reference code: decode, census with downgrade,
+// 60 s with 32 tones, WAV. The production job is measured beside its floor (FloorBench.cpp).
 void RunJob(benchmark::State& state, bool reference)
 {
     const JobFiles& files = Files();
@@ -45,12 +46,5 @@ void RegisterJobBenchmarks()
     benchmark::RegisterBenchmark("job 24MP JPEG 60s/reference", [](benchmark::State& state) { RunJob(state, true); })
         ->UseManualTime()
         ->MinTime(2.0)
-        ->Unit(benchmark::kMillisecond);
-    // Single runs repeated, as its floor is measured (FloorBench.cpp): the summary takes the median.
-    benchmark::RegisterBenchmark("job 24MP JPEG 60s/production", [](benchmark::State& state) { RunJob(state, false); })
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(9)
-        ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
 }

@@ -30,12 +30,12 @@ void PairSummary::ReportRuns(const std::vector<Run>& runs)
             continue;
         const std::string pair = name.substr(0, slash);
         const std::string side = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
-        if (side != "reference" && side != "production" && side != "floor")
+        if (side != "reference" && side != "production")
             continue;
         if (std::find(m_Order.begin(), m_Order.end(), pair) == m_Order.end())
             m_Order.push_back(pair);
         Pair& entry = m_Pairs[pair];
-        Side& measured = side == "reference" ? entry.Reference : side == "production" ? entry.Production : entry.Floor;
+        Side& measured = side == "reference" ? entry.Reference : entry.Production;
         if (measured.FromMedian && !median)
             continue;
         // Times come per iteration in the benchmark's unit; milliseconds are wanted here.
@@ -46,6 +46,10 @@ void PairSummary::ReportRuns(const std::vector<Run>& runs)
         for (const auto& [counter, value] : run.counters) {
             if (counter == kPeakCounter)
                 measured.PeakMiB = static_cast<double>(value);
+            else if (counter == "floor_ms")
+                measured.FloorMs = static_cast<double>(value);
+            else if (counter == "ratio")
+                measured.Ratio = static_cast<double>(value);
             else if (counter.size() > 3 && counter.substr(counter.size() - 3) == "_ms")
                 measured.PartsMs.emplace_back(counter.substr(0, counter.size() - 3), static_cast<double>(value));
         }
@@ -75,18 +79,19 @@ void PairSummary::PrintPairs() const
     std::fflush(stdout);
 }
 
-// The floor's parts in the order they were counted (alphabetical), the unit in their names.
+// The floor's parts in the order of their names, each job's ratio the median of its runs' ratios
+// to the floor measured right after them.
 void PairSummary::PrintFloors() const
 {
     for (const std::string& name : m_Order) {
-        const Pair& pair = m_Pairs.at(name);
-        if (pair.Floor.Ms <= 0.0 || pair.Production.Ms <= 0.0)
+        const Side& production = m_Pairs.at(name).Production;
+        if (production.FloorMs <= 0.0 || production.Ms <= 0.0)
             continue;
         std::string parts;
-        for (const auto& [part, ms] : pair.Floor.PartsMs)
+        for (const auto& [part, ms] : production.PartsMs)
             parts += (parts.empty() ? "" : ", ") + part + " " + Milliseconds(ms);
         std::printf("%s: production %s, floor %s (%s), %.2fx the floor\n", name.c_str(),
-                    Milliseconds(pair.Production.Ms).c_str(), Milliseconds(pair.Floor.Ms).c_str(), parts.c_str(),
-                    pair.Production.Ms / pair.Floor.Ms);
+                    Milliseconds(production.Ms).c_str(), Milliseconds(production.FloorMs).c_str(), parts.c_str(),
+                    production.Ratio);
     }
 }

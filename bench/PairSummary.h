@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
-// Prints the usual table and remembers, for every benchmark named "PAIR/reference",
-// "PAIR/production" or "PAIR/floor", its time per iteration (the median of its repetitions when
-// it has them), so that the run can end with one line per pair and per floor:
+// Prints the usual table and remembers, for every benchmark named "PAIR/reference" or
+// "PAIR/production", its time per iteration (the median of its repetitions when it has them),
+// and for a production run measured beside its floor (counters floor_ms, ratio and the floor's
+// parts, NAME_ms) the floor, so that the run can end with one line per pair and per floor:
 //   census 24MP: reference 5200 ms, production 70 ms, 74x faster
-//   job example 5s: production 6.10 ms, floor 4.20 ms (read 0.9 ms, write 3.3 ms), 1.45x the floor
+//   job example 5s: production 8.15 ms, floor 4.09 ms (read 1.59 ms, write 2.64 ms), 1.99x the floor
 class PairSummary : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -23,12 +24,13 @@ private:
         double Ms = 0.0;
         double PeakMiB = 0.0;
         bool FromMedian = false;
-        std::vector<std::pair<std::string, double>> PartsMs; // a floor's parts, by counter name
+        double FloorMs = 0.0; // the floor measured beside it, 0 for none
+        double Ratio = 0.0;   // the median of the runs' ratios to their floors
+        std::vector<std::pair<std::string, double>> PartsMs; // the floor's parts, by counter name
     };
     struct Pair {
         Side Reference;
         Side Production;
-        Side Floor;
     };
     void PrintFloors() const;
 

@@ -1,5 +1,10 @@
 #include "HugePages.h"
 
+#include "ParallelWork.h"
+#include "WorkerThreads.h"
+
+#include <algorithm>
+
 #include <cstdint>
 
 #if defined(__unix__)
@@ -44,6 +49,17 @@ void PrefaultPages(void* data, std::size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+void PrefaultPagesInParallel(void* data, std::size_t bytes)
+{
+    const auto blocks = static_cast<long long>((bytes + kHugePageBytes - 1) / kHugePageBytes);
+    const int parts = static_cast<int>(std::min<long long>(blocks, WorkerThreads()));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(static_cast<long long>(bytes), part, parts,
+                                            static_cast<long long>(kHugePageBytes));
+        PrefaultPages(static_cast<unsigned char*>(data) + range.First, static_cast<std::size_t>(range.End - range.First));
+    });
 }
 
 #if defined(__unix__)

@@ -17,17 +17,27 @@ void AdviseHugePages(void* data, std::size_t bytes);
 // nothing where the system cannot do it.
 void PrefaultPages(void* data, std::size_t bytes);
 
+// PrefaultPages shared out over the cores in runs of whole huge pages.
+void PrefaultPagesInParallel(void* data, std::size_t bytes);
+
 // Buffers from this size on get huge pages when they are taken fresh (ReserveLarge).
 constexpr std::size_t kHugePagesFromBytes = std::size_t{4} << 20;
+constexpr std::size_t kParallelFaultsFromBytes = std::size_t{32} << 20;
 
 // Gives an empty vector room for count elements; when that is kHugePagesFromBytes or more, its
 // fresh memory is advised for huge pages before anything touches it: a picture or sound of some
 // megabytes then costs a few faults of 2 MiB instead of thousands of 4 KiB.
+// From kParallelFaultsFromBytes on (a photo) the pages are also mapped in at once by several
+// threads: the system's zeroing of fresh pages is most of their cost, and it then runs on all
+// cores instead of on the first writer.
 template <class T> void ReserveLarge(std::vector<T>& vector, std::size_t count)
 {
     vector.reserve(count);
-    if (count * sizeof(T) >= kHugePagesFromBytes)
-        AdviseHugePages(vector.data(), count * sizeof(T));
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes >= kHugePagesFromBytes)
+        AdviseHugePages(vector.data(), bytes);
+    if (bytes >= kParallelFaultsFromBytes)
+        PrefaultPagesInParallel(vector.data(), bytes);
 }
 
 // A zero-filled block of memory of its own mapping, advised for huge pages.

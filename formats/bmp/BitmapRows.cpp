@@ -1,10 +1,14 @@
 #include "BitmapRows.h"
 
 #include "core/HugePages.h"
+#include "core/ParallelWork.h"
+#include "core/WorkerThreads.h"
 
 #include "BitField.h"
 
+#include <algorithm>
 #include <cassert>
+#include <optional>
 
 namespace {
 
@@ -91,14 +95,22 @@ std::vector<TColor> DecodeBitmapRows(std::span<const std::uint8_t> data, const B
     std::vector<TColor> pixels;
     ReserveLarge(pixels, width * static_cast<std::size_t>(header.Height));
     pixels.resize(width * static_cast<std::size_t>(header.Height));
-    if (header.BitCount <= 8) {
-        for (int k = 0; k < header.Height; ++k)
-            DecodeIndexedRow(data.data() + k * stride, header.BitCount, palette,
-                             pixels.data() + order.PictureRowOf(k) * width, header.Width);
-    } else {
-        const DirectRowDecoder decoder(header);
-        for (int k = 0; k < header.Height; ++k)
-            decoder.Decode(data.data() + k * stride, pixels.data() + order.PictureRowOf(k) * width, header.Width);
-    }
+    // Every row on its own: large pictures are decoded by several threads, rows of their own each.
+    constexpr long long kFewestPixelsPerThread = 1 << 19;
+    const long long count = static_cast<long long>(width) * header.Height;
+    const int parts = static_cast<int>(std::clamp<long long>(count / kFewestPixelsPerThread, 1, WorkerThreads()));
+    std::optional<DirectRowDecoder> decoder;
+    if (header.BitCount > 8)
+        decoder.emplace(header);
+    RunInParallel(parts, [&](int part) {
+        const PartRange rows = RangeOfPart(header.Height, part, parts);
+        for (auto k = static_cast<int>(rows.First); k < rows.End; ++k) {
+            TColor* to = pixels.data() + order.PictureRowOf(k) * width;
+            if (decoder)
+                decoder->Decode(data.data() + k * stride, to, header.Width);
+            else
+                DecodeIndexedRow(data.data() + k * stride, header.BitCount, palette, to, header.Width);
+        }
+    });
     return pixels;
 }

@@ -265,7 +265,7 @@ TEST(ConversionAgreement, OneTwoAndAllThreadsGiveTheSameSamples)
             const std::vector<float>& samples = converted[i].result.Samples;
             const std::vector<float>& single = converted[0].result.Samples;
             ASSERT_EQ(samples.size(), single.size());
-            EXPECT_EQ(std::memcmp(samples.data(), single.data(), samples.size() * sizeof(float)), 0);
+            EXPECT_TRUE(samples.empty() || std::memcmp(samples.data(), single.data(), samples.size() * sizeof(float)) == 0);
             EXPECT_EQ(converted[i].sound, converted[0].sound);
         }
     }

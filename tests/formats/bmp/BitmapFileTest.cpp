@@ -3,6 +3,7 @@
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
 #include "formats/bmp/BitmapFile.h"
+#include "tests/support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -737,6 +738,46 @@ TEST_F(BitmapFileTest, OddButReadableDataGivesDefinedColours)
         ASSERT_NO_THROW(LoadBitmapFile(bitmap, Write("odd.bmp", c.bytes.Build())));
         EXPECT_EQ(bitmap.Width(), c.width);
         EXPECT_EQ(PixelsOf(bitmap), c.expected);
+    }
+}
+
+// Pictures of a million pixels and more are decoded by several threads, rows of their own each:
+// every row lands where its order puts it, bottom-up or top-down, direct or indexed.
+TEST_F(BitmapFileTest, LargePicturesReadTheSameOnOneTwoAndAllThreads)
+{
+    constexpr int kWidth = 1030;
+    constexpr int kHeight = 1100;
+    std::vector<TColor> picture;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            picture.push_back(kPalette[static_cast<std::size_t>((x / 7 + y * 3) % kPalette.size())]);
+    const struct {
+        const char* name;
+        int bits;
+        bool topDown;
+    } cases[] = {{"24-bit bottom-up", 24, false}, {"24-bit top-down", 24, true}, {"8-bit bottom-up", 8, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpBytes b;
+        b.Width = kWidth;
+        b.Height = c.topDown ? -kHeight : kHeight;
+        b.Bits = c.bits;
+        if (c.bits == 8) {
+            b.Palette = Entries(kPalette);
+            b.Pixels = StoreRows(picture, kWidth, c.topDown, 8, PutIndex(kPalette, 8));
+        } else {
+            b.Pixels = StoreRows(picture, kWidth, c.topDown, 24, PutBgr);
+        }
+        const std::string path = Write("large.bmp", b.Build());
+        for (const int threads : ThreadCount::kCounts) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            const ThreadCount count(threads);
+            TBitmap bitmap;
+            LoadBitmapFile(bitmap, path);
+            ASSERT_EQ(bitmap.Width(), kWidth);
+            ASSERT_EQ(bitmap.Height(), kHeight);
+            EXPECT_TRUE(PixelsOf(bitmap) == picture);
+        }
     }
 }
 
