@@ -1,5 +1,6 @@
 #include "BitmapHeader.h"
 
+#include "core/LittleEndian.h"
 #include "core/PictureLimits.h"
 
 #include <algorithm>
@@ -39,16 +40,6 @@ struct RawHeader {
     std::uint32_t ColorsUsed = 0;
 };
 
-std::uint32_t ReadU16(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return b[at] | (b[at + 1] << 8);
-}
-
-std::uint32_t ReadU32(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return ReadU16(b, at) | (ReadU16(b, at + 2) << 16);
-}
-
 BitmapHeaderResult Invalid(const std::string& reason)
 {
     return {{}, std::string(kInvalidBitmapMessage) + ": " + reason};
@@ -70,31 +61,31 @@ bool IsWindowsHeader(int size)
 void ReadCoreHeader(std::span<const std::uint8_t> head, RawHeader& raw)
 {
     constexpr std::size_t at = BitmapHeader::kFileHeaderSize;
-    raw.Width = static_cast<std::int16_t>(ReadU16(head, at + 4));
-    raw.Height = static_cast<std::int16_t>(ReadU16(head, at + 6));
-    raw.Planes = static_cast<int>(ReadU16(head, at + 8));
-    raw.BitCount = static_cast<int>(ReadU16(head, at + 10));
+    raw.Width = static_cast<std::int16_t>(LittleEndian16At(head.data() + at + 4));
+    raw.Height = static_cast<std::int16_t>(LittleEndian16At(head.data() + at + 6));
+    raw.Planes = static_cast<int>(LittleEndian16At(head.data() + at + 8));
+    raw.BitCount = static_cast<int>(LittleEndian16At(head.data() + at + 10));
 }
 
 // The short OS/2 2.x header stops after the bit count: no compression, a full palette.
 void ReadShortOs2Header(std::span<const std::uint8_t> head, RawHeader& raw)
 {
     constexpr std::size_t at = BitmapHeader::kFileHeaderSize;
-    raw.Width = static_cast<std::int32_t>(ReadU32(head, at + 4));
-    raw.Height = static_cast<std::int32_t>(ReadU32(head, at + 8));
-    raw.Planes = static_cast<int>(ReadU16(head, at + 12));
-    raw.BitCount = static_cast<int>(ReadU16(head, at + 14));
+    raw.Width = static_cast<std::int32_t>(LittleEndian32At(head.data() + at + 4));
+    raw.Height = static_cast<std::int32_t>(LittleEndian32At(head.data() + at + 8));
+    raw.Planes = static_cast<int>(LittleEndian16At(head.data() + at + 12));
+    raw.BitCount = static_cast<int>(LittleEndian16At(head.data() + at + 14));
 }
 
 void ReadInfoHeader(std::span<const std::uint8_t> head, RawHeader& raw)
 {
     constexpr std::size_t at = BitmapHeader::kFileHeaderSize;
-    raw.Width = static_cast<std::int32_t>(ReadU32(head, at + 4));
-    raw.Height = static_cast<std::int32_t>(ReadU32(head, at + 8));
-    raw.Planes = static_cast<int>(ReadU16(head, at + 12));
-    raw.BitCount = static_cast<int>(ReadU16(head, at + 14));
-    raw.Compression = ReadU32(head, at + 16);
-    raw.ColorsUsed = ReadU32(head, kColorsUsedOffset);
+    raw.Width = static_cast<std::int32_t>(LittleEndian32At(head.data() + at + 4));
+    raw.Height = static_cast<std::int32_t>(LittleEndian32At(head.data() + at + 8));
+    raw.Planes = static_cast<int>(LittleEndian16At(head.data() + at + 12));
+    raw.BitCount = static_cast<int>(LittleEndian16At(head.data() + at + 14));
+    raw.Compression = LittleEndian32At(head.data() + at + 16);
+    raw.ColorsUsed = LittleEndian32At(head.data() + kColorsUsedOffset);
 }
 
 std::string CheckKind(const RawHeader& raw)
@@ -184,7 +175,7 @@ std::array<std::uint32_t, 3> FixedMasks(int bitCount)
 std::array<std::uint32_t, 3> ReadMasks(std::span<const std::uint8_t> head, const RawHeader& raw)
 {
     const std::size_t at = HasSeparateMasks(raw) ? InfoEnd(raw) : kMasksInHeaderAt;
-    return {ReadU32(head, at), ReadU32(head, at + 4), ReadU32(head, at + 8)};
+    return {LittleEndian32At(head.data() + at), LittleEndian32At(head.data() + at + 4), LittleEndian32At(head.data() + at + 8)};
 }
 
 // A mask is one run of set bits, of any width from 1 to 32, or 0 for a channel that is absent.
@@ -249,8 +240,8 @@ BitmapHeaderResult ParseBitmapHeader(std::span<const std::uint8_t> head, std::ui
         return Invalid("the file does not start with \"BM\"");
 
     RawHeader raw;
-    raw.DataOffset = ReadU32(head, 10);
-    raw.InfoSize = static_cast<int>(std::min<std::uint32_t>(ReadU32(head, 14), std::numeric_limits<int>::max()));
+    raw.DataOffset = LittleEndian32At(head.data() + 10);
+    raw.InfoSize = static_cast<int>(std::min<std::uint32_t>(LittleEndian32At(head.data() + 14), std::numeric_limits<int>::max()));
     if (!IsKnownInfoSize(raw.InfoSize))
         return Invalid("an info header of " + std::to_string(raw.InfoSize) + " bytes is not supported");
     if (head.size() < static_cast<std::size_t>(BitmapHeader::kFileHeaderSize + raw.InfoSize))

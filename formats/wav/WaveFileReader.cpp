@@ -1,5 +1,7 @@
 #include "WaveFileReader.h"
 
+#include "core/LittleEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -18,16 +20,6 @@ using TBytes = std::vector<std::uint8_t>;
 struct TFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-std::uint16_t U16At(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t U32At(const std::uint8_t* p)
-{
-    return U16At(p) | (static_cast<std::uint32_t>(U16At(p + 2)) << 16);
-}
 
 constexpr std::uint64_t kRiffHeaderSize = 12;
 constexpr std::uint64_t kChunkHeaderSize = 8;
@@ -89,7 +81,7 @@ TChunkWalk WalkChunks(std::FILE* file, std::uint64_t fileSize)
     TChunkWalk walk;
     for (std::uint64_t at = kRiffHeaderSize; at + kChunkHeaderSize <= fileSize && !(walk.Format && walk.Data);) {
         const auto header = ReadAt<kChunkHeaderSize>(file, at);
-        const TChunk chunk{at + kChunkHeaderSize, U32At(header.data() + 4)};
+        const TChunk chunk{at + kChunkHeaderSize, LittleEndian32At(header.data() + 4)};
         if (HasTag(header.data(), "fmt ") && !walk.Format)
             walk.Format = chunk;
         if (HasTag(header.data(), "data") && !walk.Data) {
@@ -117,13 +109,13 @@ bool IsPcm(std::FILE* file, const TChunk& format, std::uint16_t formatTag)
 TWaveFormat DecodeFormat(const std::uint8_t* b)
 {
     TWaveFormat f;
-    f.FormatTag = U16At(b);
-    f.Channels = U16At(b + 2);
-    f.SamplesPerSec = U32At(b + 4);
-    f.AvgBytesPerSec = U32At(b + 8);
-    f.BlockAlign = U16At(b + 12);
-    f.BitsPerSample = U16At(b + 14);
-    f.ExtraSize = U16At(b + 16);
+    f.FormatTag = LittleEndian16At(b);
+    f.Channels = LittleEndian16At(b + 2);
+    f.SamplesPerSec = LittleEndian32At(b + 4);
+    f.AvgBytesPerSec = LittleEndian32At(b + 8);
+    f.BlockAlign = LittleEndian16At(b + 12);
+    f.BitsPerSample = LittleEndian16At(b + 14);
+    f.ExtraSize = LittleEndian16At(b + 16);
     return f;
 }
 
@@ -131,7 +123,7 @@ short DecodeSample(const std::uint8_t* frame, const TSampleLayout& layout)
 {
     if (layout.SampleBytes == 1)
         return static_cast<short>((frame[layout.Channel] - 128) * 256);
-    return static_cast<short>(U16At(frame + 2 * layout.Channel));
+    return static_cast<short>(LittleEndian16At(frame + 2 * layout.Channel));
 }
 
 bool LayoutFitsFrame(const TSampleLayout& layout)
