@@ -122,7 +122,8 @@ TEST_F(PlayButtonTest, StopDuringPlaybackSilencesTheSoundAndTheLaterDoneMessageL
     ASSERT_TRUE(reader.WaitForBytes(20000, 20s));
     QTest::mouseClick(PlayButton(), Qt::LeftButton);
     EXPECT_EQ(PlayButton()->text(), "&Play");
-    EXPECT_EQ(device.OpenCount(), openBefore);
+    // Stop returns at once; a device slow to let go is released by the output's own thread.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return device.OpenCount() == openBefore; })) << "the device is still open";
 
     QCoreApplication::processEvents();
     EXPECT_EQ(PlayButton()->text(), "&Play");
@@ -224,7 +225,7 @@ TEST_F(PlayButtonInterruptionTest, OpeningConvertingOrClosingWhileTheSoundPlaysS
         ASSERT_TRUE(reader.WaitForBytes(20000, 20s));
 
         (this->*interrupt)();
-        EXPECT_EQ(device.OpenCount(), openBefore);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return device.OpenCount() == openBefore; })) << "the device is still open";
         ASSERT_TRUE(reader.WaitForEnd(20s));
         EXPECT_LT(reader.Received().size(), std::size_t{20 * 88200});
         // The stopped device's done message returns the button to "&Play"; with the window
