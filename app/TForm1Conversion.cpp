@@ -77,8 +77,11 @@ void TForm1::HideProgressText()
     m_pUi->ProgressBar1->setFormat(QStringLiteral("%p%"));
 }
 
+// A stopped playing tells no end, so the button shows the stop itself.
 void TForm1::StopSound()
 {
-    if (ResSignal)
+    if (ResSignal && ResSignal->IsPlaying()) {
         ResSignal->Stop();
+        ShowPlaying(false);
+    }
 }

@@ -17,15 +17,18 @@ void TForm1::PlayButtonClick(QObject* sender)
         ResSignal->Stop();
         playing = false;
     } else {
-        playing = ResSignal->Play(&m_WaveOutTarget);
+        playing = ResSignal->Play(&m_PlaybackListener);
     }
     ShowPlaying(playing);
 }
 
-// A stop by the button brings one more done message, which only leaves the button at "&Play".
-void TForm1::MMWomDone()
+// An end that a Stop overtook, or of a sound since replaced, changes nothing.
+void TForm1::PlaybackEnded(const PlaybackEnd& end)
 {
-    RunHandler([this] { PlayButtonClick(nullptr); });
+    RunHandler([this, &end] {
+        if (ResSignal && ResSignal->Finish(end))
+            PlayButtonClick(nullptr);
+    });
 }
 
 // "Sto&p" keeps the mnemonic of "&Play", so the key that started the sound stops it. The hint

@@ -114,13 +114,13 @@ int ShowPalette(ConvertJob& job, const ConvertOptions& options)
 int PlayWritten(ConvertJob& job, int savedExit)
 {
     const PlaybackReport played = PlayToEnd(*job.Sound());
+    if (played.Stopped)
+        return kExitStopped;
     if (!played.Ok) {
         PrintError("the sound was written but could not be played");
         return kExitFailed;
     }
-    if (played.BrokeOff)
-        return kExitFailed;
-    return played.Stopped ? kExitStopped : savedExit;
+    return played.BrokeOff ? kExitFailed : savedExit;
 }
 
 int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
