@@ -17,6 +17,7 @@
 #include "core/StrToInt.h"
 #include "core/TBitmap.h"
 #include "formats/soundfile/SoundFileSave.h"
+#include "formats/wav/WaveFileLoad.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
 #include "palette/census/ColorCensus.h"
@@ -50,7 +51,7 @@ const QString kBitmapsFilter = QStringLiteral("Bitmaps (*.bmp)");
 // Every format that the bitmap reader and the picture library read.
 const QString kPicturesFilter =
     QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)");
-const QString kSoundsFilter = QStringLiteral("Sounds (*.wav)");
+const QString kSoundsFilter = QStringLiteral("Sounds (*.wav *.wave)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 
 const char* const kCloseQuestion = "Are you sure you want to close the program?";
@@ -69,7 +70,7 @@ std::string TextOf(const QLineEdit* edit)
 
 bool IsSoundFileName(const QString& path)
 {
-    return path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    return IsWaveFileName(QFile::encodeName(path).toStdString());
 }
 
 // A reason as the libraries give it ("the file is empty") as a sentence of the message.
