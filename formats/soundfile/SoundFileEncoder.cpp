@@ -10,6 +10,10 @@ namespace {
 
 constexpr int kOpusSampleRate = 48000;
 constexpr float kShortFullScale = 32768.0f;
+// libsndfile hands one write to the encoder in one piece, and its Ogg Vorbis writer crashes
+// inside libvorbis on a piece of 48 s at 44100 Hz (47 s still works): every encoder gets the
+// sound in blocks of this many frames, which changes none of their output.
+constexpr sf_count_t kFramesPerWrite = 4096;
 
 int FormatOf(SoundFileKind kind)
 {
@@ -109,6 +113,19 @@ std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRa
 }
 
 template <typename Sample>
+bool WriteInBlocks(SNDFILE* sound, std::span<const Sample> samples,
+                   sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
+{
+    const sf_count_t total = static_cast<sf_count_t>(samples.size());
+    for (sf_count_t done = 0; done < total; done += kFramesPerWrite) {
+        const sf_count_t count = std::min(kFramesPerWrite, total - done);
+        if (write(sound, samples.data() + done, count) != count)
+            return false;
+    }
+    return true;
+}
+
+template <typename Sample>
 EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate,
                            sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
 {
@@ -134,8 +151,7 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
     if (samples.empty())
         sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    const sf_count_t written = write(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
-    if (written != static_cast<sf_count_t>(samples.size()))
+    if (!WriteInBlocks(sound, samples, write))
         encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(sound);
     if (sf_close(sound) != 0 && encoded.Error.empty())
         encoded.Error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
