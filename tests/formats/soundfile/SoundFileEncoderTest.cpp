@@ -139,6 +139,26 @@ TEST(SoundFileEncoder, EveryKindWritesTenMinutesWholeWithTheToneToTheEnd)
     }
 }
 
+// The resampling to 48000 Hz must keep every tone's level, up to where Opus itself begins to
+// roll off (20 kHz loses 0.8 dB in the encoder, whatever the resampler).
+TEST(SoundFileEncoder, OpusKeepsTheLevelOfEveryToneUpTo19kHz)
+{
+    constexpr int kRate = 44100;
+    constexpr double kAmplitude = 0.25;
+    for (double frequencyHz : {50.0, 440.0, 4000.0, 12000.0, 17000.0, 19000.0}) {
+        SCOPED_TRACE(frequencyHz);
+        std::vector<float> tone(2 * kRate);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<float>(kAmplitude * std::sin(2.0 * M_PI * frequencyHz * i / kRate));
+        const EncodedSound encoded = SoundFileEncoder::Encode(SoundFileKind::OggOpus, std::span<const float>(tone), kRate);
+        ASSERT_TRUE(encoded.Ok()) << encoded.Error;
+        SF_INFO info;
+        const std::vector<float> decoded = DecodedFloats(encoded.Bytes, info, true);
+        const double levelDb = 20.0 * std::log10(RmsOf(decoded, 24000, 48000) / (kAmplitude / std::sqrt(2.0)));
+        EXPECT_NEAR(levelDb, 0.0, 0.1);
+    }
+}
+
 TEST(SoundFileEncoder, AnEmptySoundIsAValidFileOrAnErrorButNeverAnEmptyFile)
 {
     for (SoundFileKind kind : {SoundFileKind::Wav16, SoundFileKind::Flac, SoundFileKind::OggVorbis,
