@@ -90,7 +90,9 @@ int ChannelToLoad(const std::string& fileName, int channels)
         channel = 0;
         chooser->ChooseChannel(fileName, channel);
     }
-    // Any answer but the right channel means the left one; the frame has no other.
+    if (channel == TChannelChooser::kCancelled)
+        return channel;
+    // Any other answer but the right channel means the left one; the frame has no other.
     return channel == 1 ? 1 : 0;
 }
 
@@ -328,6 +330,9 @@ void WaveSignal::Load(const char* fileName)
         return;
     }
     const int channel = ChannelToLoad(name, scan.Format.Channels);
+    // A cancelled question loads nothing and says nothing more.
+    if (channel == TChannelChooser::kCancelled)
+        return;
     const std::optional<TSampleLayout> layout = LayoutOf(scan, channel);
     if (!layout) {
         ShowErrorBox("Strange kind of data!");

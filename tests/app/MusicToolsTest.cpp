@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
 
+#include "app/TMusicTools.h"
 #include "app/TScaleForm.h"
 #include "app/TStemsForm.h"
 
@@ -61,6 +62,7 @@ private slots:
     void aDamagedMappingIsRefusedWithItsLineAndChangesNothing();
     void stemsAreWrittenForTheConvertedSoundOnly();
     void theMidiFileHasATrackPerColour();
+    void anOpenedSoundHasNoPictureToExport();
     void theSaveDialogWritesFlacByItsName();
 
 private:
@@ -282,6 +284,35 @@ void MusicToolsTest::theMidiFileHasATrackPerColour()
     QVERIFY(bytes.startsWith(QByteArray("MThd\0\0\0\6\0\1\0\3", 12)));
     QCOMPARE(bytes.count("MTrk"), 3);
     QVERIFY(bytes.contains("#FF0000") && bytes.contains("#00FF00"));
+}
+
+// Save stems after Open sound once reached for the missing picture's pixels and crashed.
+void MusicToolsTest::anOpenedSoundHasNoPictureToExport()
+{
+    auto* stems = m_pProgram->Find<QAction>("SaveStemsAction");
+    auto* midi = m_pProgram->Find<QAction>("ExportMidiAction");
+    QVERIFY(!stems->isEnabled() && !midi->isEnabled());
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    QVERIFY(stems->isEnabled() && midi->isEnabled());
+    m_pProgram->Convert();
+    const QString sound = PathOf(QStringLiteral("bands.wav"));
+    m_pProgram->Save(sound);
+    QVERIFY(m_pProgram->Form().OpenFile(sound));
+    QVERIFY(!stems->isEnabled() && !midi->isEnabled());
+
+    TMessageCapture messages;
+    auto* tools = m_pProgram->Form().findChild<TMusicTools*>();
+    const QString folder = PathOf(QStringLiteral("stems"));
+    QVERIFY(QDir().mkdir(folder));
+    WhenModal<TStemsForm>([&](TStemsForm* dialog) {
+        Child<QLineEdit>(dialog, "FolderEdit")->setText(folder);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkButton"), Qt::LeftButton);
+    });
+    tools->SaveStems();
+    tools->ExportMidi();
+    QCOMPARE(messages.Texts(), (QStringList{QStringLiteral("Open a picture and convert it first."),
+                                            QStringLiteral("Open a picture first.")}));
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
 void MusicToolsTest::theSaveDialogWritesFlacByItsName()
