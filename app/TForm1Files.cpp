@@ -3,6 +3,7 @@
 #include "ExceptionDisplay.h"
 #include "TFileDialog.h"
 #include "TMainMenu.h"
+#include "TMusicTools.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/LibraryError.h"
 #include "core/TBitmap.h"
@@ -285,6 +286,8 @@ void TForm1::UpdateSoundControls()
     m_pUi->PlayButton->setEnabled(sound);
     m_pUi->SaveButton->setEnabled(sound);
     m_pMenu->SaveSoundAction->setEnabled(sound);
+    if (m_pMusicTools)
+        m_pMusicTools->UpdateActions();
 }
 
 // ---- Saving, About and closing ----

@@ -74,7 +74,9 @@ int ChannelToLoad(const std::string& fileName)
         channel = 0;
         chooser->ChooseChannel(fileName, channel);
     }
-    // Any answer but the right channel means the left one; the frame has no other.
+    if (channel == TChannelChooser::kCancelled)
+        return kChannelCancelled;
+    // Any other answer but the right channel means the left one; the frame has no other.
     return channel == 1 ? 1 : 0;
 }
 
@@ -284,6 +286,9 @@ void WaveSignal::Load(const char* fileName)
         return;
     }
     TWaveFileLoad load = LoadWaveFile(name, [&name] { return ChannelToLoad(name); });
+    // A cancelled question loads nothing and says nothing more.
+    if (load.Failure == WaveLoadFailure::Cancelled)
+        return;
     if (!load.Ok()) {
         ShowErrorBox(load.Message);
         return;

@@ -92,7 +92,10 @@ int ChannelOf(const TWaveScan& scan, const TChannelQuestion& askChannel)
 {
     if (scan.Format.Channels != 2 || !askChannel)
         return 0;
-    return askChannel() == 1 ? 1 : 0;
+    const int answer = askChannel();
+    if (answer == kChannelCancelled)
+        return kChannelCancelled;
+    return answer == 1 ? 1 : 0;
 }
 
 } // namespace
@@ -112,6 +115,8 @@ TWaveFileLoad LoadWaveFile(const std::string& fileName, const TChannelQuestion& 
     load.FileFormat = scan.Format;
     // The question comes before the kind of data is checked, as it always has.
     const int channel = ChannelOf(scan, askChannel);
+    if (channel == kChannelCancelled)
+        return Refused(std::move(load), WaveLoadFailure::Cancelled, "");
     if (std::optional<std::string> reason = StrangeDataReason(scan))
         return Refused(std::move(load), WaveLoadFailure::StrangeData, "Strange kind of data! " + *reason);
 

@@ -12,6 +12,7 @@ enum class WaveLoadFailure {
     None,
     CannotLoad,  // no WAV file, or none that can be read: "Can not load NAME: reason"
     StrangeData, // a WAV file whose samples are of a kind not read: "Strange kind of data! Reason."
+    Cancelled,   // the channel question was cancelled: no message
 };
 
 // A WAV file loaded as the sound object holds it: one channel of 16-bit samples at the file's
@@ -34,8 +35,9 @@ struct TWaveFileLoad {
 };
 
 // Asked for a file of two channels, before its kind of samples is checked: 1 for the right
-// channel; any other answer means the left one.
+// channel, kChannelCancelled to load nothing; any other answer means the left one.
 using TChannelQuestion = std::function<int()>;
+constexpr int kChannelCancelled = -1;
 
 // Reads 8- or 16-bit integer PCM (9 to 16 valid bits in two bytes), one or two channels, in
 // RIFF, RIFX or RF64; a file without samples loads as an empty sound.
