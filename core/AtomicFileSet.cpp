@@ -4,9 +4,7 @@
 #include "WorkerThreads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
@@ -128,8 +126,10 @@ bool TAtomicFileSet::MoveAll(const std::vector<std::string>& retired)
     for (const std::string& name : m_Names) {
         struct stat st {};
         if (Exists(InFolder(name), st)) {
-            if (S_ISDIR(st.st_mode))
+            if (S_ISDIR(st.st_mode)) {
+                UndoMoves();
                 return Fail(InFolder(name), EISDIR);
+            }
             if (!MoveOne(InFolder(name), Staged(name + kEarlierSuffix)))
                 return false;
         }
