@@ -3,10 +3,12 @@
 #include "ExceptionDisplay.h"
 #include "TFileDialog.h"
 #include "TMainMenu.h"
+#include "TMusicTools.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/LibraryError.h"
 #include "core/TBitmap.h"
 #include "formats/soundfile/SoundFileSave.h"
+#include "formats/wav/WaveFileLoad.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
 #include "palette/census/ColorCensus.h"
@@ -34,12 +36,12 @@ const QString kBitmapsFilter = QStringLiteral("Bitmaps (*.bmp)");
 // Every format that the bitmap reader and the picture library read.
 const QString kPicturesFilter =
     QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)");
-const QString kSoundsFilter = QStringLiteral("Sounds (*.wav)");
+const QString kSoundsFilter = QStringLiteral("Sounds (*.wav *.wave)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 
 bool IsSoundFileName(const QString& path)
 {
-    return path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    return IsWaveFileName(QFile::encodeName(path).toStdString());
 }
 
 // A reason as the libraries give it ("the file is empty") as a sentence of the message.
@@ -284,6 +286,8 @@ void TForm1::UpdateSoundControls()
     m_pUi->PlayButton->setEnabled(sound);
     m_pUi->SaveButton->setEnabled(sound);
     m_pMenu->SaveSoundAction->setEnabled(sound);
+    if (m_pMusicTools)
+        m_pMusicTools->UpdateActions();
 }
 
 // ---- Saving, About and closing ----
