@@ -8,6 +8,7 @@
 #include "core/LibraryError.h"
 #include "core/TBitmap.h"
 #include "formats/soundfile/SoundFileSave.h"
+#include "formats/wav/WaveFileLoad.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
 #include "palette/census/ColorCensus.h"
@@ -35,12 +36,12 @@ const QString kBitmapsFilter = QStringLiteral("Bitmaps (*.bmp)");
 // Every format that the bitmap reader and the picture library read.
 const QString kPicturesFilter =
     QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)");
-const QString kSoundsFilter = QStringLiteral("Sounds (*.wav)");
+const QString kSoundsFilter = QStringLiteral("Sounds (*.wav *.wave)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 
 bool IsSoundFileName(const QString& path)
 {
-    return path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    return IsWaveFileName(QFile::encodeName(path).toStdString());
 }
 
 // A reason as the libraries give it ("the file is empty") as a sentence of the message.
