@@ -146,6 +146,26 @@ TEST_F(FormatDecoding, SixteenBitTiffSamplesAreRoundedTo8Bits)
     EXPECT_EQ(LoadPicture(m_Dir / "made").Pixels, expected.Pixels);
 }
 
+// tiffset writes the Orientation tag into one stored picture; ImageMagick's -auto-orient turns
+// its own reading by that tag, as viewers show the file.
+TEST_F(FormatDecoding, EveryTiffOrientationTurnsThePictureAsAutoOrientDoes)
+{
+    ASSERT_TRUE(RunTool("convert " + At("source.ppm") + " -compress None TIFF:" + At("stored.tif")));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        ASSERT_TRUE(RunTool("cp " + At("stored.tif") + " " + At("made") + " && tiffset -s 274 " +
+                            std::to_string(orientation) + " " + At("made")));
+        ASSERT_TRUE(RunTool("convert TIFF:" + At("made") + " -auto-orient " + At("upright.ppm")));
+        const std::optional<Picture> upright = ReadPnm(m_Dir / "upright.ppm");
+        ASSERT_TRUE(upright);
+        ASSERT_EQ(upright->Width, orientation >= 5 ? kHeight : kWidth) << "ImageMagick did not turn it";
+        const Picture decoded = LoadPicture(m_Dir / "made");
+        ASSERT_EQ(decoded.Width, upright->Width);
+        ASSERT_EQ(decoded.Height, upright->Height);
+        EXPECT_EQ(decoded.Pixels, upright->Pixels);
+    }
+}
+
 TEST_F(FormatDecoding, GifFilesDecodeAsPillowDecodesThemWithTransparencyOverBlack)
 {
     // The colour of the top left pixel made transparent: every pixel of it turns black.
