@@ -7,6 +7,7 @@
 #include "media/WaveSignal.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
+#include "synth/SoundFinish.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,14 +44,15 @@ std::vector<int> SoundingSlots(const ColumnLoudness& loudness, const ColorTable&
     return slots;
 }
 
-std::optional<std::string> Encode(const std::vector<double>& stem, bool asFloat, int slot, EncodedSound& encoded)
+std::optional<std::string> Encode(const std::vector<double>& stem, bool asFloat, int slot, int channels,
+                                  EncodedSound& encoded)
 {
     const int rate = static_cast<int>(kSampleRate);
     if (asFloat) {
         std::vector<float> values(stem.size());
         for (std::size_t i = 0; i < stem.size(); ++i)
             values[i] = static_cast<float>(stem[i] / kStepsPerFullScale);
-        encoded = SoundFileEncoder::Encode(SoundFileKind::WavFloat, std::span<const float>(values), rate);
+        encoded = SoundFileEncoder::Encode(SoundFileKind::WavFloat, std::span<const float>(values), rate, channels);
     } else {
         std::vector<short> values(stem.size());
         for (std::size_t i = 0; i < stem.size(); ++i) {
@@ -60,7 +62,7 @@ std::optional<std::string> Encode(const std::vector<double>& stem, bool asFloat,
                        "write float stems instead";
             values[i] = static_cast<short>(stem[i]);
         }
-        encoded = SoundFileEncoder::Encode(SoundFileKind::Wav16, std::span<const short>(values), rate);
+        encoded = SoundFileEncoder::Encode(SoundFileKind::Wav16, std::span<const short>(values), rate, channels);
     }
     if (!encoded.Ok())
         return encoded.Error;
@@ -68,13 +70,15 @@ std::optional<std::string> Encode(const std::vector<double>& stem, bool asFloat,
 }
 
 // Whether the sound is the one that these samples make.
-bool IsMixOf(const std::vector<float>& samples, const WaveSignal& mix)
+bool IsMixOf(const ConversionResult& whole, bool dither, const WaveSignal& mix)
 {
     WaveSignal remade(nullptr);
+    const std::vector<float>& samples = whole.Samples;
     const int count = static_cast<int>(samples.size());
     if (count != mix.SampleCount() || !remade.SetLength(count))
         return false;
-    remade.FillFromFloats(samples.data(), static_cast<int>(kSampleRate), 1);
+    const auto fill = dither ? &WaveSignal::FillFromFloatsDithered : &WaveSignal::FillFromFloats;
+    (remade.*fill)(samples.data(), static_cast<int>(kSampleRate), static_cast<short>(whole.Channels));
     return std::equal(remade.Samples(), remade.Samples() + count, mix.Samples());
 }
 
@@ -103,12 +107,13 @@ StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int widt
         report.Error = request.Folder + ": is no folder";
         return report;
     }
-    const ConversionResult whole = ConvertPicture(canvas, width, height, table, durationS, rangeDb);
+    ConversionResult whole = ConvertPicture(canvas, width, height, table, durationS, rangeDb);
     if (!whole.Ok) {
         report.Error = whole.Error;
         return report;
     }
-    if (!IsMixOf(whole.Samples, mix)) {
+    FadeEnds(whole.Samples, whole.Channels, request.FadeMs);
+    if (!IsMixOf(whole, request.Dither, mix)) {
         report.Error = "the sound was made with other tones or settings: convert the picture again first";
         return report;
     }
@@ -121,14 +126,15 @@ StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int widt
     std::vector<std::string> paths;
     for (std::size_t n = 0; n < slots.size(); ++n) {
         const int slot = slots[n];
-        const ConversionResult tone = ConvertPicture(canvas, width, height, OnlySlot(table, slot), durationS, rangeDb);
+        ConversionResult tone = ConvertPicture(canvas, width, height, OnlySlot(table, slot), durationS, rangeDb);
         if (!tone.Ok) {
             report.Error = tone.Error;
             return report;
         }
+        FadeEnds(tone.Samples, tone.Channels, request.FadeMs);
         const std::vector<double> stem = splitter.Next(tone.Samples, n + 1 == slots.size());
         EncodedSound encoded;
-        if (std::optional<std::string> error = Encode(stem, request.Float, slot, encoded)) {
+        if (std::optional<std::string> error = Encode(stem, request.Float, slot, whole.Channels, encoded)) {
             report.Error = error;
             return report;
         }

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -26,6 +27,10 @@ int FormatOf(SoundFileKind kind)
         return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     case SoundFileKind::Mp3:
         return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case SoundFileKind::Wav24:
+        return SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    case SoundFileKind::Flac24:
+        return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
     }
     return 0;
 }
@@ -90,32 +95,33 @@ sf_count_t Tell(void* user)
     return FileOf(user).Position;
 }
 
-std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRate, std::string& error)
+std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRate, int channels, std::string& error)
 {
     const double ratio = static_cast<double>(kOpusSampleRate) / sampleRate;
-    std::vector<float> output(static_cast<std::size_t>(samples.size() * ratio) + 1);
+    const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+    std::vector<float> output((static_cast<std::size_t>(frames * ratio) + 1) * static_cast<std::size_t>(channels));
     SRC_DATA data{};
     data.data_in = samples.data();
-    data.input_frames = static_cast<long>(samples.size());
+    data.input_frames = static_cast<long>(frames);
     data.data_out = output.data();
-    data.output_frames = static_cast<long>(output.size());
+    data.output_frames = static_cast<long>(output.size()) / channels;
     data.src_ratio = ratio;
-    if (int failure = src_simple(&data, SRC_SINC_BEST_QUALITY, 1)) {
+    if (int failure = src_simple(&data, SRC_SINC_BEST_QUALITY, channels)) {
         error = std::string("cannot resample the sound for Opus: ") + src_strerror(failure);
         return {};
     }
-    output.resize(static_cast<std::size_t>(data.output_frames_gen));
+    output.resize(static_cast<std::size_t>(data.output_frames_gen) * static_cast<std::size_t>(channels));
     return output;
 }
 
 template <typename Sample>
-EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate,
+EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate, int channels,
                            sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
 {
     EncodedSound encoded;
     // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
     if (samples.empty() && kind != SoundFileKind::Wav16 && kind != SoundFileKind::WavFloat &&
-        kind != SoundFileKind::Flac) {
+        kind != SoundFileKind::Flac && kind != SoundFileKind::Wav24 && kind != SoundFileKind::Flac24) {
         encoded.Error = "an empty sound cannot be written as " + std::string(SoundFileKindName(kind)) +
                         "; choose WAV or FLAC";
         return encoded;
@@ -124,7 +130,7 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 1;
+    info.channels = channels;
     info.format = FormatOf(kind);
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
     if (!sound) {
@@ -148,26 +154,56 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
 
 } // namespace
 
-EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate)
+EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate, int channels)
 {
     if (kind == SoundFileKind::OggOpus) {
         std::vector<float> scaled(samples.size());
         std::transform(samples.begin(), samples.end(), scaled.begin(),
                        [](short sample) { return static_cast<float>(sample) / kShortFullScale; });
-        return Encode(kind, std::span<const float>(scaled), sampleRate);
+        return Encode(kind, std::span<const float>(scaled), sampleRate, channels);
     }
-    return EncodeSamples<short>(kind, samples, sampleRate, sf_write_short);
+    return EncodeSamples<short>(kind, samples, sampleRate, channels, sf_write_short);
 }
 
-EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate)
+EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate, int channels)
 {
     if (kind != SoundFileKind::OggOpus || sampleRate == kOpusSampleRate)
-        return EncodeSamples<float>(kind, samples, sampleRate, sf_write_float);
+        return EncodeSamples<float>(kind, samples, sampleRate, channels, sf_write_float);
     EncodedSound failed;
-    std::vector<float> resampled = ResampledForOpus(samples, sampleRate, failed.Error);
+    std::vector<float> resampled = ResampledForOpus(samples, sampleRate, channels, failed.Error);
     if (!failed.Ok())
         return failed;
-    return EncodeSamples<float>(kind, std::span<const float>(resampled), RateFor(kind, sampleRate), sf_write_float);
+    return EncodeSamples<float>(kind, std::span<const float>(resampled), RateFor(kind, sampleRate), channels,
+                                sf_write_float);
+}
+
+EncodedSound SoundFileEncoder::Encode24(SoundFileKind kind, std::span<const int> samples, int sampleRate, int channels)
+{
+    // libsndfile takes ints at 32-bit full scale and keeps their top 24 bits.
+    std::vector<int> shifted(samples.size());
+    std::transform(samples.begin(), samples.end(), shifted.begin(),
+                   [](int sample) { return static_cast<int>(static_cast<unsigned>(sample) << 8); });
+    return EncodeSamples<int>(kind, std::span<const int>(shifted), sampleRate, channels, sf_write_int);
+}
+
+std::optional<double> SoundFileEncoder::DecodedPeak(const std::vector<unsigned char>& bytes)
+{
+    MemoryFile file{bytes, 0};
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+    if (!sound)
+        return std::nullopt;
+    // Decoded as they come, not clipped or scaled to full scale.
+    sf_command(sound, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    std::vector<float> block(static_cast<std::size_t>(4096 * std::max(info.channels, 1)));
+    double peak = 0.0;
+    for (sf_count_t got; (got = sf_read_float(sound, block.data(), static_cast<sf_count_t>(block.size()))) > 0;) {
+        for (sf_count_t i = 0; i < got; ++i)
+            peak = std::max(peak, static_cast<double>(std::abs(block[i])));
+    }
+    sf_close(sound);
+    return peak;
 }
 
 bool SoundFileEncoder::CanWrite(SoundFileKind kind)
