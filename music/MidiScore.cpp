@@ -2,7 +2,9 @@
 
 #include "ColumnLoudness.h"
 #include "palette/ColorTable.h"
+#include "MidiVoice.h"
 #include "synth/ConversionPlan.h"
+#include "synth/ToneVoices.h"
 
 #include <algorithm>
 #include <array>
@@ -111,14 +113,16 @@ void WriteNotes(MidiTrack& track, int channel, int key, const ColumnLoudness& lo
 }
 
 void WriteColorTrack(MidiTrack& track, int trackIndex, const TColorTone& tone, const MidiPitch& pitch,
-                     const ColumnLoudness& loudness, int slot, const ConversionPlan& plan)
+                     const ColumnLoudness& loudness, int slot, const ConversionPlan& plan, bool stereo)
 {
     const int channel = kChannels[trackIndex % kChannelsPerPort];
     track.Name(0, ColorName(tone.Color));
     if (const int port = trackIndex / kChannelsPerPort; port > 0)
         track.Port(0, port);
-    track.ProgramChange(0, channel, kMidiProgram);
+    track.ProgramChange(0, channel, tone.Timbre == ToneTimbre::Sine ? kMidiProgram : MidiProgramOf(tone.Timbre));
     SetBendRange(track, channel);
+    if (stereo)
+        track.Controller(0, channel, kMidiPanController, MidiPanOf(tone.Pan));
     track.PitchBend(0, channel, pitch.Bend);
     if (plan.Total > 0)
         WriteNotes(track, channel, pitch.Key, loudness, slot, plan);
@@ -150,7 +154,8 @@ MidiScoreResult MakeMidiScore(const TCanvas& canvas, int width, int height, cons
             result.LeftOutSlots.push_back(slot);
             continue;
         }
-        WriteColorTrack(file.AddTrack(), result.ColorTracks++, table.Tones[slot], *pitch, loudness, slot, plan);
+        WriteColorTrack(file.AddTrack(), result.ColorTracks++, table.Tones[slot], *pitch, loudness, slot, plan,
+                        IsStereo(table));
     }
     result.Ok = true;
     result.Bytes = file.Bytes();
