@@ -54,6 +54,7 @@ TMusicTools::TMusicTools(QWidget* window, TMusicContext context)
     m_pMappingOpenDialog = MakeFileDialog("MappingOpenDialog", QStringLiteral("Tone mappings (*.toml)"), false);
     m_pMappingSaveDialog = MakeFileDialog("MappingSaveDialog", QStringLiteral("Tone mappings (*.toml)"), true);
     m_pMidiDialog = MakeFileDialog("MidiDialog", QStringLiteral("MIDI files (*.mid)"), true);
+    UpdateActions();
 }
 
 TMusicTools::~TMusicTools() = default;
@@ -123,10 +124,29 @@ void TMusicTools::SaveMapping()
         ShowError(*error);
 }
 
+PictureSignal* TMusicTools::ShownPicture() const
+{
+    PictureSignal* picture = m_Context.Picture();
+    const bool hasPixels = picture && picture->GetBitmap() && picture->GetWidth() > 0 && picture->GetHeight() > 0;
+    return hasPixels ? picture : nullptr;
+}
+
+void TMusicTools::UpdateActions()
+{
+    const bool picture = ShownPicture() != nullptr;
+    SaveStemsAction->setEnabled(picture);
+    ExportMidiAction->setEnabled(picture);
+}
+
+// An opened sound has no picture behind it: there are no stems to cut from it.
 WaveSignal* TMusicTools::ConvertedSound()
 {
     WaveSignal* sound = m_Context.Sound();
-    if (!m_Context.Picture() || !sound || !sound->HasFormat()) {
+    if (!ShownPicture()) {
+        ShowInformation("Open a picture and convert it first.");
+        return nullptr;
+    }
+    if (!sound || !sound->HasFormat()) {
         ShowInformation("Convert the picture first.");
         return nullptr;
     }
@@ -142,7 +162,9 @@ void TMusicTools::SaveStems()
     request.Folder = PathOf(m_pStemsForm->Folder());
     request.Name = PathOf(m_Context.PictureName());
     request.Float = m_pStemsForm->Float();
-    PictureSignal* picture = m_Context.Picture();
+    PictureSignal* picture = ShownPicture();
+    if (!picture)
+        return;
     const StemReport report = ::SaveStems(request, picture->GetBitmap()->Canvas(), picture->GetWidth(),
                                           picture->GetHeight(), m_Context.Table(), m_Context.DurationS(),
                                           m_Context.RangeDb(), *sound);
@@ -154,8 +176,8 @@ void TMusicTools::SaveStems()
 
 void TMusicTools::ExportMidi()
 {
-    PictureSignal* picture = m_Context.Picture();
-    if (!picture || !picture->GetBitmap()) {
+    PictureSignal* picture = ShownPicture();
+    if (!picture) {
         ShowInformation("Open a picture first.");
         return;
     }

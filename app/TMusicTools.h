@@ -47,8 +47,12 @@ public:
     void SaveMapping();
     void SaveStems();
     void ExportMidi();
+    // Save stems and Export MIDI are there only while the window holds a picture with pixels.
+    void UpdateActions();
 
 private:
+    // The window's picture when it has pixels, else null.
+    PictureSignal* ShownPicture() const;
     QAction* MakeAction(const char* name, const QString& text, std::function<void()> handler);
     QFileDialog* MakeFileDialog(const char* name, const QString& filter, bool save);
     // The sound converted from the window's picture with its present tones and settings, or

@@ -3,6 +3,7 @@
 #include "TSignalBase.h"
 #include "core/TRect.h"
 #include "formats/wav/WaveFormat.h"
+#include "formats/wav/WaveSamples.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +18,11 @@ public:
     ~WaveSignal() override;
 
     void Draw(TCanvas* canvas) override;
-    // Replaces format, samples and count from a WAV file, or shows a message and changes nothing.
+    // Replaces format, samples and count from a WAV file (a name ending in ".wav" or ".wave"), or
+    // shows a message with the reason and changes nothing.
     void Load(const char* fileName) override;
-    // Writes a 16-bit PCM WAV file; false (after a message) when the file was not written completely.
+    // Writes a 16-bit PCM WAV file; false (after a message with the reason) when the file was not
+    // written completely.
     bool Save(const char* fileName) override;
     void UpdateHint(TControl* control) override;
     // A buffer of count silent samples; the format stays. False for a negative count (nothing
@@ -46,10 +49,7 @@ public:
     bool IsPlaying() const { return m_bPlaying; }
 
 protected:
-    struct TSampleFree {
-        void operator()(short* p) const { std::free(p); }
-    };
-    using TSampleBuffer = std::unique_ptr<short[], TSampleFree>;
+    using TSampleBuffer = TWaveSampleBuffer;
 
     // count zeroed samples, or null when they cannot be allocated.
     static TSampleBuffer AllocateSamples(int count);
@@ -67,6 +67,7 @@ protected:
     TWaveFormat m_Format;     // all zero until the first fill or load
 
 private:
+    void LoadOtherKind(const std::string& name);
     // The largest magnitude among the values, 0 for none.
     static float PeakOf(const float* data, int count);
     void DrawColumns(TCanvas& canvas, const TRect& r, double spp) const;

@@ -1,0 +1,333 @@
+#include "TForm1.h"
+
+#include "ExceptionDisplay.h"
+#include "TFileDialog.h"
+#include "TMainMenu.h"
+#include "TMusicTools.h"
+#include "audio/PlayableWaveSignal.h"
+#include "core/LibraryError.h"
+#include "core/TBitmap.h"
+#include "formats/soundfile/SoundFileSave.h"
+#include "formats/wav/WaveFileLoad.h"
+#include "media/PictureSignal.h"
+#include "media/WaveSignal.h"
+#include "palette/census/ColorCensus.h"
+#include "platform/MessageBox.h"
+#include "qt/TWidgetControl.h"
+#include "ui_TForm1.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeData>
+
+#include <cctype>
+#include <new>
+
+// The file handlers of the main window: the Open and Save dialogs, opening pictures and sounds
+// (also by dropping them), saving the sound and the recent files.
+
+namespace {
+
+const QString kBitmapsFilter = QStringLiteral("Bitmaps (*.bmp)");
+// Every format that the bitmap reader and the picture library read.
+const QString kPicturesFilter =
+    QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)");
+const QString kSoundsFilter = QStringLiteral("Sounds (*.wav *.wave)");
+const QString kAllFilesFilter = QStringLiteral("All files (*)");
+
+bool IsSoundFileName(const QString& path)
+{
+    return IsWaveFileName(QFile::encodeName(path).toStdString());
+}
+
+// A reason as the libraries give it ("the file is empty") as a sentence of the message.
+std::string AsSentence(std::string reason)
+{
+    if (reason.empty())
+        return reason;
+    reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    if (reason.back() != '.')
+        reason += '.';
+    return reason;
+}
+
+} // namespace
+
+void TForm1::CreateDialogs()
+{
+    OpenDialog1 = new TFileDialog(this, {kBitmapsFilter, kPicturesFilter, kSoundsFilter, kAllFilesFilter},
+                                  QStringLiteral("bmp"));
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+
+    SaveDialog1 = new TFileDialog(this, {QStringLiteral("Wave files (*.wav)")}, QStringLiteral("wav"));
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    // WAV stays the first and chosen filter; the others are written through libsndfile.
+    SaveDialog1->setNameFilters({QStringLiteral("Wave files (*.wav)"), QStringLiteral("FLAC files (*.flac)"),
+                                 QStringLiteral("Ogg Vorbis files (*.ogg)"), QStringLiteral("Opus files (*.opus)"),
+                                 QStringLiteral("MP3 files (*.mp3)")});
+    connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& filter) {
+        SaveDialog1->setDefaultSuffix(filter.section(QStringLiteral("*."), 1).section(QLatin1Char(')'), 0, 0));
+    });
+}
+
+// ---- Opening pictures and sounds ----
+
+void TForm1::OpenButtonClick()
+{
+    QString path;
+    if (ChooseFileToOpen(kBitmapsFilter, path))
+        OpenFile(path);
+}
+
+void TForm1::OpenSoundClick()
+{
+    QString path;
+    if (ChooseFileToOpen(kSoundsFilter, path))
+        OpenFile(path);
+}
+
+void TForm1::RecentFileClick(const QString& path)
+{
+    if (!OpenFile(path)) {
+        m_FileHistory.Forget(path);
+        ShowRecentFiles();
+    }
+}
+
+bool TForm1::ChooseFileToOpen(const QString& filter, QString& path)
+{
+    OpenDialog1->setDirectory(m_FileHistory.LastFolder());
+    OpenDialog1->selectNameFilter(filter);
+    OpenDialog1->ForgetSelection();
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return false;
+    path = OpenDialog1->selectedFiles().front();
+    m_FileHistory.SetLastFolderOf(path);
+    return true;
+}
+
+bool TForm1::OpenFile(const QString& path)
+{
+    const bool opened = IsSoundFileName(path) ? OpenSound(path) : OpenPicture(path, QFile::encodeName(path).toStdString());
+    if (opened) {
+        m_FileHistory.Remember(path);
+        ShowRecentFiles();
+    }
+    return opened;
+}
+
+// The file is read into a new object that draws nowhere yet: a file that cannot be read leaves
+// the picture, the sound and the caption as they were.
+bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
+{
+    std::unique_ptr<PictureSignal> picture(new (std::nothrow) PictureSignal(nullptr));
+    if (!picture) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    const std::string failure = LoadPicture(*picture, path);
+    if (!failure.empty()) {
+        ShowOpenFailure(path, failure);
+        return false;
+    }
+    if (!RecreateSignals(std::move(picture))) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    m_OpenedPath = path;
+    CountColors(shownName, SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(), SrcSignal->GetHeight());
+    m_pUi->ConvertButton->setEnabled(true);
+    ShowPicture();
+    return true;
+}
+
+std::string TForm1::LoadPicture(PictureSignal& picture, const QString& path) const
+{
+    try {
+        picture.Load(QFile::encodeName(path).constData());
+    } catch (const ELibraryError& error) {
+        return error.what();
+    }
+    if (picture.GetWidth() == 0 || picture.GetHeight() == 0)
+        return picture.GetLoadError().empty() ? "the picture has no pixels" : picture.GetLoadError();
+    return {};
+}
+
+void TForm1::ShowOpenFailure(const QString& path, const std::string& reason)
+{
+    const std::string name = QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+    ShowMessageBox({"Could not open " + name + "\n\n" + AsSentence(reason), "Sonopix", MessageBoxButtons::Ok,
+                    MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
+}
+
+// The sound's own reader says what is wrong with a file it cannot load.
+bool TForm1::OpenSound(const QString& path)
+{
+    std::unique_ptr<PlayableWaveSignal> sound(new (std::nothrow) PlayableWaveSignal(nullptr));
+    if (!sound) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    sound->Load(QFile::encodeName(path).constData());
+    if (!sound->HasFormat())
+        return false;
+    if (!RecreateSignals(nullptr, std::move(sound))) {
+        setWindowTitle(QStringLiteral("Failed to load file."));
+        return false;
+    }
+    m_OpenedPath = path;
+    // No picture, so no colours: the palette is empty until the next picture.
+    ColorTable.ColorCount = 0;
+    m_pUi->PaintBox1->repaint();
+    ShowTonesInSpectrum();
+    setWindowTitle(QStringLiteral("Sonopix: ") + QFileInfo(path).fileName());
+    m_pUi->ConvertButton->setEnabled(false);
+    ShowSound();
+    return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> files = event->mimeData()->urls();
+    event->acceptProposedAction();
+    // Handled once the drag has ended, so that a message box does not hold up the drag.
+    QMetaObject::invokeMethod(
+        this, [this, files] { RunHandler([&] { WMDropFiles(files); }); }, Qt::QueuedConnection);
+}
+
+void TForm1::WMDropFiles(const QList<QUrl>& files)
+{
+    const QString path = files.size() == 1 && files.front().isLocalFile() ? files.front().toLocalFile() : QString();
+    // Dropped names are shown in upper case; the file itself is read from its real path, which
+    // a case-sensitive file system would not find upper-cased.
+    const QByteArray shownName = QFile::encodeName(QLocale().toUpper(path));
+    if (path.isEmpty() || !PictureSignal::IsBitmapFileName(shownName.constData())) {
+        MessageBeep();
+        return;
+    }
+    if (!OpenPicture(path, shownName.toStdString()))
+        return;
+    m_FileHistory.Remember(path);
+    ShowRecentFiles();
+    activateWindow();
+    raise();
+    repaint();
+    SrcSignal->UpdateHint(m_pSrcImageHint.get());
+}
+
+bool TForm1::RecreateSignals(std::unique_ptr<PictureSignal> picture, std::unique_ptr<PlayableWaveSignal> sound)
+{
+    SrcSignal.reset();
+    SrcSignal = picture ? std::move(picture) : std::unique_ptr<PictureSignal>(new (std::nothrow) PictureSignal(nullptr));
+    StopSound();
+    ResSignal.reset();
+    ResSignal = sound ? std::move(sound) : std::unique_ptr<PlayableWaveSignal>(new (std::nothrow) PlayableWaveSignal(nullptr));
+    if (SrcSignal)
+        SrcSignal->SetCanvas(&m_pUi->SrcImage->Canvas());
+    if (ResSignal)
+        ResSignal->SetCanvas(&m_pUi->ResImage->Canvas());
+    m_bUnsavedSound = false;
+    HideProgressText();
+    if (SrcSignal)
+        SrcSignal->Draw(nullptr);
+    if (ResSignal)
+        ResSignal->Draw(nullptr);
+    m_pUi->SrcImage->update();
+    m_pUi->ResImage->update();
+    UpdateSoundControls();
+    ShowSoundInSpectrum();
+    return SrcSignal && ResSignal;
+}
+
+void TForm1::CountColors(const std::string& fileName, TCanvas& canvas, int width, int height)
+{
+    const std::string caption =
+        ::CountColors(fileName, canvas, width, height, m_pUi->DowngradeCheckBox->isChecked(), ColorTable);
+    setWindowTitle(QFile::decodeName(QByteArray::fromStdString(caption)));
+    m_pUi->PaintBox1->repaint();
+    ShowTonesInSpectrum();
+}
+
+void TForm1::ShowPicture()
+{
+    SrcSignal->Draw(nullptr);
+    m_pUi->SrcImage->update();
+}
+
+void TForm1::ShowSound()
+{
+    ResSignal->Draw(nullptr);
+    m_pUi->ResImage->update();
+    UpdateSoundControls();
+    ShowSoundInSpectrum();
+}
+
+bool TForm1::HasSound() const
+{
+    return ResSignal && ResSignal->SampleCount() > 0;
+}
+
+void TForm1::UpdateSoundControls()
+{
+    const bool sound = HasSound();
+    m_pUi->PlayButton->setEnabled(sound);
+    m_pUi->SaveButton->setEnabled(sound);
+    m_pMenu->SaveSoundAction->setEnabled(sound);
+    if (m_pMusicTools)
+        m_pMusicTools->UpdateActions();
+}
+
+// ---- Saving, About and closing ----
+
+void TForm1::SaveButtonClick()
+{
+    if (!HasSound())
+        return;
+    SaveDialog1->setDirectory(m_FileHistory.LastFolder());
+    SaveDialog1->selectFile(ProposedSoundName());
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        return;
+    const QString chosen = SaveDialog1->selectedFiles().front();
+    m_FileHistory.SetLastFolderOf(chosen);
+    if (SaveSound(QFile::encodeName(chosen).toStdString()))
+        m_bUnsavedSound = false;
+}
+
+// WAV through the sound's own writer, the other kinds by their names' extensions.
+bool TForm1::SaveSound(const std::string& path)
+{
+    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
+    if (!kind)
+        return ResSignal->Save(path.c_str());
+    const std::span<const short> samples(ResSignal->Samples(), static_cast<std::size_t>(ResSignal->SampleCount()));
+    if (std::optional<std::string> error = SaveSoundFile(path, *kind, samples, static_cast<int>(ResSignal->Format().SamplesPerSec))) {
+        ShowErrorBox(*error, MessageBoxOwner::Application);
+        return false;
+    }
+    return true;
+}
+
+QString TForm1::ProposedSoundName() const
+{
+    if (m_OpenedPath.isEmpty())
+        return QStringLiteral("Sonopix.wav");
+    return QFileInfo(m_OpenedPath).completeBaseName() + QStringLiteral(".wav");
+}
+
+void TForm1::ShowRecentFiles()
+{
+    m_pMenu->ShowRecentFiles(m_FileHistory.RecentFiles());
+}

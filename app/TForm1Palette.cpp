@@ -1,0 +1,117 @@
+#include "TForm1.h"
+
+#include "FormText.h"
+#include "TColPropForm.h"
+#include "TPaletteGeometry.h"
+#include "core/StrToInt.h"
+#include "qt/DecimalSeparator.h"
+#include "ui_TForm1.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+QColor ToQColor(TColor color)
+{
+    return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+}
+
+} // namespace
+
+// ---- Palette view ----
+
+void TForm1::PaintBox1Paint(QPainter& canvas)
+{
+    const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
+    canvas.fillRect(geometry.Background(), Qt::white);
+    canvas.setPen(Qt::black);
+    canvas.setBackgroundMode(Qt::OpaqueMode);
+    canvas.setBackground(Qt::white);
+    for (int slot = 0; slot < ColorTable.ColorCount; ++slot) {
+        canvas.fillRect(geometry.Swatch(slot), ToQColor(ColorTable.Tones[slot].GetColor()));
+        DrawPaletteLabel(canvas, slot, geometry.LabelOrigin(slot));
+    }
+    // The keyboard's row shows only while the view has the focus, as in a list.
+    const int selected = SelectedRow();
+    if (!m_pUi->PaintBox1->hasFocus() || selected < 0)
+        return;
+    const QPalette& colours = m_pUi->PaintBox1->palette();
+    canvas.fillRect(geometry.LabelArea(selected), colours.highlight());
+    canvas.setPen(colours.highlightedText().color());
+    canvas.setBackground(colours.highlight());
+    DrawPaletteLabel(canvas, selected, geometry.LabelOrigin(selected));
+}
+
+void TForm1::DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) const
+{
+    const QString label = QString::fromStdString(LabelText(ColorTable.Tones[slot], DecimalSeparator()));
+    canvas.drawText(origin + QPoint(0, canvas.fontMetrics().ascent()), label);
+}
+
+void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int y)
+{
+    const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
+    const int row = geometry.RowAt(y, ColorTable.ColorCount);
+    if (row < 0)
+        return;
+    m_nSelectedRow = row;
+    OpenPaletteRow(row);
+}
+
+void TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers)
+{
+    const int selected = SelectedRow();
+    if (selected < 0)
+        return;
+    switch (key) {
+    case Qt::Key_Up:
+        m_nSelectedRow = std::max(selected - 1, 0);
+        break;
+    case Qt::Key_Down:
+        m_nSelectedRow = std::min(selected + 1, ColorTable.ColorCount - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OpenPaletteRow(selected);
+        break;
+    default:
+        return;
+    }
+    m_pUi->PaintBox1->update();
+}
+
+int TForm1::SelectedRow() const
+{
+    if (ColorTable.ColorCount == 0)
+        return -1;
+    return std::clamp(m_nSelectedRow, 0, ColorTable.ColorCount - 1);
+}
+
+void TForm1::OpenPaletteRow(int row)
+{
+    if (!m_pColPropForm)
+        return;
+    const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
+    m_pColPropForm->LoadTone(ColorTable.Tones[row]);
+    // The dialog never changes a colour, so only the row's label is drawn again.
+    if (m_pColPropForm->exec() == TColPropForm::mrOk) {
+        m_pUi->PaintBox1->repaint(geometry.LabelArea(row));
+        ShowTonesInSpectrum();
+    }
+}
+
+void TForm1::NoteStepEditChange()
+{
+    const int step = StrToInt(TextOf(m_pUi->NoteStepEdit));
+    AssignNotes(step, ColorTable.Tones.data(), kColorTableSize);
+    m_pUi->PaintBox1->repaint();
+    ShowTonesInSpectrum();
+}
+
+void TForm1::NoteStepClick()
+{
+    m_pUi->NoteStepEdit->setFocus(Qt::ShortcutFocusReason);
+    m_pUi->NoteStepEdit->selectAll();
+}

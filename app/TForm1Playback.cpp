@@ -1,0 +1,40 @@
+#include "TForm1.h"
+
+#include "ExceptionDisplay.h"
+#include "TPlaybackCursor.h"
+#include "audio/PlayableWaveSignal.h"
+#include "ui_TForm1.h"
+
+// ---- Playing ----
+
+// Whether the sound plays is the sound's own record; the button's caption only shows it.
+void TForm1::PlayButtonClick(QObject* sender)
+{
+    if (!ResSignal)
+        return;
+    bool playing = ResSignal->IsPlaying();
+    if (playing || !sender) {
+        ResSignal->Stop();
+        playing = false;
+    } else {
+        playing = ResSignal->Play(&m_WaveOutTarget);
+    }
+    ShowPlaying(playing);
+}
+
+// A stop by the button brings one more done message, which only leaves the button at "&Play".
+void TForm1::MMWomDone()
+{
+    RunHandler([this] { PlayButtonClick(nullptr); });
+}
+
+// "Sto&p" keeps the mnemonic of "&Play", so the key that started the sound stops it. The hint
+// is kept where a status bar would show it; the window has none, so, as the form sets it, the
+// hint is stored but not shown.
+void TForm1::ShowPlaying(bool playing)
+{
+    m_pUi->PlayButton->setText(playing ? QStringLiteral("Sto&p") : QStringLiteral("&Play"));
+    playing ? m_pPlaybackCursor->Follow() : m_pPlaybackCursor->Remove();
+    m_pUi->PlayButton->setStatusTip(playing ? QStringLiteral("Stop playback")
+                                            : QStringLiteral("Play the sound been created"));
+}
