@@ -240,6 +240,22 @@ std::optional<std::string> ReadReference(ConvertOptions& options, std::string_vi
     return std::nullopt;
 }
 
+std::optional<std::string> ReadSoundInfo(ConvertOptions& options, std::string_view value)
+{
+    return ReadPath("--sound-info", value, options.SoundInfoPath);
+}
+
+std::optional<std::string> ReadChannel(ConvertOptions& options, std::string_view value)
+{
+    if (value == "left")
+        options.SoundChannel = 0;
+    else if (value == "right")
+        options.SoundChannel = 1;
+    else
+        return "--channel " + Quoted(value) + " is not left or right";
+    return std::nullopt;
+}
+
 constexpr std::array kOptions = {
     OptionEntry{"-o", true, ReadOutput},
     OptionEntry{"--output", true, ReadOutput},
@@ -267,6 +283,8 @@ constexpr std::array kOptions = {
     OptionEntry{"--palette", false, ReadPalette},
     OptionEntry{"--play", false, ReadPlay},
     OptionEntry{"--reference", false, ReadReference},
+    OptionEntry{"--sound-info", true, ReadSoundInfo},
+    OptionEntry{"--channel", true, ReadChannel},
 };
 
 const OptionEntry* FindOption(std::string_view name)
@@ -316,6 +334,8 @@ std::optional<std::string> CheckCombinations(const ConvertOptions& options)
         return "--by-colour goes with --mapping FILE";
     if (options.FloatStems && options.StemsFolder.empty())
         return "--float goes with --stems DIR";
+    if (options.SoundChannel && options.SoundInfoPath.empty())
+        return "--channel goes with --sound-info FILE";
     return CheckSoundCombinations(options);
 }
 
@@ -380,6 +400,12 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
 
     if (std::optional<std::string> error = CheckCombinations(line.Options))
         return Failure(*error);
+    if (!line.Options.SoundInfoPath.empty()) {
+        if (!pictures.empty())
+            return Failure("--sound-info reads a sound, not a picture: give no picture");
+        line.Action = CommandAction::ShowSoundInfo;
+        return line;
+    }
     if (pictures.empty())
         return Failure("no picture given");
     if (pictures.size() > 1)

@@ -3,6 +3,7 @@
 std::string UsageText()
 {
     return R"(Usage: sonopix-convert PICTURE [options]
+       sonopix-convert --sound-info FILE [--channel SIDE]
 
 Turns a picture into sound and writes it as a 16-bit mono WAV file at 44100 Hz
 (or FLAC, Ogg Vorbis, Opus or MP3, by the output name's extension).
@@ -78,6 +79,11 @@ Options:
                         it is written, to its end
   --reference           count and convert the plain, slow way, with the same
                         results (for benchmarking)
+  --sound-info FILE     print what File > Open sound loads from a WAV file
+                        (its rate, channels, bits, samples and duration), or
+                        why it refuses it (exit status 1); convert nothing
+  --channel SIDE        left or right: the channel of a stereo file that
+                        --sound-info loads (default left)
   -h, --help            show this text
   --version             show the program's version
 

@@ -4,6 +4,7 @@
 #include "InterruptGuard.h"
 #include "PaletteListing.h"
 #include "ProgressDisplay.h"
+#include "SoundInfo.h"
 #include "SoundPlayback.h"
 #include "UsageText.h"
 #include "media/PictureSignal.h"
@@ -149,6 +150,17 @@ int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
     return PlayWritten(job, savedExit);
 }
 
+int ShowSoundInfo(const ConvertOptions& options)
+{
+    const SoundInfo info = DescribeSound(options.SoundInfoPath, options.SoundChannel.value_or(0));
+    if (!info.Ok) {
+        PrintError(info.Text);
+        return kExitFailed;
+    }
+    std::cout << info.Text;
+    return kExitWritten;
+}
+
 int Run(const CommandLine& line)
 {
     ConvertJob job(line.Options);
@@ -178,6 +190,8 @@ int main(int argc, char** argv)
         PrintError(line.Error);
         std::cerr << "Try '" << kProgramName << " --help' for more.\n";
         return kExitBadCommandLine;
+    case CommandAction::ShowSoundInfo:
+        return ShowSoundInfo(line.Options);
     case CommandAction::Convert:
     case CommandAction::ShowPalette:
         break;

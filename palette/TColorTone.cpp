@@ -142,6 +142,25 @@ std::string RgbText(const TColorTone& tone)
         + std::to_string(BlueOf(color));
 }
 
+std::string HexText(TColor color)
+{
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (int channel : {RedOf(color), GreenOf(color), BlueOf(color)}) {
+        text += kDigits[channel >> 4];
+        text += kDigits[channel & 0xF];
+    }
+    return text;
+}
+
+std::string SpokenRowText(const TColorTone& tone, int slot, char decimalSeparator)
+{
+    std::string tail = "disabled";
+    if (tone.Enabled)
+        tail = tone.IsNote ? "note " + NoteText(tone.Note) : FrequencyText(tone.Freq, decimalSeparator) + " Hz";
+    return "slot " + std::to_string(slot) + ", " + HexText(tone.GetColor()) + ", " + tail;
+}
+
 // ---- Frequency text ----
 
 namespace {

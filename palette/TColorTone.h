@@ -63,5 +63,10 @@ void AssignNotes(int step, TColorTone* first, int count);
 std::string LabelText(const TColorTone& tone, char decimalSeparator);
 // "255, 128, 0": red, green, blue.
 std::string RgbText(const TColorTone& tone);
+// "#28D2D2": the colour as six hexadecimal digits.
+std::string HexText(TColor color);
+// A palette row as a screen reader reads it: "slot 3, #28D2D2, note F#1", "slot 4, #FF0000,
+// 441.00 Hz" or "slot 5, #000000, disabled".
+std::string SpokenRowText(const TColorTone& tone, int slot, char decimalSeparator);
 // A frequency with exactly two decimals, as the label and the frequency box show it.
 std::string FrequencyText(double frequencyHz, char decimalSeparator);
