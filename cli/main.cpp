@@ -99,8 +99,12 @@ bool SaveFurtherFiles(ConvertJob& job, const ConvertOptions& options, bool stopp
     }
     if (!options.MidiPath.empty()) {
         std::string summary;
-        std::optional<std::string> error = job.SaveMidi(summary);
-        if (!Report(error, options.MidiPath + " (" + summary + ")"))
+        std::vector<std::string> paths;
+        std::optional<std::string> error = job.SaveMidi(summary, paths);
+        std::string written = paths.empty() ? options.MidiPath : paths.front();
+        for (std::size_t part = 1; part < paths.size(); ++part)
+            written += (part + 1 == paths.size() ? " and " : ", ") + paths[part];
+        if (!Report(error, written + " (" + summary + ")"))
             return false;
     }
     return SaveMapping(job, options);
@@ -131,6 +135,8 @@ int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
         PrintError(*error);
         return kExitFailed;
     }
+    if (const std::string warning = FoldedSlotsWarning(job.Table()); !warning.empty())
+        PrintError("warning: " + warning);
     ConversionReport report = ConvertWithProgress(job);
     if (!report.Ok) {
         PrintError(report.Error);

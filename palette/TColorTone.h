@@ -53,7 +53,8 @@ extern const std::array<const char*, 12> NoteNames;
 // "B-1" and -6 is "F#-1".
 std::string NoteText(int note);
 // The note of a text that NoteText writes: a name of NoteNames followed by a whole octave,
-// which may be negative ("A4" is 57, "B-1" is -1, "F#15" is 186); nothing for any other text.
+// which may be negative ("A4" is 57, "B-1" is -1, "F#15" is 186), or a flat in its place
+// ("Bb2" is A#2, "Cb4" is B3); nothing for any other text.
 std::optional<int> NoteFromText(std::string_view text);
 
 // Gives record i the note i * step, in note mode; resets the note sequence to step.

@@ -150,7 +150,10 @@ class WrittenSounds(Folder):
     def convert(self, picture, *options):
         result = run(picture, *options)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "", "nothing but errors goes to stderr, and no bar off a terminal")
+        # A photo's many colours reach the slots whose default notes fold back, which are named.
+        stderr = "".join(line for line in result.stderr.splitlines(True)
+                         if not line.startswith("sonopix-convert: warning: ") or "folded back" not in line)
+        self.assertEqual(stderr, "", "nothing but errors and warnings goes to stderr, and no bar off a terminal")
         return result
 
     def test_the_bundled_example_of_320_pixels_at_5_s_gives_220429_samples(self):

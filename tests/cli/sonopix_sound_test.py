@@ -89,7 +89,9 @@ def digest(folder, names):
 
 
 # With no option of the sound design, every file is what the program wrote before it had them.
-# Each case: the picture, its options, the files it writes, and their digest then.
+# Each case: the picture, its options, the files it writes (all: every file, such as the further
+# parts of a MIDI file), and their digest then (the MIDI files and the 32 colours' palette as
+# they have been since the files of 15 tracks and the marks of folded pitches).
 UNCHANGED = [
     ("example", [], ["out.wav"],
      "6c4815907147659e623ea5d407694f234e13452c5fa0f09284bb4bd11f921046"),
@@ -102,8 +104,8 @@ UNCHANGED = [
      "856dde145cfdb4e49aa21ed3c3b35c572ad05aaaf44be75417ea19ab40b45ef2"),
     ("example", ["--stems", "stems", "--float"], "stems",
      "a957d02eaff61986ee57a4b5abd78d4fe08fe8d588e58de2955a9b6127be8a3f"),
-    ("example", ["--midi", "out.mid"], ["out.wav", "out.mid"],
-     "bc51367f9760ae286ddf3b68721c44023deb996bb5184fc00770d7c2b7cf1c32"),
+    ("example", ["--midi", "out.mid"], "all",
+     "a094d60a0296b24e04c1a537cd803a19946b74b1ed9c26ce7d5762ac00344075"),
     ("example", ["--save-mapping", "out.toml"], ["out.wav", "out.toml"],
      "ab0da94562d71ad54597040b0a67301e8e5f6d89b43f2916d342b2b2687c1bb6"),
     ("example", ["--palette"], "stdout",
@@ -112,12 +114,12 @@ UNCHANGED = [
      "2f33f5dda010ff9507e3a541d5393aadab8575880cfdc5fb62dce68d0a615657"),
     ("32 colours", ["--stems", "stems"], "stems",
      "03ecf7d2587113748ec89625e10fa3de97102a1cd4c8efaf7cc635c527e14711"),
-    ("32 colours", ["--midi", "out.mid"], ["out.wav", "out.mid"],
-     "62f76aa0c23814418324bb5b8b1827fc91ef07afe6ed6b75b6626451d728f5a7"),
+    ("32 colours", ["--midi", "out.mid"], "all",
+     "66e4bde78741758d77dd97c98d86dab87191cd29ada7adf307747f58d83cde51"),
     ("32 colours", ["--save-mapping", "out.toml"], ["out.wav", "out.toml"],
      "e7c05ff43b47b377dc1807e418aa24b36d5678f78e56d4c6f4a4437e9c989945"),
     ("32 colours", ["--palette"], "stdout",
-     "89e631806adf426b8aa61b20c4fb3f640f01c9f343835126e3013c7eb28c20ec"),
+     "8af8f9a754b7e9f2f4065aef1ff4a261430db73d860d363791767f61e53add52"),
 ]
 
 
@@ -133,6 +135,8 @@ def write_unchanged_case(folder, picture, options, files):
         with open(os.path.join(folder, "listing"), "w") as listing:
             listing.write(result.stdout.replace(source, "PICTURE"))
         files = ["listing"]
+    elif files == "all":
+        files = [name for name in os.listdir(folder) if name != "many.bmp"]
     elif files == "stems":
         files = [os.path.join("stems", name) for name in os.listdir(os.path.join(folder, "stems"))]
     return digest(folder, files)
