@@ -128,7 +128,7 @@ TEST(ToneMappingFile, KeysOfManyPartsAndDeepNestingAreRefusedBeforeTheyAreParsed
          "a key of more than 64 parts"},
         {"a table header of 35,000 parts", "[" + manyParts + "]\n", 1, "a key of more than 64 parts"},
         {"arrays nested 35,000 deep", "x = " + std::string(35000, '[') + std::string(35000, ']') + "\n", 1,
-         "nested more than 64 deep"},
+         "arrays or tables nested more than 64 deep"},
         {"inline tables nested 35,000 deep", "x = " + [] {
              std::string t;
              for (int i = 0; i < 35000; ++i)
