@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -221,6 +222,17 @@ ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
 // Lossy files come from the float mix, deeper ones from the same floats at their depth, 16-bit
 // ones from the sound object's samples.
 std::optional<std::string> ConvertJob::SaveEncoded(const std::string& path, SoundFileKind kind)
+{
+    // The encoders take copies of the sound (resampled for Opus, scaled, shifted): memory that
+    // may run out after the conversion had enough.
+    try {
+        return EncodeAndSave(path, kind);
+    } catch (const std::bad_alloc&) {
+        return path + ": there is not enough memory to encode the sound";
+    }
+}
+
+std::optional<std::string> ConvertJob::EncodeAndSave(const std::string& path, SoundFileKind kind)
 {
     const int rate = static_cast<int>(kSampleRate);
     const std::span<const float> mix(m_Mix);
