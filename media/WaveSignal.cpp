@@ -40,6 +40,15 @@ int TruncToInt(double v)
     return static_cast<int>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
 }
 
+// A column's edge as a sample index, truncated and kept within the count of samples; a sound
+// may hold more samples than kCoordinateLimit. NaN becomes 0.
+int SampleIndexAt(double v, int count)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(count)));
+}
+
 // Rows of the waveform: 0 on the middle row, +32767 at the top, -32768 just below the bottom.
 struct TRowScale {
     double Mid = 0;
@@ -212,8 +221,8 @@ void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
     const TRowScale rows(r);
     for (int x = r.Left; x < r.Right; ++x) {
         const int column = x - r.Left;
-        const int first = TruncToInt(column * spp);
-        const int end = std::min(TruncToInt((column + 1) * spp), m_nSamples);
+        const int first = SampleIndexAt(column * spp, m_nSamples);
+        const int end = SampleIndexAt((column + 1) * spp, m_nSamples);
         short hi = -32768, lo = 32767;
         for (int i = first; i < end; ++i) {
             hi = std::max(hi, m_pSamples[i]);

@@ -1,5 +1,7 @@
 #include "SoundFileEncoder.h"
 
+#include "SoundFileFormat.h"
+
 #include <sndfile.h>
 #include <soxr.h>
 
@@ -10,29 +12,6 @@ namespace {
 
 constexpr int kOpusSampleRate = 48000;
 constexpr float kShortFullScale = 32768.0f;
-// libsndfile hands one write to the encoder in one piece, and its Ogg Vorbis writer crashes
-// inside libvorbis on a piece of 48 s at 44100 Hz (47 s still works): every encoder gets the
-// sound in blocks of this many frames, which changes none of their output.
-constexpr sf_count_t kFramesPerWrite = 4096;
-
-int FormatOf(SoundFileKind kind)
-{
-    switch (kind) {
-    case SoundFileKind::Wav16:
-        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    case SoundFileKind::WavFloat:
-        return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    case SoundFileKind::Flac:
-        return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    case SoundFileKind::OggVorbis:
-        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    case SoundFileKind::OggOpus:
-        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
-    case SoundFileKind::Mp3:
-        return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    }
-    return 0;
-}
 
 int RateFor(SoundFileKind kind, int sampleRate)
 {
@@ -116,18 +95,6 @@ std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRa
     return output;
 }
 
-template <typename Sample>
-bool WriteInBlocks(SNDFILE* sound, std::span<const Sample> samples,
-                   sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
-{
-    const sf_count_t total = static_cast<sf_count_t>(samples.size());
-    for (sf_count_t done = 0; done < total; done += kFramesPerWrite) {
-        const sf_count_t count = std::min(kFramesPerWrite, total - done);
-        if (write(sound, samples.data() + done, count) != count)
-            return false;
-    }
-    return true;
-}
 
 template <typename Sample>
 EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate,
