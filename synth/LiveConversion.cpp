@@ -5,6 +5,7 @@
 #include "SlotLookup.h"
 #include "TAmplitudeRamp.h"
 #include "ToneBank.h"
+#include "ToneVoices.h"
 #include "core/ParallelWork.h"
 #include "core/TBitmap.h"
 #include "core/WorkerThreads.h"
@@ -65,7 +66,8 @@ std::optional<ConversionResult> LiveConversion::Convert(std::shared_ptr<const TB
     result.Ok = true;
     if (plan.Total == 0)
         return result;
-    if (width > kMostColumns)
+    // A table of voices (pans, timbres) mixes on one thread of its own (VoiceMixer).
+    if (width > kMostColumns || NeedsVoices(table))
         return ConvertWhole(*picture, width, height, table, durationS, rangeDb, stop);
 
     const int threads = WorkerThreads();

@@ -19,8 +19,9 @@ class TBitmap;
 // each block started from the kept phases. Used from one thread at a time.
 class LiveConversion {
 public:
-    // Pictures wider than this are converted by ConvertPicture: the kept targets would take
-    // more than their 264 bytes a column are worth (17 MiB at this width).
+    // Pictures wider than this, and tables of voices (pans, timbres), are converted by
+    // ConvertPicture: the kept targets would take more than their 264 bytes a column are worth
+    // (17 MiB at this width).
     static constexpr int kMostColumns = 1 << 16;
 
     // As ConvertPicture of the picture's canvas; nullopt when stop was asked before the end.

@@ -1,6 +1,5 @@
 #include "PhaseCheckpoints.h"
 
-#include "ImageToSound.h"
 #include "ToneBank.h"
 #include "core/ParallelWork.h"
 
@@ -15,15 +14,15 @@ constexpr int kTonesPerThread = 2 * ToneBank::kLanes;
 
 } // namespace
 
-PhaseCheckpoints::Tone& PhaseCheckpoints::ToneFor(double phaseStep)
+PhaseCheckpoints::Tone& PhaseCheckpoints::ToneFor(double frequencyHz)
 {
     for (auto tone = m_Tones.begin(); tone != m_Tones.end(); ++tone) {
-        if (tone->PhaseStep == phaseStep) {
+        if (tone->FrequencyHz == frequencyHz) {
             m_Tones.splice(m_Tones.begin(), m_Tones, tone);
             return m_Tones.front();
         }
     }
-    m_Tones.push_front(Tone{phaseStep, {}});
+    m_Tones.push_front(Tone{frequencyHz, {}});
     return m_Tones.front();
 }
 
@@ -32,7 +31,7 @@ bool PhaseCheckpoints::Prepare(const ColorTable& table, long long total, int thr
     const long long blocks = BlocksOf(total);
     std::vector<Work> works;
     for (int slot = 0; slot < table.ColorCount; ++slot) {
-        Tone& tone = ToneFor(PhaseStep(table.Tones[slot].Freq));
+        Tone& tone = ToneFor(table.Tones[slot].Freq);
         m_Slots[slot] = &tone;
         const long long made = static_cast<long long>(tone.Phases.size());
         const bool listed = std::any_of(works.begin(), works.end(), [&](const Work& w) { return w.Of == &tone; });
@@ -69,10 +68,11 @@ bool PhaseCheckpoints::Prepare(const ColorTable& table, long long total, int thr
 // The tones of one group are stepped block by block as a bank, from the same block on.
 void PhaseCheckpoints::Step(const std::vector<Work>& works, std::stop_token stop)
 {
-    std::vector<double> phaseSteps;
+    std::vector<double> frequencies;
     for (const Work& work : works)
-        phaseSteps.push_back(work.Of->PhaseStep);
-    ToneBank bank(phaseSteps);
+        frequencies.push_back(work.Of->FrequencyHz);
+    const std::vector<double> phases(works.size(), 0.0);
+    ToneBank bank(frequencies, phases);
     const long long from = works.front().From;
     const long long to = works.front().To;
     if (from > 0) {

@@ -39,7 +39,7 @@ public:
 
 private:
     struct Tone {
-        double PhaseStep = 0.0; // radians per sample (PhaseStep of the frequency)
+        double FrequencyHz = 0.0;
         std::vector<Phase> Phases;
     };
     // The phases of one tone still to be made: from block `from` up to `to`.
@@ -49,7 +49,7 @@ private:
         long long To = 0;
     };
 
-    Tone& ToneFor(double phaseStep);
+    Tone& ToneFor(double frequencyHz);
     static void Step(const std::vector<Work>& works, std::stop_token stop);
     void ForgetUnused(int usedSlots);
 

@@ -406,25 +406,27 @@ void MixColumnSpan(ToneBank::State& state, int firstSlot, const ColumnSpan& span
 ToneBank::ToneBank(const ColorTable& table, int firstSlot, int endSlot) : m_nFirstSlot(firstSlot)
 {
     m_State.Tones = std::max(0, endSlot - firstSlot);
-    for (int tone = 0; tone < m_State.Tones; ++tone)
-        StartTone(tone, PhaseStep(table.Tones[firstSlot + tone].Freq));
+    for (int tone = 0; tone < m_State.Tones; ++tone) {
+        TToneOscillator oscillator;
+        oscillator.Init(1.0, PhaseStep(table.Tones[firstSlot + tone].Freq), 0.0);
+        m_State.Value[tone] = oscillator.Value;
+        m_State.Quadrature[tone] = oscillator.Quadrature;
+        m_State.CosW[tone] = oscillator.CosW;
+        m_State.SinW[tone] = oscillator.SinW;
+    }
 }
 
-ToneBank::ToneBank(const std::vector<double>& phaseSteps)
+ToneBank::ToneBank(std::span<const double> frequenciesHz, std::span<const double> phases)
 {
-    m_State.Tones = static_cast<int>(std::min<std::size_t>(phaseSteps.size(), kColorTableSize));
-    for (int tone = 0; tone < m_State.Tones; ++tone)
-        StartTone(tone, phaseSteps[tone]);
-}
-
-void ToneBank::StartTone(int tone, double phaseStep)
-{
-    TToneOscillator oscillator;
-    oscillator.Init(1.0, phaseStep, 0.0);
-    m_State.Value[tone] = oscillator.Value;
-    m_State.Quadrature[tone] = oscillator.Quadrature;
-    m_State.CosW[tone] = oscillator.CosW;
-    m_State.SinW[tone] = oscillator.SinW;
+    m_State.Tones = static_cast<int>(std::min<std::size_t>(frequenciesHz.size(), kColorTableSize));
+    for (int tone = 0; tone < m_State.Tones; ++tone) {
+        TToneOscillator oscillator;
+        oscillator.Init(1.0, PhaseStep(frequenciesHz[tone]), phases[tone]);
+        m_State.Value[tone] = oscillator.Value;
+        m_State.Quadrature[tone] = oscillator.Quadrature;
+        m_State.CosW[tone] = oscillator.CosW;
+        m_State.SinW[tone] = oscillator.SinW;
+    }
 }
 
 void ToneBank::Mix(const ColumnSpan& span, const double* partial, double* sums)

@@ -78,6 +78,7 @@ void ExpectWholeConversionsResult(LiveConversion& live, const Score& score)
     EXPECT_EQ(got->Ok, whole.Ok);
     EXPECT_EQ(got->Error, whole.Error);
     EXPECT_EQ(got->SamplesPerColumn, whole.SamplesPerColumn);
+    EXPECT_EQ(got->Channels, whole.Channels);
     EXPECT_FALSE(got->Stopped);
     ASSERT_EQ(got->Samples.size(), whole.Samples.size());
     if (!whole.Samples.empty()) {
@@ -130,6 +131,12 @@ const std::vector<Case>& Cases()
         {"no colour in the table", [](Score& s) { RandomScore(s, 30, 4, 7); s.table.ColorCount = 0; }},
         {"wider than the live conversion keeps: the whole conversion's way",
          [](Score& s) { RandomScore(s, LiveConversion::kMostColumns + 1, 1, 8); s.durationS = 3.0; }},
+        {"a colour panned and one with another timbre: the whole conversion's way, in stereo",
+         [](Score& s) {
+             RandomScore(s, 200, 40, 13);
+             s.table.Tones[0].Pan = -0.5;
+             s.table.Tones[1].Timbre = ToneTimbre::Square;
+         }},
         {"too short for one sample per column: an empty sound",
          [](Score& s) { RandomScore(s, 320, 2, 9); s.durationS = 0.001; }},
         {"refused: one column", [](Score& s) { RandomScore(s, 1, 10, 10); }},
