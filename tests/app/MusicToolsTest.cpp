@@ -61,6 +61,7 @@ private slots:
     void aFoldBackNoteTooCloseAboveTheLowestIsRefusedAsOnTheCommandLine();
     void aShortMappingOfColoursGivesTonesByColourAndIsRefusedBySlot();
     void colorsPastTheFifteenthGoIntoFurtherMidiFiles();
+    void theMidiFileHasTheKeySignatureOfTheScaleWhileTheSlotsKeepItsNotes();
     void aMappingSavedFromOnePictureGivesTheSharedColoursOfAnotherTheirTones();
     void aDamagedMappingIsRefusedWithItsLineAndChangesNothing();
     void stemsAreWrittenForTheConvertedSoundOnly();
@@ -254,6 +255,28 @@ void MusicToolsTest::colorsPastTheFifteenthGoIntoFurtherMidiFiles()
     QVERIFY(further.contains("15 F#7 #A00000") && further.contains("16 C8 #AA0000"));
     QCOMPARE(messages.Texts(), QStringList{QStringLiteral("General MIDI plays 15 colours to a file; the colours past the "
                                                           "first 15 are in ") + second.fileName() + "."});
+}
+
+void MusicToolsTest::theMidiFileHasTheKeySignatureOfTheScaleWhileTheSlotsKeepItsNotes()
+{
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    int exports = 0;
+    const auto exported = [this, &exports] {
+        const QString path = PathOf(QStringLiteral("bands-%1.mid").arg(++exports));
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, path); });
+        Trigger("ExportMidiAction");
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray dMajor("\xFF\x59\x02\x02\x00", 5); // two sharps, major
+    QVERIFY(!exported().contains("\xFF\x59"));
+    ChooseScale(2, QStringLiteral("major"), 2, 4);
+    QVERIFY(exported().contains(dMajor));
+    auto* noteStep = m_pProgram->Find<QLineEdit>("NoteStepEdit");
+    noteStep->setFocus();
+    noteStep->selectAll();
+    QTest::keyClicks(noteStep, QStringLiteral("1"));
+    QVERIFY(!exported().contains("\xFF\x59"));
 }
 
 void MusicToolsTest::aMappingSavedFromOnePictureGivesTheSharedColoursOfAnotherTheirTones()
