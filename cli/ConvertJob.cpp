@@ -9,7 +9,9 @@
 #include "core/TCanvas.h"
 #include "core/WholeFileSave.h"
 #include "formats/soundfile/SoundFileEncoder.h"
+#include "formats/soundfile/MixEncoding.h"
 #include "formats/soundfile/SoundFileSave.h"
+#include "synth/SoundFinish.h"
 #include "music/MidiScore.h"
 #include "music/StemFiles.h"
 #include "music/ToneMappingFile.h"
@@ -78,6 +80,17 @@ std::optional<std::string> PrepareFolder(const std::string& folder)
     return std::nullopt;
 }
 
+// The kind of file the output name and depth ask for; nothing for the program's own 16-bit WAV.
+std::optional<SoundFileKind> OutputKind(const std::string& path, SampleDepth depth)
+{
+    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
+    if (kind == SoundFileKind::Flac && depth == SampleDepth::Pcm24)
+        return SoundFileKind::Flac24;
+    if (kind || depth == SampleDepth::Pcm16)
+        return kind;
+    return depth == SampleDepth::Pcm24 ? SoundFileKind::Wav24 : SoundFileKind::WavFloat;
+}
+
 std::string BaseName(const std::string& path)
 {
     return std::filesystem::path(path).stem().string();
@@ -88,6 +101,11 @@ std::string BaseName(const std::string& path)
 ConvertJob::ConvertJob(ConvertOptions options) : m_Options(std::move(options)) {}
 
 ConvertJob::~ConvertJob() = default;
+
+std::string ConvertJob::PictureWarning() const
+{
+    return m_pPicture ? m_pPicture->GetLoadWarning() : std::string();
+}
 
 std::optional<std::string> ConvertJob::PreparePicture()
 {
@@ -149,24 +167,48 @@ ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
         report.Error = "not enough memory for a sound of " + std::to_string(count) + " samples";
         return report;
     }
+    FadeEnds(result.Samples, result.Channels, m_Options.Sound.FadeMs);
+    m_nChannels = result.Channels;
     // A silent sound (all colours disabled, say) keeps its zero samples; it is still a sound.
-    m_pSound->FillFromFloats(result.Samples.data(), static_cast<int>(kSampleRate), 1);
+    const auto fill = m_Options.Sound.Dither ? &WaveSignal::FillFromFloatsDithered : &WaveSignal::FillFromFloats;
+    (m_pSound.get()->*fill)(result.Samples.data(), static_cast<int>(kSampleRate), static_cast<short>(m_nChannels));
+    m_Mix = std::move(result.Samples);
     report.Ok = true;
-    report.SampleCount = count;
+    report.SampleCount = count / m_nChannels;
     report.Stopped = result.Stopped;
     return report;
+}
+
+// Lossy files come from the float mix, deeper ones from the same floats at their depth, 16-bit
+// ones from the sound object's samples.
+std::optional<std::string> ConvertJob::SaveEncoded(const std::string& path, SoundFileKind kind)
+{
+    const int rate = static_cast<int>(kSampleRate);
+    const std::span<const float> mix(m_Mix);
+    EncodedSound encoded;
+    if (IsLossyKind(kind))
+        encoded = EncodeLossyMix(kind, mix, rate, m_nChannels);
+    else if (kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24)
+        encoded = SoundFileEncoder::Encode24(kind, MixToPcm24(mix), rate, m_nChannels);
+    else if (kind == SoundFileKind::WavFloat)
+        encoded = SoundFileEncoder::Encode(kind, std::span<const float>(MixToFloat(mix)), rate, m_nChannels);
+    else
+        encoded = SoundFileEncoder::Encode(
+            kind, std::span<const short>(m_pSound->Samples(), static_cast<std::size_t>(m_pSound->SampleCount())), rate,
+            m_nChannels);
+    if (!encoded.Ok())
+        return path + ": " + encoded.Error;
+    return SaveWholeFile(path, encoded.Bytes.data(), encoded.Bytes.size());
 }
 
 std::optional<std::string> ConvertJob::Save()
 {
     const std::string& path = m_Options.OutputPath;
-    if (std::optional<SoundFileKind> kind = EncodedKindForPath(path)) {
+    if (std::optional<SoundFileKind> kind = OutputKind(path, m_Options.Sound.Depth)) {
         if (!m_pSound)
             return "cannot write " + path;
         SignalDeferral deferral;
-        return SaveSoundFile(path, *kind,
-                             std::span<const short>(m_pSound->Samples(), static_cast<std::size_t>(m_pSound->SampleCount())),
-                             static_cast<int>(kSampleRate));
+        return SaveEncoded(path, *kind);
     }
     SignalDeferral deferral;
     if (std::optional<std::string> error = CannotSave(path))

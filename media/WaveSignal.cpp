@@ -3,6 +3,7 @@
 #include "TChannelChooser.h"
 #include "core/ParallelWork.h"
 #include "core/TCanvas.h"
+#include "core/TpdfDither.h"
 #include "core/WorkerThreads.h"
 #include "formats/wav/WaveFileLoad.h"
 #include "formats/wav/WaveFileSave.h"
@@ -186,6 +187,22 @@ bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
                 samples[i] = TruncToSample(static_cast<double>(data[i]) * wideScale);
         }
     });
+    return true;
+}
+
+bool WaveSignal::FillFromFloatsDithered(const float* data, int rate, short channels)
+{
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
+    m_Format.Channels = static_cast<std::uint16_t>(channels);
+    const double scale = FullScaleFactor(data, m_nSamples);
+    if (scale == 0.0)
+        return false;
+    TpdfDither dither;
+    short* samples = m_pSamples.get();
+    for (int i = 0; i < m_nSamples; ++i) {
+        const double value = std::nearbyint(data[i] * scale + dither.Next());
+        samples[i] = static_cast<short>(std::clamp(value, -32768.0, static_cast<double>(kFullScale)));
+    }
     return true;
 }
 
