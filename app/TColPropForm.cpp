@@ -5,7 +5,10 @@
 #include "core/NumberText.h"
 #include "core/TCanvas.h"
 #include "palette/TColorTone.h"
+#include "palette/ToneLimits.h"
+#include "platform/MessageBox.h"
 #include "qt/DecimalSeparator.h"
+#include "qt/TAccessibility.h"
 #include "ui_TColPropForm.h"
 
 #include <QSignalBlocker>
@@ -37,6 +40,7 @@ void TColPropForm::CreateUi()
 {
     m_pUi->setupUi(this);
     setWindowIcon(ProgramIcon());
+    TAccessibility::SetRole(m_pUi->Image1, QAccessible::Graphic);
     SetItemHeights(m_pUi->NotesListBox);
     SetItemHeights(m_pUi->OctaveListBox);
     assert(m_pUi->OctaveListBox->count() == kListedOctaves);
@@ -67,6 +71,7 @@ void TColPropForm::LoadTone(TColorTone& tone)
     swatch.FillRect(TRect{0, 0, m_pUi->Image1->width(), m_pUi->Image1->height()});
     m_pUi->Image1->update();
     m_pUi->RgbLabel->setText(QString::fromStdString(RgbText(tone)));
+    m_pUi->Image1->setAccessibleDescription(QString::fromStdString(HexText(tone.GetColor()) + ": red, green, blue " + RgbText(tone)));
     ShowFrequencyOf(tone);
     SelectNote(tone.Note);
     ShowTitleOf(tone);
@@ -113,12 +118,21 @@ void TColPropForm::FreqEditChange()
 
 void TColPropForm::OkButtonClick()
 {
-    Tone->IsNote = m_pUi->NoteCheckBox->isChecked() ? 1 : 0;
+    const bool note = m_pUi->NoteCheckBox->isChecked();
+    const double frequencyHz = TextToNumber(m_pUi->FreqEdit->text().toStdString(), DecimalSeparator());
+    // The range that the command line and the tone mappings take, refused in their words.
+    if (!note && !IsTypedFrequency(frequencyHz)) {
+        ShowErrorBox("The frequency is not " + TypedFrequencyText() + ".");
+        m_pUi->FreqEdit->setFocus();
+        m_pUi->FreqEdit->selectAll();
+        return;
+    }
+    Tone->IsNote = note ? 1 : 0;
     Tone->Enabled = m_pUi->EnabledCheckBox->isChecked() ? 1 : 0;
     if (Tone->IsNote)
         Tone->SetNote(SelectedNameIndex(), SelectedOctave());
     else
-        Tone->SetFreq(TextToNumber(m_pUi->FreqEdit->text().toStdString(), DecimalSeparator()));
+        Tone->SetFreq(frequencyHz);
     done(mrOk);
 }
 

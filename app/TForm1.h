@@ -45,7 +45,7 @@ public:
     // Opens the spectrum window, or brings it to the front, with the current sound and tones.
     void ShowSpectrum();
 
-    // Opens a picture, or a sound when the name ends in ".wav" (any case), as the Open dialog
+    // Opens a picture, or a sound when the name ends in ".wav" or ".wave" (any case), as the Open dialog
     // does; used for the file named on the command line and for recent files. False (after a
     // message) when nothing was opened; the window then stays as it was.
     bool OpenFile(const QString& path);
@@ -112,12 +112,17 @@ private:
     // What the progress bar says after a conversion.
     void ShowConversionEnd(bool stopped);
     void HideProgressText();
+    // The line below the picture says when it was decoded despite damage; empty clears it.
+    void ShowPictureWarning(const std::string& warning);
 
     // The file name that Save proposes: the opened file's name with ".wav".
     QString ProposedSoundName() const;
     bool SaveSound(const std::string& path);
     void ShowRecentFiles();
 
+    void ShowPaletteToScreenReaders();
+    // The picture's and the sound's areas describe what they show, for screen readers.
+    void DescribeMedia();
     void OpenPaletteRow(int row);
     // The row that Up, Down and Enter work on, -1 without used slots.
     int SelectedRow() const;
@@ -145,6 +150,7 @@ private:
     QString m_OpenedPath;                          // the picture or sound opened last
     // A conversion made the sound and it has not been saved since.
     bool m_bUnsavedSound = false;
+    bool m_bShowsPictureWarning = false;
     int m_nSelectedRow = 0;
     // The sound output's ends reach PlaybackEnded through this window's event loop.
     PlaybackQueuedListener m_PlaybackListener{this, [this](const PlaybackEnd& end) { PlaybackEnded(end); }};

@@ -3,10 +3,12 @@
 #include "ExceptionDisplay.h"
 #include "TFileDialog.h"
 #include "TMainMenu.h"
+#include "TMusicTools.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/LibraryError.h"
 #include "core/TBitmap.h"
 #include "formats/soundfile/SoundFileSave.h"
+#include "formats/wav/WaveFileLoad.h"
 #include "media/PictureSignal.h"
 #include "media/WaveSignal.h"
 #include "palette/census/ColorCensus.h"
@@ -34,12 +36,12 @@ const QString kBitmapsFilter = QStringLiteral("Bitmaps (*.bmp)");
 // Every format that the bitmap reader and the picture library read.
 const QString kPicturesFilter =
     QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)");
-const QString kSoundsFilter = QStringLiteral("Sounds (*.wav)");
+const QString kSoundsFilter = QStringLiteral("Sounds (*.wav *.wave)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 
 bool IsSoundFileName(const QString& path)
 {
-    return path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    return IsWaveFileName(QFile::encodeName(path).toStdString());
 }
 
 // A reason as the libraries give it ("the file is empty") as a sentence of the message.
@@ -143,6 +145,7 @@ bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
     CountColors(shownName, SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(), SrcSignal->GetHeight());
     m_pUi->ConvertButton->setEnabled(true);
     ShowPicture();
+    ShowPictureWarning(SrcSignal->GetLoadWarning());
     return true;
 }
 
@@ -247,6 +250,7 @@ bool TForm1::RecreateSignals(std::unique_ptr<PictureSignal> picture, std::unique
     m_pUi->ResImage->update();
     UpdateSoundControls();
     ShowSoundInSpectrum();
+    DescribeMedia();
     return SrcSignal && ResSignal;
 }
 
@@ -259,16 +263,35 @@ void TForm1::CountColors(const std::string& fileName, TCanvas& canvas, int width
     ShowTonesInSpectrum();
 }
 
+void TForm1::DescribeMedia()
+{
+    const bool picture = SrcSignal && SrcSignal->GetWidth() > 0 && SrcSignal->GetHeight() > 0;
+    m_pUi->SrcImage->setAccessibleDescription(
+        picture ? QStringLiteral("%1, %2 × %3 pixels, %4 colours")
+                      .arg(QFileInfo(m_OpenedPath).fileName())
+                      .arg(SrcSignal->GetWidth())
+                      .arg(SrcSignal->GetHeight())
+                      .arg(ColorTable.ColorCount)
+                : QStringLiteral("No picture"));
+    const bool sound = HasSound() && ResSignal->Format().SamplesPerSec > 0;
+    m_pUi->ResImage->setAccessibleDescription(
+        sound ? QStringLiteral("The waveform of %1 s of sound")
+                    .arg(QLocale().toString(double(ResSignal->SampleCount()) / ResSignal->Format().SamplesPerSec, 'f', 2))
+              : QStringLiteral("No sound"));
+}
+
 void TForm1::ShowPicture()
 {
     SrcSignal->Draw(nullptr);
     m_pUi->SrcImage->update();
+    DescribeMedia();
 }
 
 void TForm1::ShowSound()
 {
     ResSignal->Draw(nullptr);
     m_pUi->ResImage->update();
+    DescribeMedia();
     UpdateSoundControls();
     ShowSoundInSpectrum();
 }
@@ -284,6 +307,8 @@ void TForm1::UpdateSoundControls()
     m_pUi->PlayButton->setEnabled(sound);
     m_pUi->SaveButton->setEnabled(sound);
     m_pMenu->SaveSoundAction->setEnabled(sound);
+    if (m_pMusicTools)
+        m_pMusicTools->UpdateActions();
 }
 
 // ---- Saving, About and closing ----

@@ -31,6 +31,18 @@ void ShowError(const std::string& text)
     ShowErrorBox(text, MessageBoxOwner::MainWindow);
 }
 
+// Whether the used slots' notes still lie in the scale, which a later note step or mapping undoes;
+// a slot's free frequency or its disabling keeps the scale's key.
+bool InScale(const Scale& scale, const ColorTable& table)
+{
+    for (int slot = 0; slot < table.ColorCount; ++slot) {
+        const TColorTone& tone = table.Tones[slot];
+        if (tone.Enabled && tone.IsNote && !scale.Contains(tone.Note))
+            return false;
+    }
+    return true;
+}
+
 std::string PathOf(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -54,6 +66,7 @@ TMusicTools::TMusicTools(QWidget* window, TMusicContext context)
     m_pMappingOpenDialog = MakeFileDialog("MappingOpenDialog", QStringLiteral("Tone mappings (*.toml)"), false);
     m_pMappingSaveDialog = MakeFileDialog("MappingSaveDialog", QStringLiteral("Tone mappings (*.toml)"), true);
     m_pMidiDialog = MakeFileDialog("MidiDialog", QStringLiteral("MIDI files (*.mid)"), true);
+    UpdateActions();
 }
 
 TMusicTools::~TMusicTools() = default;
@@ -90,6 +103,7 @@ void TMusicTools::ChooseScale()
         return;
     const ScaleChoice choice = m_pScaleForm->Choice();
     AssignScale(choice.Notes, choice.LowestNote, choice.HighestNote, m_Context.Table().Tones.data(), kColorTableSize);
+    m_LastScale = choice.Notes;
     m_Context.TonesChanged();
 }
 
@@ -101,6 +115,10 @@ void TMusicTools::LoadMapping(bool byColour)
     const MappingRead read = ToneMappingFile::Load(PathOf(path));
     if (!read.Mapping) {
         ShowError(read.Error);
+        return;
+    }
+    if (read.Mapping->ColorsOnly && !byColour) {
+        ShowError(PathOf(path) + ": holds colours and their tones only; load it by colour.");
         return;
     }
     ColorTable& table = m_Context.Table();
@@ -123,10 +141,29 @@ void TMusicTools::SaveMapping()
         ShowError(*error);
 }
 
+PictureSignal* TMusicTools::ShownPicture() const
+{
+    PictureSignal* picture = m_Context.Picture();
+    const bool hasPixels = picture && picture->GetBitmap() && picture->GetWidth() > 0 && picture->GetHeight() > 0;
+    return hasPixels ? picture : nullptr;
+}
+
+void TMusicTools::UpdateActions()
+{
+    const bool picture = ShownPicture() != nullptr;
+    SaveStemsAction->setEnabled(picture);
+    ExportMidiAction->setEnabled(picture);
+}
+
+// An opened sound has no picture behind it: there are no stems to cut from it.
 WaveSignal* TMusicTools::ConvertedSound()
 {
     WaveSignal* sound = m_Context.Sound();
-    if (!m_Context.Picture() || !sound || !sound->HasFormat()) {
+    if (!ShownPicture()) {
+        ShowInformation("Open a picture and convert it first.");
+        return nullptr;
+    }
+    if (!sound || !sound->HasFormat()) {
         ShowInformation("Convert the picture first.");
         return nullptr;
     }
@@ -142,7 +179,9 @@ void TMusicTools::SaveStems()
     request.Folder = PathOf(m_pStemsForm->Folder());
     request.Name = PathOf(m_Context.PictureName());
     request.Float = m_pStemsForm->Float();
-    PictureSignal* picture = m_Context.Picture();
+    PictureSignal* picture = ShownPicture();
+    if (!picture)
+        return;
     const StemReport report = ::SaveStems(request, picture->GetBitmap()->Canvas(), picture->GetWidth(),
                                           picture->GetHeight(), m_Context.Table(), m_Context.DurationS(),
                                           m_Context.RangeDb(), *sound);
@@ -154,8 +193,8 @@ void TMusicTools::SaveStems()
 
 void TMusicTools::ExportMidi()
 {
-    PictureSignal* picture = m_Context.Picture();
-    if (!picture || !picture->GetBitmap()) {
+    PictureSignal* picture = ShownPicture();
+    if (!picture) {
         ShowInformation("Open a picture first.");
         return;
     }
@@ -163,17 +202,26 @@ void TMusicTools::ExportMidi()
     QString path;
     if (!SelectFile(m_pMidiDialog, path))
         return;
+    const Scale* scale = m_LastScale && InScale(*m_LastScale, m_Context.Table()) ? &*m_LastScale : nullptr;
     const MidiScoreResult score =
         MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Context.Table(),
-                      m_Context.DurationS(), m_Context.RangeDb(), PathOf(m_Context.PictureName()));
+                      m_Context.DurationS(), m_Context.RangeDb(), PathOf(m_Context.PictureName()), scale);
     if (!score.Ok) {
         ShowError(score.Error);
         return;
     }
-    if (std::optional<std::string> error = SaveWholeFile(PathOf(path), score.Bytes.data(), score.Bytes.size())) {
-        ShowError(*error);
-        return;
+    std::string further;
+    for (std::size_t part = 0; part < score.Files.size(); ++part) {
+        const std::string partPath = MidiPartPath(PathOf(path), static_cast<int>(part) + 1);
+        if (std::optional<std::string> error = SaveWholeFile(partPath, score.Files[part].data(), score.Files[part].size())) {
+            ShowError(*error);
+            return;
+        }
+        if (part > 0)
+            further += (further.empty() ? "" : ", ") + partPath;
     }
+    if (!further.empty())
+        ShowInformation("General MIDI plays 15 colours to a file; the colours past the first 15 are in " + further + ".");
     if (!score.LeftOutSlots.empty()) {
         std::string slotList;
         for (int slot : score.LeftOutSlots)

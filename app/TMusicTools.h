@@ -1,9 +1,12 @@
 #pragma once
 
+#include "music/Scale.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class PictureSignal;
 class QAction;
@@ -47,8 +50,12 @@ public:
     void SaveMapping();
     void SaveStems();
     void ExportMidi();
+    // Save stems and Export MIDI are there only while the window holds a picture with pixels.
+    void UpdateActions();
 
 private:
+    // The window's picture when it has pixels, else null.
+    PictureSignal* ShownPicture() const;
     QAction* MakeAction(const char* name, const QString& text, std::function<void()> handler);
     QFileDialog* MakeFileDialog(const char* name, const QString& filter, bool save);
     // The sound converted from the window's picture with its present tones and settings, or
@@ -63,4 +70,5 @@ private:
     QFileDialog* m_pMappingOpenDialog = nullptr;
     QFileDialog* m_pMappingSaveDialog = nullptr;
     QFileDialog* m_pMidiDialog = nullptr;
+    std::optional<Scale> m_LastScale; // the scale chosen last, for the MIDI file's key signature
 };

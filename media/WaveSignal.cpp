@@ -1,13 +1,12 @@
 #include "WaveSignal.h"
 
 #include "TChannelChooser.h"
-#include "core/HugePages.h"
 #include "core/ParallelWork.h"
 #include "core/TCanvas.h"
+#include "core/TpdfDither.h"
 #include "core/WorkerThreads.h"
-#include "formats/wav/WaveFileLayout.h"
-#include "formats/wav/WaveFileOutput.h"
-#include "formats/wav/WaveFileReader.h"
+#include "formats/wav/WaveFileLoad.h"
+#include "formats/wav/WaveFileSave.h"
 #include "platform/MessageBox.h"
 #include "platform/TControl.h"
 
@@ -21,8 +20,6 @@
 
 namespace {
 
-// The largest data chunk that is loaded, in bytes: its samples must be countable in an int.
-constexpr std::uint32_t kMaxWaveDataSize = 0x7FFFFFFF;
 constexpr float kFullScale = 32767.0f;
 // A thread costs some tens of microseconds to start, what scaling a quarter million samples
 // takes; the threads' runs start on whole cache lines of both buffers.
@@ -30,11 +27,6 @@ constexpr int kFewestSamplesPerThread = 1 << 18;
 constexpr int kSamplesPerGrain = 64;
 // Coordinates are kept far from the int range so that nothing derived from them overflows.
 constexpr double kCoordinateLimit = 1e9;
-
-struct TFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 int PartsFor(int samples)
 {
@@ -47,6 +39,15 @@ int TruncToInt(double v)
     if (std::isnan(v))
         return 0;
     return static_cast<int>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
+}
+
+// A column's edge as a sample index, truncated and kept within the count of samples; a sound
+// may hold more samples than kCoordinateLimit. NaN becomes 0.
+int SampleIndexAt(double v, int count)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(count)));
 }
 
 // Rows of the waveform: 0 on the middle row, +32767 at the top, -32768 just below the bottom.
@@ -72,47 +73,31 @@ short TruncToSample(double v)
     return static_cast<short>(std::clamp<double>(v, -kFullScale, kFullScale));
 }
 
-std::string UpperTail(const std::string& name)
-{
-    std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : name;
-    for (char& c : tail)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return tail;
-}
-
-int ChannelToLoad(const std::string& fileName, int channels)
+// Asked only for a file of two channels.
+int ChannelToLoad(const std::string& fileName)
 {
     TChannelChooser* chooser = GetChannelChooser();
-    if (channels != 2 || !chooser)
+    if (!chooser)
         return 0;
     int channel = chooser->GetPreset();
     if (channel < 0) {
         channel = 0;
         chooser->ChooseChannel(fileName, channel);
     }
-    // Any answer but the right channel means the left one; the frame has no other.
+    if (channel == TChannelChooser::kCancelled)
+        return kChannelCancelled;
+    // Any other answer but the right channel means the left one; the frame has no other.
     return channel == 1 ? 1 : 0;
 }
 
-// Samples of 8 valid bits fill one byte, of 9 to 16 bits (12-bit recorders) two, stored from
-// the top bit down; the bytes of a frame must be the block align the file states.
-int ContainerBytes(std::uint16_t bitsPerSample)
+bool EndsInMp3(const std::string& name)
 {
-    if (bitsPerSample == 8)
-        return 1;
-    if (bitsPerSample > 8 && bitsPerSample <= 16)
-        return 2;
-    return 0;
-}
-
-std::optional<TSampleLayout> LayoutOf(const TWaveScan& scan, int channel)
-{
-    const TWaveFormat& format = scan.Format;
-    const int sampleBytes = ContainerBytes(format.BitsPerSample);
-    const int frameBytes = format.Channels * sampleBytes;
-    if (!scan.Pcm || sampleBytes == 0 || frameBytes < 1 || frameBytes > 4 || format.BlockAlign != frameBytes)
-        return std::nullopt;
-    return TSampleLayout{sampleBytes, frameBytes, channel};
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return tail == ".MP3";
 }
 
 } // namespace
@@ -126,14 +111,7 @@ WaveSignal::~WaveSignal()
 
 WaveSignal::TSampleBuffer WaveSignal::AllocateSamples(int count)
 {
-    // At least one sample, so that a buffer of 0 samples still exists; calloc because large
-    // buffers then come zeroed from the system without being touched.
-    const auto n = static_cast<std::size_t>(std::max(count, 1));
-    TSampleBuffer samples(static_cast<short*>(std::calloc(n, sizeof(short))));
-    // A long sound's untouched zero pages come as huge pages when they are first written.
-    if (samples && n * sizeof(short) >= kHugePagesFromBytes)
-        AdviseHugePages(samples.get(), n * sizeof(short));
-    return samples;
+    return AllocateWaveSamples(count);
 }
 
 void WaveSignal::ReplaceSamples(TSampleBuffer samples, int count)
@@ -212,6 +190,22 @@ bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
     return true;
 }
 
+bool WaveSignal::FillFromFloatsDithered(const float* data, int rate, short channels)
+{
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
+    m_Format.Channels = static_cast<std::uint16_t>(channels);
+    const double scale = FullScaleFactor(data, m_nSamples);
+    if (scale == 0.0)
+        return false;
+    TpdfDither dither;
+    short* samples = m_pSamples.get();
+    for (int i = 0; i < m_nSamples; ++i) {
+        const double value = std::nearbyint(data[i] * scale + dither.Next());
+        samples[i] = static_cast<short>(std::clamp(value, -32768.0, static_cast<double>(kFullScale)));
+    }
+    return true;
+}
+
 void WaveSignal::Draw(TCanvas* canvas)
 {
     TCanvas* target = canvas ? canvas : GetCanvas();
@@ -244,8 +238,8 @@ void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
     const TRowScale rows(r);
     for (int x = r.Left; x < r.Right; ++x) {
         const int column = x - r.Left;
-        const int first = TruncToInt(column * spp);
-        const int end = std::min(TruncToInt((column + 1) * spp), m_nSamples);
+        const int first = SampleIndexAt(column * spp, m_nSamples);
+        const int end = SampleIndexAt((column + 1) * spp, m_nSamples);
         short hi = -32768, lo = 32767;
         for (int i = first; i < end; ++i) {
             hi = std::max(hi, m_pSamples[i]);
@@ -290,19 +284,12 @@ void WaveSignal::UpdateHint(TControl* control)
 
 bool WaveSignal::Save(const char* fileName)
 {
-    const std::string name = fileName ? fileName : "";
     if (!HasFormat()) {
         ShowErrorBox("There is no sound to save. Convert a picture first.", MessageBoxOwner::Application);
         return false;
     }
-    TWaveFileOutput output;
-    if (!output.Open(name)) {
-        ShowErrorBox("Can not create " + name, MessageBoxOwner::Application);
-        return false;
-    }
-    const auto write = [&output](const void* bytes, std::size_t size) { return output.Write(bytes, size); };
-    if (!WriteWaveFile(m_Format, m_pSamples.get(), m_nSamples, write) || !output.Commit()) {
-        ShowErrorBox("Can not write " + name, MessageBoxOwner::Application);
+    if (std::optional<std::string> error = SaveWaveFile(fileName ? fileName : "", m_Format, m_pSamples.get(), m_nSamples)) {
+        ShowErrorBox(*error, MessageBoxOwner::Application);
         return false;
     }
     return true;
@@ -314,34 +301,41 @@ void WaveSignal::Load(const char* fileName)
     if (m_bPlaying)
         return;
     const std::string name = fileName ? fileName : "";
-    const TFilePtr file(name.size() > 4 ? std::fopen(name.c_str(), "rb") : nullptr);
-    const TWaveScan scan = file ? ScanWaveStream(file.get()) : TWaveScan{};
-    if (scan.DataSize == 0 || scan.DataSize > kMaxWaveDataSize) {
-        if (!name.empty())
-            ShowErrorBox("Can not load " + name);
+    if (name.empty())
+        return;
+    if (name.size() <= 4) {
+        ShowErrorBox(CannotLoadMessage(name, "the name is too short"));
         return;
     }
-    const std::string tail = UpperTail(name);
-    if (tail != ".WAV") {
-        if (tail == ".MP3")
-            LoadMp3(name, scan.DataOffset, scan.Format, scan.DataSize);
+    if (!IsWaveFileName(name)) {
+        LoadOtherKind(name);
         return;
     }
-    const int channel = ChannelToLoad(name, scan.Format.Channels);
-    const std::optional<TSampleLayout> layout = LayoutOf(scan, channel);
-    if (!layout) {
-        ShowErrorBox("Strange kind of data!");
+    TWaveFileLoad load = LoadWaveFile(name, [&name] { return ChannelToLoad(name); });
+    // A cancelled question loads nothing and says nothing more.
+    if (load.Failure == WaveLoadFailure::Cancelled)
+        return;
+    if (!load.Ok()) {
+        ShowErrorBox(load.Message);
         return;
     }
-    const int count = static_cast<int>(scan.DataSize / static_cast<std::uint32_t>(layout->FrameBytes));
-    TSampleBuffer samples = AllocateSamples(count);
-    if (!samples) {
-        ShowErrorBox("Can not load " + name);
+    m_Format = load.Format;
+    ReplaceSamples(std::move(load.Samples), load.SampleCount);
+}
+
+// Other names load nothing; only a file that is no WAV file at all says so.
+void WaveSignal::LoadOtherKind(const std::string& name)
+{
+    TWaveFormat format;
+    std::int32_t dataOffset = 0;
+    const TWaveScan scan = ScanWave(name);
+    if (!scan.Found()) {
+        ShowErrorBox(CannotLoadMessage(name, scan.Refusal));
         return;
     }
-    ReadWaveSamples(file.get(), scan.DataOffset, *layout, samples.get(), count);
-    m_Format = MonoPcm16Format(scan.Format.SamplesPerSec);
-    ReplaceSamples(std::move(samples), count);
+    const std::uint32_t dataSize = ScanWaveFile(name.c_str(), format, &dataOffset);
+    if (EndsInMp3(name) && dataSize != 0)
+        LoadMp3(name, dataOffset, format, dataSize);
 }
 
 void WaveSignal::LoadMp3(const std::string&, std::int32_t, const TWaveFormat&, std::uint32_t) {}

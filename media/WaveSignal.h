@@ -3,6 +3,7 @@
 #include "TSignalBase.h"
 #include "core/TRect.h"
 #include "formats/wav/WaveFormat.h"
+#include "formats/wav/WaveSamples.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +18,11 @@ public:
     ~WaveSignal() override;
 
     void Draw(TCanvas* canvas) override;
-    // Replaces format, samples and count from a WAV file, or shows a message and changes nothing.
+    // Replaces format, samples and count from a WAV file (a name ending in ".wav" or ".wave"), or
+    // shows a message with the reason and changes nothing.
     void Load(const char* fileName) override;
-    // Writes a 16-bit PCM WAV file; false (after a message) when the file was not written completely.
+    // Writes a 16-bit PCM WAV file; false (after a message with the reason) when the file was not
+    // written completely.
     bool Save(const char* fileName) override;
     void UpdateHint(TControl* control) override;
     // A buffer of count silent samples; the format stays. False for a negative count (nothing
@@ -30,6 +33,10 @@ public:
     // Takes SampleCount() values from data, scaled so that the largest magnitude becomes 32767,
     // and sets the format to 16-bit PCM at rate. False when every value is 0: the samples stay.
     bool FillFromFloats(const float* data, int rate, short channels);
+    // The same scale with triangular dither (TpdfDither) added before rounding to the nearest
+    // step, which leaves no trace of the sound in its rounding error; one sequence from its
+    // start, so the same values are always dithered alike.
+    bool FillFromFloatsDithered(const float* data, int rate, short channels);
     // The factor by which FillFromFloats scales these values: 32767 over their peak, in single
     // precision where it holds it; 0 when every value is 0.
     static double FullScaleFactor(const float* data, int count);
@@ -42,10 +49,7 @@ public:
     bool IsPlaying() const { return m_bPlaying; }
 
 protected:
-    struct TSampleFree {
-        void operator()(short* p) const { std::free(p); }
-    };
-    using TSampleBuffer = std::unique_ptr<short[], TSampleFree>;
+    using TSampleBuffer = TWaveSampleBuffer;
 
     // count zeroed samples, or null when they cannot be allocated.
     static TSampleBuffer AllocateSamples(int count);
@@ -63,6 +67,7 @@ protected:
     TWaveFormat m_Format;     // all zero until the first fill or load
 
 private:
+    void LoadOtherKind(const std::string& name);
     // The largest magnitude among the values, 0 for none.
     static float PeakOf(const float* data, int count);
     void DrawColumns(TCanvas& canvas, const TRect& r, double spp) const;

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
 
+#include "app/TMusicTools.h"
 #include "app/TScaleForm.h"
 #include "app/TStemsForm.h"
 
@@ -57,10 +58,19 @@ private slots:
     void theMenusHoldEveryTool();
     void theScaleDialogShowsTheNotesBeforeOkGivesThemToTheSlots();
     void cancellingTheScaleDialogChangesNothing();
+    void aFoldBackNoteTooCloseAboveTheLowestIsRefusedAsOnTheCommandLine();
+    void aShortMappingOfColoursGivesTonesByColourAndIsRefusedBySlot();
+    void colorsPastTheFifteenthGoIntoFurtherMidiFiles();
+    void theMidiFileHasTheKeySignatureOfTheScaleWhileTheSlotsKeepItsNotes();
     void aMappingSavedFromOnePictureGivesTheSharedColoursOfAnotherTheirTones();
     void aDamagedMappingIsRefusedWithItsLineAndChangesNothing();
     void stemsAreWrittenForTheConvertedSoundOnly();
     void theMidiFileHasATrackPerColour();
+    void anOpenedSoundHasNoPictureToExport();
+    void theStemsFolderIsCheckedBeforeTheDialogCloses_data();
+    void theStemsFolderIsCheckedBeforeTheDialogCloses();
+    void theScaleDialogsAcceleratorsFocusTheirBoxes_data();
+    void theScaleDialogsAcceleratorsFocusTheirBoxes();
     void theSaveDialogWritesFlacByItsName();
 
 private:
@@ -176,6 +186,99 @@ void MusicToolsTest::cancellingTheScaleDialogChangesNothing()
     QCOMPARE(one.readAll(), other.readAll());
 }
 
+void MusicToolsTest::aFoldBackNoteTooCloseAboveTheLowestIsRefusedAsOnTheCommandLine()
+{
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    TMessageCapture messages;
+    bool stayedOpen = false;
+    QStringList afterwards;
+    WhenModal<TScaleForm>([&](TScaleForm* dialog) {
+        Child<QComboBox>(dialog, "LowestNoteComboBox")->setCurrentText(QStringLiteral("C"));
+        Child<QSpinBox>(dialog, "LowestOctaveSpinBox")->setValue(4);
+        QTest::mouseClick(Child<QCheckBox>(dialog, "HighestCheckBox"), Qt::LeftButton);
+        Child<QComboBox>(dialog, "HighestNoteComboBox")->setCurrentText(QStringLiteral("F"));
+        Child<QSpinBox>(dialog, "HighestOctaveSpinBox")->setValue(4);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkButton"), Qt::LeftButton);
+        stayedOpen = dialog->isVisible();
+        Child<QComboBox>(dialog, "HighestNoteComboBox")->setCurrentText(QStringLiteral("B"));
+        afterwards = ItemsOf(Child<QListWidget>(dialog, "NotesListBox"));
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkButton"), Qt::LeftButton);
+    });
+    Trigger("ScaleAction");
+    QVERIFY(stayedOpen);
+    QCOMPARE(messages.Texts(), QStringList{QStringLiteral(
+        "The fold-back note F4 lies less than 11 semitones above the lowest note C4, so notes folding back below it "
+        "would fall below the lowest note; give the fold-back note B4 or higher.")});
+    QCOMPARE(afterwards.mid(6, 2), (QStringList{"6: B4", "7: C4"}));
+}
+
+void MusicToolsTest::aShortMappingOfColoursGivesTonesByColourAndIsRefusedBySlot()
+{
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    const QString shortMapping = PathOf(QStringLiteral("short.toml"));
+    QFile file(shortMapping);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kind = \"sonopix tone mapping\"\nversion = 1\n[colors]\n\"#00FF00\" = \"Bb3\"\n");
+    file.close();
+    TMessageCapture messages;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, shortMapping); });
+    Trigger("LoadMappingAction");
+    QCOMPARE(messages.Texts(), QStringList{shortMapping + QStringLiteral(": holds colours and their tones only; load it by colour.")});
+
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, shortMapping); });
+    Trigger("LoadMappingByColourAction");
+    const QString saved = PathOf(QStringLiteral("saved.toml"));
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, saved); });
+    Trigger("SaveMappingAction");
+    QFile savedFile(saved);
+    QVERIFY(savedFile.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(savedFile.readAll());
+    QVERIFY2(text.contains(QStringLiteral("color = \"#00FF00\"\nnote = \"A#3\"")), qPrintable(text));
+    QCOMPARE(messages.Texts().size(), 1);
+}
+
+void MusicToolsTest::colorsPastTheFifteenthGoIntoFurtherMidiFiles()
+{
+    std::vector<TColor> colours;
+    for (int i = 1; i <= 17; ++i)
+        colours.push_back(MakeColor(i * 10, 0, 0));
+    OpenBands(QStringLiteral("many.bmp"), colours);
+    TMessageCapture messages;
+    const QString path = PathOf(QStringLiteral("many.mid"));
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, path); });
+    Trigger("ExportMidiAction");
+    QFile first(path), second(PathOf(QStringLiteral("many-2.mid")));
+    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll().count("MTrk"), 16);
+    const QByteArray further = second.readAll();
+    QCOMPARE(further.count("MTrk"), 3);
+    QVERIFY(further.contains("15 F#7 #A00000") && further.contains("16 C8 #AA0000"));
+    QCOMPARE(messages.Texts(), QStringList{QStringLiteral("General MIDI plays 15 colours to a file; the colours past the "
+                                                          "first 15 are in ") + second.fileName() + "."});
+}
+
+void MusicToolsTest::theMidiFileHasTheKeySignatureOfTheScaleWhileTheSlotsKeepItsNotes()
+{
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    int exports = 0;
+    const auto exported = [this, &exports] {
+        const QString path = PathOf(QStringLiteral("bands-%1.mid").arg(++exports));
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, path); });
+        Trigger("ExportMidiAction");
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray dMajor("\xFF\x59\x02\x02\x00", 5); // two sharps, major
+    QVERIFY(!exported().contains("\xFF\x59"));
+    ChooseScale(2, QStringLiteral("major"), 2, 4);
+    QVERIFY(exported().contains(dMajor));
+    auto* noteStep = m_pProgram->Find<QLineEdit>("NoteStepEdit");
+    noteStep->setFocus();
+    noteStep->selectAll();
+    QTest::keyClicks(noteStep, QStringLiteral("1"));
+    QVERIFY(!exported().contains("\xFF\x59"));
+}
+
 void MusicToolsTest::aMappingSavedFromOnePictureGivesTheSharedColoursOfAnotherTheirTones()
 {
     OpenBands(QStringLiteral("first.bmp"), {kRed, kGreen, kBlueColour});
@@ -282,6 +385,107 @@ void MusicToolsTest::theMidiFileHasATrackPerColour()
     QVERIFY(bytes.startsWith(QByteArray("MThd\0\0\0\6\0\1\0\3", 12)));
     QCOMPARE(bytes.count("MTrk"), 3);
     QVERIFY(bytes.contains("#FF0000") && bytes.contains("#00FF00"));
+}
+
+// Save stems after Open sound once reached for the missing picture's pixels and crashed.
+void MusicToolsTest::anOpenedSoundHasNoPictureToExport()
+{
+    auto* stems = m_pProgram->Find<QAction>("SaveStemsAction");
+    auto* midi = m_pProgram->Find<QAction>("ExportMidiAction");
+    QVERIFY(!stems->isEnabled() && !midi->isEnabled());
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    QVERIFY(stems->isEnabled() && midi->isEnabled());
+    m_pProgram->Convert();
+    const QString sound = PathOf(QStringLiteral("bands.wav"));
+    m_pProgram->Save(sound);
+    QVERIFY(m_pProgram->Form().OpenFile(sound));
+    QVERIFY(!stems->isEnabled() && !midi->isEnabled());
+
+    TMessageCapture messages;
+    auto* tools = m_pProgram->Form().findChild<TMusicTools*>();
+    const QString folder = PathOf(QStringLiteral("stems"));
+    QVERIFY(QDir().mkdir(folder));
+    WhenModal<TStemsForm>([&](TStemsForm* dialog) {
+        Child<QLineEdit>(dialog, "FolderEdit")->setText(folder);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkButton"), Qt::LeftButton);
+    });
+    tools->SaveStems();
+    tools->ExportMidi();
+    QCOMPARE(messages.Texts(), (QStringList{QStringLiteral("Open a picture and convert it first."),
+                                            QStringLiteral("Open a picture first.")}));
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+void MusicToolsTest::theStemsFolderIsCheckedBeforeTheDialogCloses_data()
+{
+    QTest::addColumn<QString>("folder"); // in the test's folder; "" stays empty
+    QTest::addColumn<int>("answer");     // to the question whether to make it
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("an empty folder is refused") << QString() << 0
+                                                << QStringLiteral("Type or browse for the folder that the stems go into.") << false;
+    QTest::newRow("a file is no folder") << QStringLiteral("bands.bmp") << 0 << QStringLiteral(" is a file, not a folder.") << false;
+    QTest::newRow("a missing folder, not made") << QStringLiteral("new/stems") << IDNO
+                                                << QStringLiteral(" does not exist.\nMake it?") << false;
+    QTest::newRow("a missing folder, made") << QStringLiteral("new/stems") << IDYES
+                                            << QStringLiteral(" does not exist.\nMake it?") << true;
+}
+
+void MusicToolsTest::theStemsFolderIsCheckedBeforeTheDialogCloses()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    m_pProgram->Convert();
+    const QString path = folder.isEmpty() ? QString() : PathOf(folder);
+    TMessageCapture messages;
+    if (answer)
+        messages.Answer(answer);
+    bool stayedOpen = false;
+    WhenModal<TStemsForm>([&](TStemsForm* dialog) {
+        Child<QLineEdit>(dialog, "FolderEdit")->setText(path);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkButton"), Qt::LeftButton);
+        stayedOpen = dialog->isVisible();
+        if (stayedOpen)
+            dialog->reject();
+    });
+    Trigger("SaveStemsAction");
+    QVERIFY(!messages.Texts().isEmpty());
+    QVERIFY2(messages.Texts().front().endsWith(message), qPrintable(messages.Texts().front()));
+    QCOMPARE(stayedOpen, !written);
+    QCOMPARE(QDir(PathOf(QStringLiteral("new/stems"))).entryList(QDir::Files).size(), written ? 2 : 0);
+}
+
+// Alt+L once changed the Key box: the lowest note's label had a row of two boxes as its buddy.
+void MusicToolsTest::theScaleDialogsAcceleratorsFocusTheirBoxes_data()
+{
+    QTest::addColumn<char>("key");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("Alt+K: the key") << 'K' << QStringLiteral("KeyComboBox");
+    QTest::newRow("Alt+S: the scale") << 'S' << QStringLiteral("KindComboBox");
+    QTest::newRow("Alt+L: the lowest note") << 'L' << QStringLiteral("LowestNoteComboBox");
+    QTest::newRow("Alt+O: the slots' notes") << 'O' << QStringLiteral("NotesListBox");
+}
+
+void MusicToolsTest::theScaleDialogsAcceleratorsFocusTheirBoxes()
+{
+    QFETCH(char, key);
+    QFETCH(QString, box);
+    QString focused;
+    int keyIndex = -1;
+    WhenModal<TScaleForm>([&](TScaleForm* dialog) {
+        QTest::keyClick(dialog, key, Qt::AltModifier);
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        keyIndex = Child<QComboBox>(dialog, "KeyComboBox")->currentIndex();
+        dialog->reject();
+    });
+    Trigger("ScaleAction");
+    QCOMPARE(focused, box);
+    QCOMPARE(keyIndex, 0);
 }
 
 void MusicToolsTest::theSaveDialogWritesFlacByItsName()

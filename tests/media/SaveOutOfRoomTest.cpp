@@ -66,7 +66,7 @@ TEST_F(SaveOutOfRoom, ASoundThatDoesNotFitKeepsTheEarlierFileAndSaysItCouldNotWr
         }
         ExpectEarlierFile(path);
         EXPECT_THAT(m_Folder.Entries(), ElementsAre("take.wav"));
-        EXPECT_THAT(messages.Texts(), ElementsAre("Can not write " + path));
+        EXPECT_THAT(messages.Texts(), ElementsAre("Can not write " + path + ": File too large"));
     }
 
     TMessageTexts messages;

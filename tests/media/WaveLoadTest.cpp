@@ -100,12 +100,18 @@ TEST_F(WaveLoad, ReadsEightAndSixteenBitFilesAsSixteenBitMono)
         {"8-bit, four channels: the first", Pcm(4, 8000, 8, Bytes({0x7f, 0x00, 0x00, 0x00})), 0, {-256}, 8000},
         {"data before the format", Riff(Chunk("data", Samples16({5, 6})) + Chunk("fmt ", FmtBody(1, 44100, 16))), 0,
          {5, 6}, 44100},
-        {"data size past the end of the file: the rest is silent",
-         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + ChunkClaiming("data", 12, Samples16({4, 5}))), 0,
-         {4, 5, 0, 0, 0, 0}, 44100},
-        {"a frame cut short by the end of the file stays silent",
-         Riff(Chunk("fmt ", FmtBody(2, 44100, 16)) + ChunkClaiming("data", 8, Samples16({1, 2, 3}))), 1, {2, 0},
+        {"data size past the end of the file: what the file holds",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + ChunkClaiming("data", 12, Samples16({4, 5}))), 0, {4, 5}, 44100},
+        {"data size as sox leaves it writing to a pipe: what the file holds",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + ChunkClaiming("data", 0x7FFFF000, Samples16({4, 5}))), 0, {4, 5},
          44100},
+        {"a frame cut short by the end of the file is left out",
+         Riff(Chunk("fmt ", FmtBody(2, 44100, 16)) + ChunkClaiming("data", 8, Samples16({1, 2, 3}))), 1, {2}, 44100},
+        {"an empty data chunk before a LIST chunk: no samples",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + Chunk("data", "") + Chunk("LIST", "INFOISFT" + Le32(4) + "sox")),
+         0, {}, 44100},
+        {"an empty data chunk at the end of the file: no samples", Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + Chunk("data", "")), 0,
+         {}, 44100},
         {"an odd byte after the last sample is ignored", Pcm(1, 44100, 16, Samples16({8, 9}) + Bytes({0x01})), 0, {8, 9},
          44100},
         {"data after a JUNK chunk of 8140 bytes",
@@ -155,56 +161,68 @@ TEST_F(WaveLoad, ReadsEightAndSixteenBitFilesAsSixteenBitMono)
     }
 }
 
-TEST_F(WaveLoad, RefusesBadFilesWithAMessageAndKeepsTheSound)
+TEST_F(WaveLoad, RefusesBadFilesWithTheReasonAndKeepsTheSound)
 {
     struct Case {
         const char* name;
         std::string bytes;
-        std::string message; // "load" stands for "Can not load " and the file name
+        std::string message; // "Can not load bad.wav: " stands before a reason in lower case
     };
     const std::string fmt16 = Chunk("fmt ", FmtBody(1, 44100, 16));
-    const std::string load = "load";
-    const std::string strange = "Strange kind of data!";
+    const std::string noWav = "it is no WAV file (it does not start with a RIFF WAVE header)";
+    const std::string noData = "it has no data chunk";
+    const std::string cut = "the file ends inside a chunk, before the data chunk";
+    const std::string notPcm = "Strange kind of data! The samples are ";
     const Case cases[] = {
-        {"an empty file", "", load},
-        {"four bytes", "RIFF", load},
-        {"RIFF with no WAVE", "RIFF" + Le32(4), load},
-        {"no data tag", Riff(fmt16), load},
-        {"no format tag", Riff(Chunk("data", Samples16({1}))), load},
-        {"data size 0", Riff(fmt16 + Chunk("data", "")), load},
-        {"data size 2^31", Riff(fmt16 + ChunkClaiming("data", 0x80000000, Samples16({1}))), load},
-        {"a RIFF form of another kind", "RIFF" + Le32(0) + "AVI " + fmt16 + Chunk("data", Samples16({7})), load},
-        {"chunks without the RIFF header", "WAVE" + fmt16 + Chunk("data", Samples16({7})), load},
-        {"the tags only inside another chunk", Riff(Chunk("LIST", fmt16 + Chunk("data", Samples16({7})))), load},
+        {"an empty file", "", "the file is empty"},
+        {"four bytes", "RIFF", noWav},
+        {"RIFF with no WAVE", "RIFF" + Le32(4), noWav},
+        {"no data tag", Riff(fmt16), noData},
+        {"no format tag", Riff(Chunk("data", Samples16({1}))), "it has no format chunk"},
+        {"a RIFF form of another kind", "RIFF" + Le32(0) + "AVI " + fmt16 + Chunk("data", Samples16({7})), noWav},
+        {"chunks without the RIFF header", "WAVE" + fmt16 + Chunk("data", Samples16({7})), noWav},
+        {"the tags only inside another chunk", Riff(Chunk("LIST", fmt16 + Chunk("data", Samples16({7})))),
+         "it has neither a format nor a data chunk"},
         {"a chunk that runs past the end of the file hides the data",
-         Riff(fmt16 + ChunkClaiming("JUNK", 100, "") + Chunk("data", Samples16({7}))), load},
+         Riff(fmt16 + ChunkClaiming("JUNK", 100, "") + Chunk("data", Samples16({7}))), cut},
         {"a format chunk claiming 4 GiB hides the data",
-         Riff(ChunkClaiming("fmt ", 0xFFFFFFFF, FmtBody(1, 44100, 16)) + Chunk("data", Samples16({7}))), load},
-        {"24-bit samples", Pcm(1, 44100, 24, std::string(6, '\1')), strange},
-        {"4-bit samples", Pcm(1, 44100, 4, std::string(6, '\1')), strange},
-        {"0 channels", Pcm(0, 44100, 16, Samples16({1, 2})), strange},
-        {"3 channels of 16 bits", Pcm(3, 44100, 16, Samples16({1, 2, 3})), strange},
-        {"a format chunk with a 2-byte body", Riff(Chunk("fmt ", Le16(1)) + Chunk("data", Samples16({1, 2}))), strange},
-        {"A-law", WithFormat(FormatBody(6, 1, 1, 8), "abcd"), strange},
-        {"mu-law", WithFormat(FormatBody(7, 1, 1, 8), "abcd"), strange},
-        {"ADPCM", WithFormat(FormatBody(2, 1, 256, 4), std::string(256, 'a')), strange},
-        {"16-bit floating point", WithFormat(FormatBody(3, 1, 2, 16), "abcd"), strange},
-        {"the extensible form of floating point", WithFormat(ExtensibleBody(1, 16, 16, kFloatGuid), "abcd"), strange},
+         Riff(ChunkClaiming("fmt ", 0xFFFFFFFF, FmtBody(1, 44100, 16)) + Chunk("data", Samples16({7}))), cut},
+        {"24-bit samples", Pcm(1, 44100, 24, std::string(6, '\1')),
+         "Strange kind of data! The samples have 24 bits; 8 and 9 to 16 bits load."},
+        {"4-bit samples", Pcm(1, 44100, 4, std::string(6, '\1')),
+         "Strange kind of data! The samples have 4 bits; 8 and 9 to 16 bits load."},
+        {"0 channels", Pcm(0, 44100, 16, Samples16({1, 2})), "Strange kind of data! The file has 0 channels."},
+        {"3 channels of 16 bits", Pcm(3, 44100, 16, Samples16({1, 2, 3})),
+         "Strange kind of data! 3 channels of 16 bits are more than loads: at most 2 of 16 bits or 4 of 8 bits."},
+        {"a format chunk with a 2-byte body", Riff(Chunk("fmt ", Le16(1)) + Chunk("data", Samples16({1, 2}))),
+         "Strange kind of data! The format chunk holds 2 bytes, too few to describe the samples."},
+        {"A-law", WithFormat(FormatBody(6, 1, 1, 8), "abcd"), notPcm + "A-law, not integer PCM."},
+        {"mu-law", WithFormat(FormatBody(7, 1, 1, 8), "abcd"), notPcm + "mu-law, not integer PCM."},
+        {"ADPCM", WithFormat(FormatBody(2, 1, 256, 4), std::string(256, 'a')), notPcm + "ADPCM, not integer PCM."},
+        {"16-bit floating point", WithFormat(FormatBody(3, 1, 2, 16), "abcd"), notPcm + "floating point, not integer PCM."},
+        {"the extensible form of floating point", WithFormat(ExtensibleBody(1, 16, 16, kFloatGuid), "abcd"),
+         "Strange kind of data! The extensible format's subformat is no integer PCM."},
         {"the extensible form cut before its subformat",
-         WithFormat(ExtensibleBody(1, 16, 16, kPcmGuid).substr(0, 24), "abcd"), strange},
-        {"16-bit mono with a block align of 4", WithFormat(FormatBody(1, 1, 4, 16), "abcd"), strange},
-        {"8-bit stereo with a block align of 0", WithFormat(FormatBody(1, 2, 0, 8), "abcd"), strange},
-        {"12-bit samples claimed in one byte", WithFormat(FormatBody(1, 1, 1, 12), "abcd"), strange},
-        {"7-bit samples", WithFormat(FormatBody(1, 1, 1, 7), "abcd"), strange},
+         WithFormat(ExtensibleBody(1, 16, 16, kPcmGuid).substr(0, 24), "abcd"),
+         "Strange kind of data! The extensible format's subformat is no integer PCM."},
+        {"16-bit mono with a block align of 4", WithFormat(FormatBody(1, 1, 4, 16), "abcd"),
+         "Strange kind of data! The block align is 4, but a frame of 1 channel of 16 bits takes 2 bytes."},
+        {"8-bit stereo with a block align of 0", WithFormat(FormatBody(1, 2, 0, 8), "abcd"),
+         "Strange kind of data! The block align is 0, but a frame of 2 channels of 8 bits takes 2 bytes."},
+        {"12-bit samples claimed in one byte", WithFormat(FormatBody(1, 1, 1, 12), "abcd"),
+         "Strange kind of data! The block align is 1, but a frame of 1 channel of 12 bits takes 2 bytes."},
+        {"7-bit samples", WithFormat(FormatBody(1, 1, 1, 7), "abcd"),
+         "Strange kind of data! The samples have 7 bits; 8 and 9 to 16 bits load."},
+        {"a sample rate of 0", Pcm(1, 0, 16, Samples16({1, 2})), "Strange kind of data! The sample rate is 0."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TMessageLog messages;
         WriteBytes("bad.wav", c.bytes);
         m_Sound.Load("bad.wav");
-        const MessageBoxRequest expected{c.message == load ? "Can not load bad.wav" : c.message, "Error"};
+        const bool strange = c.message.starts_with("Strange");
         ASSERT_EQ(messages.Boxes().size(), 1u);
-        EXPECT_EQ(messages.Boxes()[0].Text, expected.Text);
+        EXPECT_EQ(messages.Boxes()[0].Text, strange ? c.message : "Can not load bad.wav: " + c.message);
         EXPECT_EQ(messages.Boxes()[0].Caption, "Error");
         EXPECT_EQ(messages.Boxes()[0].Owner, MessageBoxOwner::None);
         ExpectTakeUnchanged();
@@ -216,12 +234,13 @@ TEST_F(WaveLoad, AFileThatCannotBeReadCannotBeLoaded)
     std::filesystem::create_directory("folder.wav");
     m_Sound.Load("missing.wav");
     m_Sound.Load("folder.wav");
-    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not load missing.wav", "Can not load folder.wav"));
+    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not load missing.wav: No such file or directory", "Can not load folder.wav: it is a folder"));
     ExpectTakeUnchanged();
 }
 
-TEST_F(WaveLoad, OnlyNamesEndingInWavLoadInAnyLetterCase)
+TEST_F(WaveLoad, OnlyNamesEndingInWavOrWaveLoadInAnyLetterCase)
 {
+    const std::string kNoWav = "it is no WAV file (it does not start with a RIFF WAVE header)";
     struct Case {
         const char* fileName;
         bool goodFile;
@@ -234,9 +253,12 @@ TEST_F(WaveLoad, OnlyNamesEndingInWavLoadInAnyLetterCase)
         {"Song.Wav", true, {}, true},
         {"song.mp3", true, {}, false},
         {"song.aif", true, {}, false},
-        {"none.mp3", false, {"Can not load none.mp3"}, false},
-        {"abc", true, {"Can not load abc"}, false},
-        {".wav", true, {"Can not load .wav"}, false},
+        {"song.wave", true, {}, true},
+        {"SONG.WAVE", true, {}, true},
+        {"none.mp3", false, {"Can not load none.mp3: " + kNoWav}, false},
+        {"none.wave", false, {"Can not load none.wave: " + kNoWav}, false},
+        {"abc", true, {"Can not load abc: the name is too short"}, false},
+        {".wav", true, {"Can not load .wav: the name is too short"}, false},
         {"", false, {}, false},
     };
     for (const Case& c : cases) {
@@ -266,7 +288,7 @@ TEST_F(WaveLoad, AStereoFileAsksForTheChannelFirst)
     WriteBytes(path, Pcm(2, 44100, 24, std::string(12, '\1')));
     m_Sound.Load(path.c_str());
     EXPECT_EQ(right.m_Asked.size(), 2u);
-    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Strange kind of data!"));
+    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Strange kind of data! The samples have 24 bits; 8 and 9 to 16 bits load."));
 }
 
 TEST_F(WaveLoad, ThePresetOrAMissingChooserAnswersWithoutAsking)
@@ -306,17 +328,14 @@ TEST_F(WaveLoad, AnAnswerOtherThanLeftOrRightTakesTheLeftChannel)
     EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(256));
 }
 
-TEST_F(WaveLoad, TheLargestDataSizeLoadsAsSilenceAfterTheSamplesRead)
+TEST_F(WaveLoad, TheLargestDataSizeLoadsWhatTheFileHolds)
 {
-    // 2^31 - 1 bytes of 16-bit stereo frames: 536870911 samples, of which the file holds one.
+    // 2^31 - 1 bytes of 16-bit stereo frames claimed, of which the file holds one: a few bytes
+    // must not load as hours of silence.
     WriteBytes("huge.wav", Riff(Chunk("fmt ", FmtBody(2, 44100, 16)) + ChunkClaiming("data", 0x7FFFFFFF, Samples16({4, 5}))));
     m_Sound.Load("huge.wav");
-    if (!m_Messages.Boxes().empty())
-        GTEST_SKIP() << "no memory for the buffer here: " << m_Messages.Boxes()[0].Text;
-    ASSERT_EQ(m_Sound.SampleCount(), 536870911);
-    EXPECT_EQ(m_Sound.Samples()[0], 4);
-    EXPECT_EQ(m_Sound.Samples()[1], 0);
-    EXPECT_EQ(m_Sound.Samples()[536870910], 0);
+    EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
+    EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(4));
 }
 
 TEST_F(WaveLoad, LeavesTheBufferAloneWhileTheDevicePlaysIt)
@@ -373,6 +392,17 @@ TEST_F(WaveLoad, ScanFindsTheChunksOrReportsZero)
     EXPECT_EQ(ScanWaveFile("missing.wav", format, &offset), 0u);
 }
 
+TEST_F(WaveLoad, ASavedSoundOfNoSamplesLoadsBackAsAnEmptySound)
+{
+    m_Sound.SetSamples({});
+    ASSERT_TRUE(m_Sound.Save("empty.wav"));
+    m_Sound.SetSamples(kTake);
+    m_Sound.Load("empty.wav");
+    EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
+    EXPECT_EQ(m_Sound.SampleCount(), 0);
+    EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(44100));
+}
+
 TEST_F(WaveLoad, ASavedSoundLoadsBackTheSame)
 {
     std::vector<float> floats;
@@ -403,6 +433,12 @@ TEST_F(WaveLoad, FilesMadeBySoxLoadAsSoxReadsThem)
         GTEST_SKIP() << "sox is missing";
     ASSERT_EQ(std::system("sox -n -r 11025 -b 8 -c 1 low.wav synth 0.1 sine 440"), 0);
     ASSERT_EQ(std::system("sox -n -r 8000 -b 16 -c 2 two.wav synth 0.05 sine 440 sine 1000"), 0);
+    // Big-endian RIFX, and a file written to a pipe, whose data size sox leaves at 0x7FFFF000.
+    ASSERT_EQ(std::system("sox -n -B -r 8000 -b 16 -c 2 big.wav synth 0.05 sine 440 sine 1000"), 0);
+    ASSERT_EQ(std::system("sox -n -B -r 22050 -b 8 -c 1 bigLow.wav synth 0.05 sine 440"), 0);
+    ASSERT_EQ(std::system("sox -n -r 8000 -b 16 -c 1 -t wav - synth 0.1 sine 440 | cat > piped.wav"), 0);
+    ASSERT_EQ(ReadBytes("big.wav").substr(0, 4), "RIFX");
+    ASSERT_EQ(U32At(ReadBytes("piped.wav"), 40), 0x7FFFF000u);
     struct Case {
         const char* file;
         int answer;
@@ -413,6 +449,10 @@ TEST_F(WaveLoad, FilesMadeBySoxLoadAsSoxReadsThem)
         {"low.wav", 0, "sox low.wav -t raw -e signed -b 16 -", 11025},
         {"two.wav", 0, "sox two.wav -t raw - remix 1", 8000},
         {"two.wav", 1, "sox two.wav -t raw - remix 2", 8000},
+        {"big.wav", 0, "sox big.wav -t raw -e signed -b 16 -L - remix 1", 8000},
+        {"big.wav", 1, "sox big.wav -t raw -e signed -b 16 -L - remix 2", 8000},
+        {"bigLow.wav", 0, "sox bigLow.wav -t raw -e signed -b 16 -L -", 22050},
+        {"piped.wav", 0, "sox piped.wav -t raw -", 8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soxReading);
@@ -460,6 +500,8 @@ TEST_F(WaveLoad, FilesMadeByFfmpegLoadAsFfmpegReadsThem)
         {"a JUNK chunk kept for a 64-bit header", make + "-rf64 auto take.wav",
          [](const std::string& b) { return b.compare(12, 4, "JUNK") == 0; }},
         {"8-bit", make + "-c:a pcm_u8 take.wav", [](const std::string& b) { return U16At(b, 34) == 8; }},
+        {"RF64, its sizes in the ds64 chunk", make + "-rf64 always take.wav",
+         [](const std::string& b) { return b.compare(0, 4, "RF64") == 0 && b.compare(12, 4, "ds64") == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,7 +559,8 @@ TEST_F(WaveLoad, CompandedAndFloatingPointFilesAreStrangeKindsOfData)
         ASSERT_EQ(std::system(c.command.c_str()), 0);
         ASSERT_EQ(U16At(ReadBytes("take.wav"), 20), c.formatTag);
         m_Sound.Load("take.wav");
-        EXPECT_THAT(messages.Texts(), ElementsAre("Strange kind of data!"));
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_THAT(messages.Texts()[0], testing::StartsWith("Strange kind of data! The "));
         ExpectTakeUnchanged();
     }
 }

@@ -121,14 +121,23 @@ TEST_F(WaveSave, AFileThatCannotBeCreatedIsReported)
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(m_Dir.Path());
     std::filesystem::create_directory("folder");
-    const std::string names[] = {m_Dir / "missing-folder/out.wav", "", "folder", "folder/"};
-    for (const std::string& name : names) {
+    struct Case {
+        std::string name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {m_Dir / "missing-folder/out.wav", "No such file or directory"},
+        {"", "No such file or directory"},
+        {"folder", "Is a directory"},
+        {"folder/", "Is a directory"},
+    };
+    for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
         TMessageLog messages;
         EXPECT_FALSE(m_Sound.Save(name.c_str()));
         ASSERT_EQ(messages.Boxes().size(), 1u);
         const MessageBoxRequest& box = messages.Boxes()[0];
-        EXPECT_EQ(box.Text, "Can not create " + name);
+        EXPECT_EQ(box.Text, "Can not create " + name + ": " + reason);
         EXPECT_EQ(box.Caption, "Error");
         EXPECT_EQ(box.Buttons, MessageBoxButtons::Ok);
         EXPECT_EQ(box.Owner, MessageBoxOwner::Application);
@@ -142,7 +151,7 @@ TEST_F(WaveSave, AFullDiskIsReportedAsAWriteError)
 {
     m_Sound.SetSamples(Ramp(70000));
     EXPECT_FALSE(m_Sound.Save("/dev/full"));
-    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not write /dev/full"));
+    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not write /dev/full: No space left on device"));
     EXPECT_EQ(m_Messages.Boxes()[0].Owner, MessageBoxOwner::Application);
 }
 
@@ -186,7 +195,7 @@ TEST_F(WaveSave, AFailedWriteLeavesThePreviousFileAndNoTemporary)
     }
     EXPECT_EQ(ReadBytes(path), "the previous take");
     EXPECT_THAT(m_Dir.Entries(), ElementsAre("keep.wav"));
-    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not write " + path));
+    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not write " + path + ": File too large"));
 }
 
 TEST_F(WaveSave, ReplacesAnExistingFileAndKeepsItsPermissions)
