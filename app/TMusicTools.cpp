@@ -5,7 +5,7 @@
 #include "TStemsForm.h"
 #include "music/ToneMappingFile.h"
 #include "media/PictureSignal.h"
-#include "media/WaveSignal.h"
+#include "document/Document.h"
 #include "core/WholeFileSave.h"
 #include "music/MidiScore.h"
 #include "music/StemFiles.h"
@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -38,8 +39,8 @@ std::string PathOf(const QString& path)
 
 } // namespace
 
-TMusicTools::TMusicTools(QWidget* window, TMusicContext context)
-    : QObject(window), m_pWindow(window), m_Context(std::move(context))
+TMusicTools::TMusicTools(QWidget* window, Document& document)
+    : QObject(window), m_pWindow(window), m_Document(document)
 {
     ScaleAction = MakeAction("ScaleAction", QStringLiteral("&Scale…"), [this] { ChooseScale(); });
     LoadMappingAction = MakeAction("LoadMappingAction", QStringLiteral("&Load mapping…"), [this] { LoadMapping(false); });
@@ -89,8 +90,7 @@ void TMusicTools::ChooseScale()
     if (m_pScaleForm->exec() != QDialog::Accepted)
         return;
     const ScaleChoice choice = m_pScaleForm->Choice();
-    AssignScale(choice.Notes, choice.LowestNote, choice.HighestNote, m_Context.Table().Tones.data(), kColorTableSize);
-    m_Context.TonesChanged();
+    m_Document.AssignScale(choice.Notes, choice.LowestNote, choice.HighestNote);
 }
 
 void TMusicTools::LoadMapping(bool byColour)
@@ -103,30 +103,29 @@ void TMusicTools::LoadMapping(bool byColour)
         ShowError(read.Error);
         return;
     }
-    ColorTable& table = m_Context.Table();
-    if (!byColour) {
-        ApplyBySlot(*read.Mapping, table);
-    } else if (ApplyByColor(*read.Mapping, table) == 0) {
+    if (m_Document.ApplyMapping(*read.Mapping, byColour) == 0)
         ShowInformation("None of the picture's colours is in the mapping; the tones stay as they were.");
-        return;
-    }
-    m_Context.TonesChanged();
 }
 
 void TMusicTools::SaveMapping()
 {
-    m_pMappingSaveDialog->selectFile(m_Context.PictureName());
+    m_pMappingSaveDialog->selectFile(PictureName());
     QString path;
     if (!SelectFile(m_pMappingSaveDialog, path))
         return;
-    if (std::optional<std::string> error = ToneMappingFile::Save(MappingOf(m_Context.Table()), PathOf(path)))
+    if (std::optional<std::string> error = ToneMappingFile::Save(MappingOf(m_Document.GetTable()), PathOf(path)))
         ShowError(*error);
 }
 
-WaveSignal* TMusicTools::ConvertedSound()
+QString TMusicTools::PictureName() const
 {
-    WaveSignal* sound = m_Context.Sound();
-    if (!m_Context.Picture() || !sound || !sound->HasFormat()) {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_Document.GetPath()))).completeBaseName();
+}
+
+const Sound* TMusicTools::ConvertedSound()
+{
+    const Sound* sound = m_Document.GetSound();
+    if (!m_Document.HasPicture() || !sound) {
         ShowInformation("Convert the picture first.");
         return nullptr;
     }
@@ -135,17 +134,18 @@ WaveSignal* TMusicTools::ConvertedSound()
 
 void TMusicTools::SaveStems()
 {
-    WaveSignal* sound = ConvertedSound();
+    const Sound* sound = ConvertedSound();
     if (!sound || m_pStemsForm->exec() != QDialog::Accepted)
         return;
     StemRequest request;
     request.Folder = PathOf(m_pStemsForm->Folder());
-    request.Name = PathOf(m_Context.PictureName());
+    request.Name = PathOf(PictureName());
     request.Float = m_pStemsForm->Float();
-    PictureSignal* picture = m_Context.Picture();
-    const StemReport report = ::SaveStems(request, picture->GetBitmap()->Canvas(), picture->GetWidth(),
-                                          picture->GetHeight(), m_Context.Table(), m_Context.DurationS(),
-                                          m_Context.RangeDb(), *sound);
+    PictureSignal& picture = *m_Document.GetPicture();
+    const ConversionSettings& settings = m_Document.GetSettings();
+    const StemReport report = ::SaveStems(request, picture.GetBitmap()->Canvas(), picture.GetWidth(),
+                                          picture.GetHeight(), m_Document.GetTable(), settings.DurationS,
+                                          settings.RangeDb, *sound);
     if (report.Error)
         ShowError(*report.Error);
     else
@@ -154,18 +154,19 @@ void TMusicTools::SaveStems()
 
 void TMusicTools::ExportMidi()
 {
-    PictureSignal* picture = m_Context.Picture();
+    PictureSignal* picture = m_Document.GetPicture();
     if (!picture || !picture->GetBitmap()) {
         ShowInformation("Open a picture first.");
         return;
     }
-    m_pMidiDialog->selectFile(m_Context.PictureName());
+    m_pMidiDialog->selectFile(PictureName());
     QString path;
     if (!SelectFile(m_pMidiDialog, path))
         return;
+    const ConversionSettings& settings = m_Document.GetSettings();
     const MidiScoreResult score =
-        MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Context.Table(),
-                      m_Context.DurationS(), m_Context.RangeDb(), PathOf(m_Context.PictureName()));
+        MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Document.GetTable(),
+                      settings.DurationS, settings.RangeDb, PathOf(PictureName()));
     if (!score.Ok) {
         ShowError(score.Error);
         return;

@@ -6,7 +6,6 @@
 #include "audio/PlayableWaveSignal.h"
 #include "core/AtomicFile.h"
 #include "core/TBitmap.h"
-#include "core/TCanvas.h"
 #include "core/WholeFileSave.h"
 #include "formats/soundfile/SoundFileEncoder.h"
 #include "formats/soundfile/SoundFileSave.h"
@@ -14,36 +13,12 @@
 #include "music/StemFiles.h"
 #include "music/ToneMappingFile.h"
 #include "media/PictureSignal.h"
-#include "media/WaveSignal.h"
-#include "palette/census/ColorCensus.h"
-#include "platform/MessageBox.h"
 
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 namespace {
-
-// Collects the texts of the message boxes shown while it lives, instead of printing them.
-class MessageCapture {
-public:
-    MessageCapture()
-    {
-        m_Previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            m_Texts += (m_Texts.empty() ? "" : "; ") + request.Text;
-            return IDOK;
-        });
-    }
-    ~MessageCapture() { SetMessageBoxHandler(m_Previous); }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    const std::string& Texts() const { return m_Texts; }
-
-private:
-    MessageBoxHandler m_Previous;
-    std::string m_Texts;
-};
 
 // The sound's own messages name the temporary file; the user knows the final one.
 // Why the sound cannot be saved at path, found before anything is written; nothing when it can.
@@ -98,19 +73,17 @@ std::optional<std::string> ConvertJob::PreparePicture()
             return read.Error;
         mapping = read.Mapping;
     }
-    m_pPicture = std::make_unique<PictureSignal>(nullptr);
-    if (std::optional<std::string> error = OpenPicture(m_Options.PicturePath, *m_pPicture))
+    m_Document.UseReferenceForms(m_Options.ReferencePaths);
+    m_Document.SetSettings({m_Options.DurationS, m_Options.RangeDb, m_Options.Downgrade});
+    if (std::optional<std::string> error = OpenPicture(m_Options.PicturePath, m_Document))
         return error;
-    const auto countColors = m_Options.ReferencePaths ? CountColorsReference : CountColors;
-    m_Caption = countColors(m_Options.PicturePath, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
-                            m_pPicture->GetHeight(), m_Options.Downgrade, m_Table);
-    ApplyTableSettings(m_Options, m_Table, mapping ? &*mapping : nullptr);
+    m_Document.EditTones([&](ColorTable& table) { ApplyTableSettings(m_Options, table, mapping ? &*mapping : nullptr); });
     return std::nullopt;
 }
 
 int ConvertJob::ColumnCount() const
 {
-    return m_pPicture ? m_pPicture->GetWidth() : 0;
+    return m_Document.HasPicture() ? m_Document.GetPicture()->GetWidth() : 0;
 }
 
 std::optional<std::string> ConvertJob::CheckOutput() const
@@ -132,75 +105,54 @@ std::optional<std::string> ConvertJob::CheckOutput() const
 
 ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
 {
-    ConversionReport report;
-    const auto convertPicture = m_Options.ReferencePaths ? ConvertPictureReference : ConvertPicture;
-    ConversionResult result = convertPicture(m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
-                                             m_pPicture->GetHeight(), m_Table, m_Options.DurationS,
-                                             m_Options.RangeDb, callbacks);
-    if (!result.Ok) {
-        report.Error = result.Error;
-        return report;
-    }
-    m_pSound = std::make_unique<PlayableWaveSignal>(nullptr);
-    const int count = static_cast<int>(result.Samples.size());
-    if (!m_pSound->SetLength(count)) {
-        report.Error = "not enough memory for a sound of " + std::to_string(count) + " samples";
-        return report;
-    }
-    // A silent sound (all colours disabled, say) keeps its zero samples; it is still a sound.
-    m_pSound->FillFromFloats(result.Samples.data(), static_cast<int>(kSampleRate), 1);
-    report.Ok = true;
-    report.SampleCount = count;
-    report.Stopped = result.Stopped;
-    return report;
+    return m_Document.Convert(callbacks);
 }
 
 std::optional<std::string> ConvertJob::Save()
 {
     const std::string& path = m_Options.OutputPath;
-    if (std::optional<SoundFileKind> kind = EncodedKindForPath(path)) {
-        if (!m_pSound)
-            return "cannot write " + path;
-        SignalDeferral deferral;
-        return SaveSoundFile(path, *kind,
-                             std::span<const short>(m_pSound->Samples(), static_cast<std::size_t>(m_pSound->SampleCount())),
-                             static_cast<int>(kSampleRate));
-    }
     SignalDeferral deferral;
-    if (std::optional<std::string> error = CannotSave(path))
-        return error;
-    MessageCapture messages;
-    if (!m_pSound || !m_pSound->Save(path.c_str()))
-        return messages.Texts().empty() ? "cannot write " + path : messages.Texts();
-    return std::nullopt;
+    // An encoded file is made in memory first, so only a WAV file is probed beforehand.
+    if (!EncodedKindForPath(path)) {
+        if (std::optional<std::string> error = CannotSave(path))
+            return error;
+    }
+    if (!m_Document.GetSound())
+        return "cannot write " + path;
+    return m_Document.SaveSound(path);
 }
 
 std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths)
 {
-    if (!m_pSound)
+    const Sound* sound = m_Document.GetSound();
+    if (!sound)
         return "no sound to split into stems";
     StemRequest request;
     request.Folder = m_Options.StemsFolder;
     request.Name = BaseName(m_Options.PicturePath);
     request.Float = m_Options.FloatStems;
     SignalDeferral deferral;
-    StemReport report = ::SaveStems(request, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
-                                    m_pPicture->GetHeight(), m_Table, m_Options.DurationS, m_Options.RangeDb,
-                                    *m_pSound);
+    PictureSignal& picture = *m_Document.GetPicture();
+    const ConversionSettings& settings = m_Document.GetSettings();
+    StemReport report = ::SaveStems(request, picture.GetBitmap()->Canvas(), picture.GetWidth(), picture.GetHeight(),
+                                    m_Document.GetTable(), settings.DurationS, settings.RangeDb, *sound);
     paths = report.Paths;
     return report.Error;
 }
 
 std::optional<std::string> ConvertJob::SaveMidi(std::string& summary)
 {
-    const MidiScoreResult score =
-        MakeMidiScore(m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(), m_pPicture->GetHeight(), m_Table,
-                      m_Options.DurationS, m_Options.RangeDb, BaseName(m_Options.PicturePath));
+    PictureSignal& picture = *m_Document.GetPicture();
+    const ConversionSettings& settings = m_Document.GetSettings();
+    const ColorTable& table = m_Document.GetTable();
+    const MidiScoreResult score = MakeMidiScore(picture.GetBitmap()->Canvas(), picture.GetWidth(), picture.GetHeight(),
+                                                table, settings.DurationS, settings.RangeDb,
+                                                BaseName(m_Options.PicturePath));
     if (!score.Ok)
         return score.Error;
     summary = std::to_string(score.ColorTracks) + (score.ColorTracks == 1 ? " colour track" : " colour tracks");
     for (int slot : score.LeftOutSlots)
-        summary += "; slot " + std::to_string(slot) + " (" + LabelText(m_Table.Tones[slot], '.') +
+        summary += "; slot " + std::to_string(slot) + " (" + LabelText(table.Tones[slot], '.') +
                    ") is beyond MIDI's notes and left out";
     SignalDeferral deferral;
     return SaveWholeFile(m_Options.MidiPath, score.Bytes.data(), score.Bytes.size());
@@ -209,5 +161,19 @@ std::optional<std::string> ConvertJob::SaveMidi(std::string& summary)
 std::optional<std::string> ConvertJob::SaveMapping()
 {
     SignalDeferral deferral;
-    return ToneMappingFile::Save(MappingOf(m_Table), m_Options.SaveMappingPath);
+    return ToneMappingFile::Save(MappingOf(m_Document.GetTable()), m_Options.SaveMappingPath);
+}
+
+PlayableWaveSignal* ConvertJob::PlayableSound()
+{
+    const Sound* sound = m_Document.GetSound();
+    if (!sound)
+        return nullptr;
+    if (!m_pPlayable) {
+        auto playable = std::make_unique<PlayableWaveSignal>(nullptr);
+        if (!playable->TakeSound(*sound))
+            return nullptr;
+        m_pPlayable = std::move(playable);
+    }
+    return m_pPlayable.get();
 }

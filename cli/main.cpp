@@ -60,7 +60,7 @@ ConversionReport ConvertWithProgress(ConvertJob& job)
         report = job.Convert(callbacks);
         columnsBegun = progress.ColumnsBegun();
     }
-    if (report.Ok && report.Stopped) {
+    if (!report.Error && report.Stopped) {
         std::cerr << kProgramName << ": stopped at column " << columnsBegun << " of " << job.ColumnCount()
                   << "; the rest of the sound is silent\n";
     }
@@ -113,7 +113,8 @@ int ShowPalette(ConvertJob& job, const ConvertOptions& options)
 
 int PlayWritten(ConvertJob& job, int savedExit)
 {
-    const PlaybackReport played = PlayToEnd(*job.Sound());
+    PlayableWaveSignal* sound = job.PlayableSound();
+    const PlaybackReport played = sound ? PlayToEnd(*sound) : PlaybackReport{};
     if (!played.Ok) {
         PrintError("the sound was written but could not be played");
         return kExitFailed;
@@ -131,8 +132,8 @@ int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
         return kExitFailed;
     }
     ConversionReport report = ConvertWithProgress(job);
-    if (!report.Ok) {
-        PrintError(report.Error);
+    if (report.Error) {
+        PrintError(*report.Error);
         return kExitFailed;
     }
     if (std::optional<std::string> error = job.Save()) {

@@ -2,9 +2,7 @@
 
 #include "TChannelChooser.h"
 #include "core/HugePages.h"
-#include "core/ParallelWork.h"
 #include "core/TCanvas.h"
-#include "core/WorkerThreads.h"
 #include "formats/wav/WaveFileLayout.h"
 #include "formats/wav/WaveFileOutput.h"
 #include "formats/wav/WaveFileReader.h"
@@ -23,11 +21,6 @@ namespace {
 
 // The largest data chunk that is loaded, in bytes: its samples must be countable in an int.
 constexpr std::uint32_t kMaxWaveDataSize = 0x7FFFFFFF;
-constexpr float kFullScale = 32767.0f;
-// A thread costs some tens of microseconds to start, what scaling a quarter million samples
-// takes; the threads' runs start on whole cache lines of both buffers.
-constexpr int kFewestSamplesPerThread = 1 << 18;
-constexpr int kSamplesPerGrain = 64;
 // Coordinates are kept far from the int range so that nothing derived from them overflows.
 constexpr double kCoordinateLimit = 1e9;
 
@@ -35,11 +28,6 @@ struct TFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
-
-int PartsFor(int samples)
-{
-    return std::clamp(samples / kFewestSamplesPerThread, 1, WorkerThreads());
-}
 
 // Truncation toward zero of a drawing coordinate; NaN becomes 0.
 int TruncToInt(double v)
@@ -57,20 +45,6 @@ struct TRowScale {
     explicit TRowScale(const TRect& r) : Mid((r.Top + r.Bottom) / 2), Scale((r.Bottom - r.Top) / 65535.0) {}
     int RowOf(int value) const { return TruncToInt(Mid - value * Scale); }
 };
-
-short TruncToSample(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    return static_cast<short>(std::clamp(v, -kFullScale, kFullScale));
-}
-
-short TruncToSample(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return static_cast<short>(std::clamp<double>(v, -kFullScale, kFullScale));
-}
 
 std::string UpperTail(const std::string& name)
 {
@@ -151,65 +125,37 @@ bool WaveSignal::SetLength(int count)
     return m_pSamples != nullptr;
 }
 
-// Long sounds are scanned by several threads, each over a run of its own; the largest and
-// smallest values do not depend on the order in which they are found.
-float WaveSignal::PeakOf(const float* data, int count)
-{
-    const int parts = PartsFor(count);
-    std::vector<std::pair<float, float>> extremes(static_cast<std::size_t>(parts));
-    RunInParallel(parts, [&](int part) {
-        const PartRange range = RangeOfPart(count, part, parts, kSamplesPerGrain);
-        float maximum = 0.0f, minimum = 0.0f;
-        for (long long i = range.First; i < range.End; ++i) {
-            if (data[i] > maximum)
-                maximum = data[i];
-            if (data[i] < minimum)
-                minimum = data[i];
-        }
-        extremes[part] = {maximum, minimum};
-    });
-    float maximum = 0.0f, minimum = 0.0f;
-    for (const auto& [partMaximum, partMinimum] : extremes) {
-        maximum = std::max(maximum, partMaximum);
-        minimum = std::min(minimum, partMinimum);
-    }
-    return std::max(maximum, std::fabs(minimum));
-}
-
 double WaveSignal::FullScaleFactor(const float* data, int count)
 {
-    const float peak = PeakOf(data, count);
-    if (peak == 0.0f)
-        return 0.0;
-    const float scale = kFullScale / peak;
-    return std::isfinite(scale) ? scale : static_cast<double>(kFullScale) / peak;
+    return ::FullScaleFactor(data, count);
 }
 
 bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
 {
     m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
     m_Format.Channels = static_cast<std::uint16_t>(channels);
+    return ScaleToFullRange(data, m_nSamples, m_pSamples.get());
+}
 
-    const float peak = PeakOf(data, m_nSamples);
-    if (peak == 0.0f)
+bool WaveSignal::TakeSound(const Sound& sound)
+{
+    const int count = static_cast<int>(sound.Samples.size());
+    if (!SetLength(count))
         return false;
-    const float scale = kFullScale / peak;
-    // A peak below 32767 / FLT_MAX (about 9.6e-35) makes the single-precision scale
-    // infinite, which would turn the sound into a full-scale square wave; double holds it.
-    const double wideScale = static_cast<double>(kFullScale) / peak;
-    short* samples = m_pSamples.get();
-    const int parts = PartsFor(m_nSamples);
-    RunInParallel(parts, [&](int part) {
-        const PartRange range = RangeOfPart(m_nSamples, part, parts, kSamplesPerGrain);
-        if (std::isfinite(scale)) {
-            for (long long i = range.First; i < range.End; ++i)
-                samples[i] = TruncToSample(data[i] * scale);
-        } else {
-            for (long long i = range.First; i < range.End; ++i)
-                samples[i] = TruncToSample(static_cast<double>(data[i]) * wideScale);
-        }
-    });
+    std::copy(sound.Samples.begin(), sound.Samples.end(), m_pSamples.get());
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(sound.RateHz));
+    m_Format.Channels = static_cast<std::uint16_t>(sound.Channels);
     return true;
+}
+
+Sound WaveSignal::ToSound() const
+{
+    Sound sound;
+    sound.RateHz = static_cast<int>(m_Format.SamplesPerSec);
+    sound.Channels = std::max<int>(m_Format.Channels, 1);
+    if (m_pSamples)
+        sound.Samples.assign(m_pSamples.get(), m_pSamples.get() + m_nSamples);
+    return sound;
 }
 
 void WaveSignal::Draw(TCanvas* canvas)
@@ -321,12 +267,9 @@ void WaveSignal::Load(const char* fileName)
             ShowErrorBox("Can not load " + name);
         return;
     }
-    const std::string tail = UpperTail(name);
-    if (tail != ".WAV") {
-        if (tail == ".MP3")
-            LoadMp3(name, scan.DataOffset, scan.Format, scan.DataSize);
+    // Another kind of file that happens to be laid out as RIFF WAVE is no sound of ours.
+    if (UpperTail(name) != ".WAV")
         return;
-    }
     const int channel = ChannelToLoad(name, scan.Format.Channels);
     const std::optional<TSampleLayout> layout = LayoutOf(scan, channel);
     if (!layout) {
@@ -343,5 +286,3 @@ void WaveSignal::Load(const char* fileName)
     m_Format = MonoPcm16Format(scan.Format.SamplesPerSec);
     ReplaceSamples(std::move(samples), count);
 }
-
-void WaveSignal::LoadMp3(const std::string&, std::int32_t, const TWaveFormat&, std::uint32_t) {}

@@ -4,7 +4,7 @@
 #include "StemSplitter.h"
 #include "formats/soundfile/SoundFileEncoder.h"
 #include "core/AtomicFile.h"
-#include "media/WaveSignal.h"
+#include "media/Sound.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 
@@ -68,14 +68,11 @@ std::optional<std::string> Encode(const std::vector<double>& stem, bool asFloat,
 }
 
 // Whether the sound is the one that these samples make.
-bool IsMixOf(const std::vector<float>& samples, const WaveSignal& mix)
+bool IsMixOf(const std::vector<float>& samples, const Sound& mix)
 {
-    WaveSignal remade(nullptr);
-    const int count = static_cast<int>(samples.size());
-    if (count != mix.SampleCount() || !remade.SetLength(count))
+    if (samples.size() != mix.Samples.size())
         return false;
-    remade.FillFromFloats(samples.data(), static_cast<int>(kSampleRate), 1);
-    return std::equal(remade.Samples(), remade.Samples() + count, mix.Samples());
+    return SoundFromFloats(samples, static_cast<int>(kSampleRate)).Samples == mix.Samples;
 }
 
 std::string WriteError(const std::string& path, const TAtomicFile& output)
@@ -95,7 +92,7 @@ std::string StemFileName(const std::string& name, int slot, int color)
 }
 
 StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
-                     const ColorTable& table, double durationS, double rangeDb, const WaveSignal& mix)
+                     const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
 {
     StemReport report;
     std::error_code folderError;
@@ -112,8 +109,8 @@ StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int widt
         report.Error = "the sound was made with other tones or settings: convert the picture again first";
         return report;
     }
-    const double scale = WaveSignal::FullScaleFactor(whole.Samples.data(), mix.SampleCount());
-    StemSplitter splitter(std::span<const short>(mix.Samples(), static_cast<std::size_t>(mix.SampleCount())), scale,
+    const double scale = FullScaleFactor(whole.Samples.data(), static_cast<int>(mix.Samples.size()));
+    StemSplitter splitter(std::span<const short>(mix.Samples), scale,
                           request.Float ? kFloatGridPerStep : 1);
 
     const std::vector<int> slots = SoundingSlots(ColumnLoudness(canvas, width, height, table, rangeDb), table);

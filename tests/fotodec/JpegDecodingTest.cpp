@@ -123,8 +123,8 @@ TEST_F(JpegDecoding, StrayBytesBeforeAMarkerLeaveThePictureAsDjpegShowsIt)
         const std::optional<Picture> reference = ReadPnm(m_Dir / "reference.pnm");
         ASSERT_TRUE(reference);
         PictureSignal picture(nullptr);
-        picture.Load((m_Dir / "stray.jpg").c_str());
-        EXPECT_EQ(picture.GetLoadError(), "");
+        const std::optional<PictureLoadError> error = picture.Load((m_Dir / "stray.jpg").c_str());
+        EXPECT_FALSE(error) << error->Reason;
         EXPECT_EQ(LargestChannelDifference(PictureOf(*picture.GetBitmap()), *reference), 0);
     }
 }

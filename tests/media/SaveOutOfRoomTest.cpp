@@ -101,7 +101,7 @@ TEST_F(SaveOutOfRoom, APictureThatDoesNotFitKeepsTheEarlierFileAndSaysWhy)
         {
             TFileSizeLimit limit(c.roomBytes);
             try {
-                picture.Save(path.c_str());
+                SaveBitmapFile(*picture.GetBitmap(), path);
             } catch (const ELibraryError& e) {
                 error = e.what();
             }
@@ -115,7 +115,7 @@ TEST_F(SaveOutOfRoom, APictureThatDoesNotFitKeepsTheEarlierFileAndSaysWhy)
 
     {
         TFileSizeLimit limit(kBitmapFileBytes);
-        EXPECT_TRUE(picture.Save(path.c_str()));
+        EXPECT_NO_THROW(SaveBitmapFile(*picture.GetBitmap(), path));
     }
     TBitmap reread;
     LoadBitmapFile(reread, path);

@@ -330,34 +330,14 @@ TEST_F(WaveLoad, LeavesTheBufferAloneWhileTheDevicePlaysIt)
     ExpectTakeUnchanged();
 }
 
-// Records what the MP3 step receives.
-class Mp3Recorder : public TSettableWaveSignal {
-public:
-    using TSettableWaveSignal::TSettableWaveSignal;
-    void LoadMp3(const std::string& fileName, std::int32_t dataOffset, const TWaveFormat& format,
-                 std::uint32_t dataSize) override
-    {
-        m_Calls.push_back({fileName, dataOffset, format, dataSize});
-    }
-    struct Call {
-        std::string FileName;
-        std::int32_t DataOffset;
-        TWaveFormat Format;
-        std::uint32_t DataSize;
-    };
-    std::vector<Call> m_Calls;
-};
-
-TEST_F(WaveLoad, AnMp3NameGoesToTheMp3StepWithTheScannedChunks)
+// A file laid out as RIFF WAVE under another name (an MP3 in a RIFF wrapper, say) is no sound
+// of ours: nothing is loaded and nothing is said.
+TEST_F(WaveLoad, AnotherNameThanWavLoadsNothingAndSaysNothing)
 {
-    Mp3Recorder sound(nullptr);
-    WriteBytes("song.Mp3", Pcm(2, 32000, 16, Samples16({1, 2, 3, 4})));
-    sound.Load("song.Mp3");
-    ASSERT_EQ(sound.m_Calls.size(), 1u);
-    EXPECT_EQ(sound.m_Calls[0].FileName, "song.Mp3");
-    EXPECT_EQ(sound.m_Calls[0].DataOffset, 44);
-    EXPECT_EQ(sound.m_Calls[0].DataSize, 8u);
-    EXPECT_EQ(sound.m_Calls[0].Format, (TWaveFormat{1, 2, 32000, 128000, 4, 16, 0x6164})); // "da" follows the 16-byte body
+    WriteBytes("song.Mp3", Pcm(2, 32000, 16, Samples16({5, 6, 7, 8})));
+    m_Sound.Load("song.Mp3");
+    ExpectTakeUnchanged();
+    EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
     EXPECT_THAT(m_Chooser.m_Asked, IsEmpty());
 }
 

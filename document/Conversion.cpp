@@ -1,0 +1,31 @@
+#include "Conversion.h"
+
+#include "core/TBitmap.h"
+#include "media/PictureSignal.h"
+
+#include <new>
+
+ConvertedSound ConvertSnapshot(const ConversionInput& input, const ConversionCallbacks& callbacks)
+{
+    ConvertedSound converted;
+    if (!input.Picture || !input.Picture->GetBitmap()) {
+        converted.Error = "there is no picture to convert";
+        return converted;
+    }
+    PictureSignal& picture = *input.Picture;
+    const auto convert = input.ReferenceForms ? ConvertPictureReference : ConvertPicture;
+    const ConversionResult result = convert(picture.GetBitmap()->Canvas(), picture.GetWidth(), picture.GetHeight(),
+                                            input.Table, input.Settings.DurationS, input.Settings.RangeDb, callbacks);
+    if (!result.Ok) {
+        converted.Error = result.Error;
+        return converted;
+    }
+    try {
+        converted.Result = SoundFromFloats(result.Samples, static_cast<int>(kSampleRate));
+    } catch (const std::bad_alloc&) {
+        converted.Error = "not enough memory for a sound of " + std::to_string(result.Samples.size()) + " samples";
+        return converted;
+    }
+    converted.Stopped = result.Stopped;
+    return converted;
+}
