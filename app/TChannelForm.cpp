@@ -25,14 +25,15 @@ void TChannelForm::CreateUi()
 {
     m_pUi->setupUi(this);
     setWindowIcon(ProgramIcon());
-    // A title and nothing else on the frame: the dialog is answered with its buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A title and the close box, which cancels as Esc and the Cancel button do.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
 void TChannelForm::ConnectUi()
 {
     connect(m_pUi->LeftButton, &QPushButton::clicked, this, &TChannelForm::LeftButtonClick);
     connect(m_pUi->RightButton, &QPushButton::clicked, this, &TChannelForm::RightButtonClick);
+    connect(m_pUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TChannelForm::ChooseChannel(const std::string& fileName, int& channel)
@@ -50,7 +51,8 @@ void TChannelForm::ChooseChannel(const std::string& fileName, int& channel)
     else if (channel == kRightChannel)
         m_pUi->RightButton->setFocus();
     CentreOnScreen();
-    exec();
+    if (exec() != QDialog::Accepted)
+        channel = kCancelled;
     m_pChannel = nullptr;
 }
 

@@ -19,7 +19,7 @@ public:
     ~TChannelForm() override;
 
     // Shows the file's name with the suggested channel's button focused and default; a
-    // button stores its channel, any other way of closing keeps the suggestion.
+    // channel's button stores its channel, Cancel, Esc and the close box kCancelled.
     void ChooseChannel(const std::string& fileName, int& channel) override;
 
 private:

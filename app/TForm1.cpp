@@ -43,6 +43,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_pUi(std::make_unique<Ui
 TForm1::~TForm1()
 {
     StopSound();
+    // The tools observe the document, which goes before the window's children do.
+    delete m_pMusicTools;
 }
 
 void TForm1::UseDialogs(TColPropForm& colorProperties, THelpForm& about)

@@ -44,7 +44,7 @@ public:
     // Opens the spectrum window, or brings it to the front, with the current sound and tones.
     void ShowSpectrum();
 
-    // Opens a picture, or a sound when the name ends in ".wav" (any case), as the Open dialog
+    // Opens a picture, or a sound when the name ends in ".wav" or ".wave" (any case), as the Open dialog
     // does; used for the file named on the command line and for recent files. False (after a
     // message) when nothing was opened; the window then stays as it was.
     bool OpenFile(const QString& path);

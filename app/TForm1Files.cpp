@@ -3,6 +3,7 @@
 #include "ExceptionDisplay.h"
 #include "TFileDialog.h"
 #include "TMainMenu.h"
+#include "formats/wav/WaveFileLoad.h"
 #include "media/PictureSignal.h"
 #include "platform/MessageBox.h"
 #include "qt/TWidgetControl.h"
@@ -27,12 +28,12 @@ const QString kBitmapsFilter = QStringLiteral("Bitmaps (*.bmp)");
 // Every format that the bitmap reader and the picture library read.
 const QString kPicturesFilter =
     QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)");
-const QString kSoundsFilter = QStringLiteral("Sounds (*.wav)");
+const QString kSoundsFilter = QStringLiteral("Sounds (*.wav *.wave)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 
 bool IsSoundFileName(const QString& path)
 {
-    return path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    return IsWaveFileName(QFile::encodeName(path).toStdString());
 }
 
 // A reason as the libraries give it ("the file is empty") as a sentence of the message.
@@ -133,7 +134,7 @@ void TForm1::ShowOpenFailure(const QString& path, const std::string& reason)
                     MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
 }
 
-// The sound's own reader says what is wrong with a file it cannot load.
+// The sound's reader says what is wrong with a file it cannot load; the window shows it.
 bool TForm1::OpenSound(const QString& path)
 {
     const std::optional<std::string> error = m_Document.LoadSound(QFile::encodeName(path).toStdString());

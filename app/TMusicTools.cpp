@@ -55,9 +55,17 @@ TMusicTools::TMusicTools(QWidget* window, Document& document)
     m_pMappingOpenDialog = MakeFileDialog("MappingOpenDialog", QStringLiteral("Tone mappings (*.toml)"), false);
     m_pMappingSaveDialog = MakeFileDialog("MappingSaveDialog", QStringLiteral("Tone mappings (*.toml)"), true);
     m_pMidiDialog = MakeFileDialog("MidiDialog", QStringLiteral("MIDI files (*.mid)"), true);
+    UpdateActions();
+    m_nObserver = m_Document.Observe([this](DocumentChange change) {
+        if (change == DocumentChange::Picture)
+            UpdateActions();
+    });
 }
 
-TMusicTools::~TMusicTools() = default;
+TMusicTools::~TMusicTools()
+{
+    m_Document.Forget(m_nObserver);
+}
 
 QAction* TMusicTools::MakeAction(const char* name, const QString& text, std::function<void()> handler)
 {
@@ -122,10 +130,29 @@ QString TMusicTools::PictureName() const
     return QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_Document.GetPath()))).completeBaseName();
 }
 
+PictureSignal* TMusicTools::ShownPicture() const
+{
+    PictureSignal* picture = m_Document.GetPicture();
+    const bool hasPixels = picture && picture->GetBitmap() && picture->GetWidth() > 0 && picture->GetHeight() > 0;
+    return hasPixels ? picture : nullptr;
+}
+
+void TMusicTools::UpdateActions()
+{
+    const bool picture = ShownPicture() != nullptr;
+    SaveStemsAction->setEnabled(picture);
+    ExportMidiAction->setEnabled(picture);
+}
+
+// An opened sound has no picture behind it: there are no stems to cut from it.
 const Sound* TMusicTools::ConvertedSound()
 {
     const Sound* sound = m_Document.GetSound();
-    if (!m_Document.HasPicture() || !sound) {
+    if (!ShownPicture()) {
+        ShowInformation("Open a picture and convert it first.");
+        return nullptr;
+    }
+    if (!sound) {
         ShowInformation("Convert the picture first.");
         return nullptr;
     }
@@ -141,10 +168,12 @@ void TMusicTools::SaveStems()
     request.Folder = PathOf(m_pStemsForm->Folder());
     request.Name = PathOf(PictureName());
     request.Float = m_pStemsForm->Float();
-    PictureSignal& picture = *m_Document.GetPicture();
+    PictureSignal* picture = ShownPicture();
+    if (!picture)
+        return;
     const ConversionSettings& settings = m_Document.GetSettings();
-    const StemReport report = ::SaveStems(request, picture.GetBitmap()->Canvas(), picture.GetWidth(),
-                                          picture.GetHeight(), m_Document.GetTable(), settings.DurationS,
+    const StemReport report = ::SaveStems(request, picture->GetBitmap()->Canvas(), picture->GetWidth(),
+                                          picture->GetHeight(), m_Document.GetTable(), settings.DurationS,
                                           settings.RangeDb, *sound);
     if (report.Error)
         ShowError(*report.Error);
@@ -154,8 +183,8 @@ void TMusicTools::SaveStems()
 
 void TMusicTools::ExportMidi()
 {
-    PictureSignal* picture = m_Document.GetPicture();
-    if (!picture || !picture->GetBitmap()) {
+    PictureSignal* picture = ShownPicture();
+    if (!picture) {
         ShowInformation("Open a picture first.");
         return;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class Document;
+class PictureSignal;
 class QAction;
 class QFileDialog;
 class QWidget;
@@ -36,8 +37,12 @@ public:
     void SaveMapping();
     void SaveStems();
     void ExportMidi();
+    // Save stems and Export MIDI are there only while the window holds a picture with pixels.
+    void UpdateActions();
 
 private:
+    // The window's picture when it has pixels, else null.
+    PictureSignal* ShownPicture() const;
     QAction* MakeAction(const char* name, const QString& text, std::function<void()> handler);
     QFileDialog* MakeFileDialog(const char* name, const QString& filter, bool save);
     // The sound converted from the window's picture, or null after telling the user to
@@ -49,6 +54,7 @@ private:
 
     QWidget* m_pWindow;
     Document& m_Document; // the window's
+    int m_nObserver = 0;
     TScaleForm* m_pScaleForm = nullptr;   // owned by the window
     TStemsForm* m_pStemsForm = nullptr;   // owned by the window
     QFileDialog* m_pMappingOpenDialog = nullptr;

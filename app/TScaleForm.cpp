@@ -36,6 +36,14 @@ QSpinBox* OctaveBox(const char* name, int octave)
     return box;
 }
 
+// A form label whose accelerator focuses the box; a row of two boxes is named by its first.
+QLabel* LabelFor(const QString& text, QWidget* box)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(box);
+    return label;
+}
+
 QWidget* NoteRow(QComboBox* name, QSpinBox* octave)
 {
     auto* row = new QWidget;
@@ -78,17 +86,24 @@ void TScaleForm::CreateUi()
     m_pNotesList = new QListWidget;
     m_pNotesList->setObjectName(QStringLiteral("NotesListBox"));
 
+    m_pLowestNameBox->setAccessibleName(QStringLiteral("Lowest note"));
+    m_pLowestOctaveBox->setAccessibleName(QStringLiteral("Lowest note's octave"));
+    m_pHighestNameBox->setAccessibleName(QStringLiteral("Fold back above note"));
+    m_pHighestOctaveBox->setAccessibleName(QStringLiteral("Fold back above octave"));
+    m_pNotesList->setAccessibleName(QStringLiteral("The slots' notes"));
+
+    // A row of two boxes is no buddy for a label: the label names the note box itself.
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Key:"), m_pKeyBox);
-    form->addRow(QStringLiteral("&Scale:"), m_pKindBox);
-    form->addRow(QStringLiteral("&Lowest note:"), NoteRow(m_pLowestNameBox, m_pLowestOctaveBox));
+    form->addRow(LabelFor(QStringLiteral("&Key:"), m_pKeyBox), m_pKeyBox);
+    form->addRow(LabelFor(QStringLiteral("&Scale:"), m_pKindBox), m_pKindBox);
+    form->addRow(LabelFor(QStringLiteral("&Lowest note:"), m_pLowestNameBox), NoteRow(m_pLowestNameBox, m_pLowestOctaveBox));
     form->addRow(m_pHighestCheckBox, NoteRow(m_pHighestNameBox, m_pHighestOctaveBox));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OkButton"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(new QLabel(QStringLiteral("The slots' notes:")));
+    layout->addWidget(LabelFor(QStringLiteral("The slots' n&otes:"), m_pNotesList));
     layout->addWidget(m_pNotesList);
     layout->addWidget(buttons);
 

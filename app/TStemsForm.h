@@ -17,7 +17,12 @@ public:
     QString Folder() const;
     bool Float() const;
 
+    // OK closes the dialog only on a folder that exists, made on the spot when the user agrees.
+    void accept() override;
+
 private:
+    // False, after saying why, when the typed folder can take no stems.
+    bool CheckFolder();
     void CreateUi();
     void BrowseButtonClick();
 

@@ -11,14 +11,23 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "Usage: sonopix [Qt options] [FILE]\n"
+    "       sonopix --version\n"
+    "       sonopix --help\n"
+    "\n"
+    "Opens the window that turns a picture into sound. FILE, a picture or a .wav sound, is\n"
+    "opened at once. The Qt options (such as -platform NAME or -style NAME) go to the toolkit.\n"
+    "sonopix-convert does the same without a window.\n";
+
 // Read before the application object exists, which would need a display.
-bool AsksForVersion(int argc, char* argv[])
+bool Asks(int argc, char* argv[], std::string_view option)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--")
             return false;
-        if (argument == "--version")
+        if (argument == option)
             return true;
     }
     return false;
@@ -28,8 +37,12 @@ bool AsksForVersion(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    if (AsksForVersion(argc, argv)) {
+    if (Asks(argc, argv, "--version")) {
         std::puts("sonopix " SONOPIX_VERSION);
+        return 0;
+    }
+    if (Asks(argc, argv, "--help") || Asks(argc, argv, "-h")) {
+        std::fputs(kUsage, stdout);
         return 0;
     }
     const TProgramFotodec fotodec;

@@ -1,11 +1,13 @@
 #include "ParallelWork.h"
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <pthread.h>
 
 namespace {
 
@@ -57,6 +59,14 @@ private:
 
     bool EnsureWorkers(int count)
     {
+        // The workers start with every signal blocked and keep them so: a signal is for the
+        // thread that holds it back while it finishes a file, and a worker that took it instead
+        // would end the program in the middle of the file.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        bool started = true;
         try {
             while (static_cast<int>(m_Workers.size()) < count) {
                 m_Workers.push_back(std::make_unique<Worker>());
@@ -65,9 +75,10 @@ private:
             }
         } catch (const std::system_error&) {
             m_Workers.pop_back();
-            return false;
+            started = false;
         }
-        return true;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return started;
     }
 
     // A worker takes the same part of every pass it is given.

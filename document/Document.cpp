@@ -2,8 +2,7 @@
 
 #include "core/TBitmap.h"
 #include "formats/soundfile/SoundFileSave.h"
-#include "formats/wav/WaveFileLayout.h"
-#include "formats/wav/WaveFileOutput.h"
+#include "formats/wav/WaveFileSave.h"
 #include "media/WaveSignal.h"
 #include "music/Scale.h"
 #include "music/ToneMapping.h"
@@ -18,14 +17,7 @@ std::optional<std::string> SaveWave(const std::string& path, const Sound& sound)
 {
     TWaveFormat format = MonoPcm16Format(static_cast<std::uint32_t>(sound.RateHz));
     format.Channels = static_cast<std::uint16_t>(sound.Channels);
-    TWaveFileOutput output;
-    if (!output.Open(path))
-        return "Can not create " + path;
-    const auto write = [&output](const void* bytes, std::size_t size) { return output.Write(bytes, size); };
-    if (!WriteWaveFile(format, sound.Samples.data(), static_cast<int>(sound.Samples.size()), write) ||
-        !output.Commit())
-        return "Can not write " + path;
-    return std::nullopt;
+    return SaveWaveFile(path, format, sound.Samples.data(), static_cast<int>(sound.Samples.size()));
 }
 
 } // namespace
@@ -69,12 +61,9 @@ std::optional<PictureLoadError> Document::OpenPicture(const std::string& path, c
 
 std::optional<std::string> Document::LoadSound(const std::string& path)
 {
-    // The sound's reader still tells the user itself what is wrong with a file; an empty
-    // reason says that it did.
     WaveSignal reader(nullptr);
-    reader.Load(path.c_str());
-    if (!reader.HasFormat())
-        return std::string();
+    if (std::optional<std::string> error = reader.Load(path.c_str()))
+        return error;
     m_pPicture.reset();
     m_pSound = std::make_shared<const Sound>(reader.ToSound());
     m_bUnsaved = false;

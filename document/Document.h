@@ -44,7 +44,8 @@ public:
     // the reason.
     std::optional<PictureLoadError> OpenPicture(const std::string& path, const std::string& shownName);
     // Reads a WAV file in place of the sound; the picture goes and the palette is empty.
-    // A file that cannot be read changes nothing and comes back as the reason.
+    // A file that cannot be read changes nothing and comes back as the message that says why,
+    // which is empty when there is nothing to say (a cancelled channel question).
     std::optional<std::string> LoadSound(const std::string& path);
 
     void SetSettings(const ConversionSettings& settings);

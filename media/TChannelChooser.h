@@ -6,10 +6,13 @@
 // implements it; tests answer it directly.
 class TChannelChooser {
 public:
+    static constexpr int kCancelled = -1;
+
     virtual ~TChannelChooser() = default;
 
     // On entry channel holds the suggested channel (0 left, 1 right), on return the chosen
-    // one. With a preset of 0 or 1 an implementation answers the preset without asking.
+    // one, or kCancelled when the user would rather load nothing. With a preset of 0 or 1 an
+    // implementation answers the preset without asking.
     virtual void ChooseChannel(const std::string& fileName, int& channel) = 0;
 
     // -1: ask every time; 0 or 1: answer with this channel without asking.

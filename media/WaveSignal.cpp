@@ -1,12 +1,9 @@
 #include "WaveSignal.h"
 
 #include "TChannelChooser.h"
-#include "core/HugePages.h"
 #include "core/TCanvas.h"
-#include "formats/wav/WaveFileLayout.h"
-#include "formats/wav/WaveFileOutput.h"
-#include "formats/wav/WaveFileReader.h"
-#include "platform/MessageBox.h"
+#include "formats/wav/WaveFileLoad.h"
+#include "formats/wav/WaveFileSave.h"
 #include "platform/TControl.h"
 
 #include <algorithm>
@@ -19,15 +16,8 @@
 
 namespace {
 
-// The largest data chunk that is loaded, in bytes: its samples must be countable in an int.
-constexpr std::uint32_t kMaxWaveDataSize = 0x7FFFFFFF;
 // Coordinates are kept far from the int range so that nothing derived from them overflows.
 constexpr double kCoordinateLimit = 1e9;
-
-struct TFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 // Truncation toward zero of a drawing coordinate; NaN becomes 0.
 int TruncToInt(double v)
@@ -46,47 +36,21 @@ struct TRowScale {
     int RowOf(int value) const { return TruncToInt(Mid - value * Scale); }
 };
 
-std::string UpperTail(const std::string& name)
-{
-    std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : name;
-    for (char& c : tail)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return tail;
-}
-
-int ChannelToLoad(const std::string& fileName, int channels)
+// Asked only for a file of two channels.
+int ChannelToLoad(const std::string& fileName)
 {
     TChannelChooser* chooser = GetChannelChooser();
-    if (channels != 2 || !chooser)
+    if (!chooser)
         return 0;
     int channel = chooser->GetPreset();
     if (channel < 0) {
         channel = 0;
         chooser->ChooseChannel(fileName, channel);
     }
-    // Any answer but the right channel means the left one; the frame has no other.
+    if (channel == TChannelChooser::kCancelled)
+        return kChannelCancelled;
+    // Any other answer but the right channel means the left one; the frame has no other.
     return channel == 1 ? 1 : 0;
-}
-
-// Samples of 8 valid bits fill one byte, of 9 to 16 bits (12-bit recorders) two, stored from
-// the top bit down; the bytes of a frame must be the block align the file states.
-int ContainerBytes(std::uint16_t bitsPerSample)
-{
-    if (bitsPerSample == 8)
-        return 1;
-    if (bitsPerSample > 8 && bitsPerSample <= 16)
-        return 2;
-    return 0;
-}
-
-std::optional<TSampleLayout> LayoutOf(const TWaveScan& scan, int channel)
-{
-    const TWaveFormat& format = scan.Format;
-    const int sampleBytes = ContainerBytes(format.BitsPerSample);
-    const int frameBytes = format.Channels * sampleBytes;
-    if (!scan.Pcm || sampleBytes == 0 || frameBytes < 1 || frameBytes > 4 || format.BlockAlign != frameBytes)
-        return std::nullopt;
-    return TSampleLayout{sampleBytes, frameBytes, channel};
 }
 
 } // namespace
@@ -100,14 +64,7 @@ WaveSignal::~WaveSignal()
 
 WaveSignal::TSampleBuffer WaveSignal::AllocateSamples(int count)
 {
-    // At least one sample, so that a buffer of 0 samples still exists; calloc because large
-    // buffers then come zeroed from the system without being touched.
-    const auto n = static_cast<std::size_t>(std::max(count, 1));
-    TSampleBuffer samples(static_cast<short*>(std::calloc(n, sizeof(short))));
-    // A long sound's untouched zero pages come as huge pages when they are first written.
-    if (samples && n * sizeof(short) >= kHugePagesFromBytes)
-        AdviseHugePages(samples.get(), n * sizeof(short));
-    return samples;
+    return AllocateWaveSamples(count);
 }
 
 void WaveSignal::ReplaceSamples(TSampleBuffer samples, int count)
@@ -139,8 +96,7 @@ bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
 
 bool WaveSignal::TakeSound(const Sound& sound)
 {
-    const int count = static_cast<int>(sound.Samples.size());
-    if (!SetLength(count))
+    if (!SetLength(static_cast<int>(sound.Samples.size())))
         return false;
     std::copy(sound.Samples.begin(), sound.Samples.end(), m_pSamples.get());
     m_Format = MonoPcm16Format(static_cast<std::uint32_t>(sound.RateHz));
@@ -234,55 +190,39 @@ void WaveSignal::UpdateHint(TControl* control)
     control->SetHint(std::to_string(m_nSamples) + " counts " + "\nDouble click to see the spectrum");
 }
 
-bool WaveSignal::Save(const char* fileName)
+std::optional<std::string> WaveSignal::Save(const char* fileName) const
 {
-    const std::string name = fileName ? fileName : "";
-    if (!HasFormat()) {
-        ShowErrorBox("There is no sound to save. Convert a picture first.", MessageBoxOwner::Application);
-        return false;
-    }
-    TWaveFileOutput output;
-    if (!output.Open(name)) {
-        ShowErrorBox("Can not create " + name, MessageBoxOwner::Application);
-        return false;
-    }
-    const auto write = [&output](const void* bytes, std::size_t size) { return output.Write(bytes, size); };
-    if (!WriteWaveFile(m_Format, m_pSamples.get(), m_nSamples, write) || !output.Commit()) {
-        ShowErrorBox("Can not write " + name, MessageBoxOwner::Application);
-        return false;
-    }
-    return true;
+    if (!HasFormat())
+        return "There is no sound to save. Convert a picture first.";
+    return SaveWaveFile(fileName ? fileName : "", m_Format, m_pSamples.get(), m_nSamples);
 }
 
-void WaveSignal::Load(const char* fileName)
+std::optional<std::string> WaveSignal::Load(const char* fileName)
 {
     // The device holds the buffer while it plays; loading is for a stopped sound only.
     if (m_bPlaying)
-        return;
+        return std::string();
     const std::string name = fileName ? fileName : "";
-    const TFilePtr file(name.size() > 4 ? std::fopen(name.c_str(), "rb") : nullptr);
-    const TWaveScan scan = file ? ScanWaveStream(file.get()) : TWaveScan{};
-    if (scan.DataSize == 0 || scan.DataSize > kMaxWaveDataSize) {
-        if (!name.empty())
-            ShowErrorBox("Can not load " + name);
-        return;
-    }
-    // Another kind of file that happens to be laid out as RIFF WAVE is no sound of ours.
-    if (UpperTail(name) != ".WAV")
-        return;
-    const int channel = ChannelToLoad(name, scan.Format.Channels);
-    const std::optional<TSampleLayout> layout = LayoutOf(scan, channel);
-    if (!layout) {
-        ShowErrorBox("Strange kind of data!");
-        return;
-    }
-    const int count = static_cast<int>(scan.DataSize / static_cast<std::uint32_t>(layout->FrameBytes));
-    TSampleBuffer samples = AllocateSamples(count);
-    if (!samples) {
-        ShowErrorBox("Can not load " + name);
-        return;
-    }
-    ReadWaveSamples(file.get(), scan.DataOffset, *layout, samples.get(), count);
-    m_Format = MonoPcm16Format(scan.Format.SamplesPerSec);
-    ReplaceSamples(std::move(samples), count);
+    if (name.empty())
+        return std::string();
+    if (name.size() <= 4)
+        return CannotLoadMessage(name, "the name is too short");
+    if (!IsWaveFileName(name))
+        return LoadOtherKind(name);
+    TWaveFileLoad load = LoadWaveFile(name, [&name] { return ChannelToLoad(name); });
+    // A cancelled question loads nothing and says nothing more.
+    if (load.Failure == WaveLoadFailure::Cancelled)
+        return std::string();
+    if (!load.Ok())
+        return load.Message;
+    m_Format = load.Format;
+    ReplaceSamples(std::move(load.Samples), load.SampleCount);
+    return std::nullopt;
+}
+
+// Other names load nothing; only a file that is no WAV file at all says so.
+std::string WaveSignal::LoadOtherKind(const std::string& name)
+{
+    const TWaveScan scan = ScanWave(name);
+    return scan.Found() ? std::string() : CannotLoadMessage(name, scan.Refusal);
 }

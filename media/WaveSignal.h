@@ -4,26 +4,32 @@
 #include "TSignalBase.h"
 #include "core/TRect.h"
 #include "formats/wav/WaveFormat.h"
+#include "formats/wav/WaveSamples.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
-
-class TControl;
 
 // A sound: signed 16-bit mono samples with the wave format that describes them, shown as a
 // waveform on its canvas, saved to and loaded from WAV files.
+class TControl;
+
 class WaveSignal : public TSignalBase {
 public:
     explicit WaveSignal(TCanvas* canvas) : TSignalBase(canvas) {}
     ~WaveSignal() override;
 
     void Draw(TCanvas* canvas) override;
-    // Replaces format, samples and count from a WAV file, or shows a message and changes nothing.
-    void Load(const char* fileName);
-    // Writes a 16-bit PCM WAV file; false (after a message) when the file was not written completely.
-    bool Save(const char* fileName);
+    // Replaces format, samples and count from a WAV file (a name ending in ".wav" or ".wave").
+    // Nothing when it did; otherwise nothing changed, and the text is the message that says why
+    // (empty when there is nothing to say: no name, a cancelled channel question, a file of
+    // another name that holds WAV chunks).
+    std::optional<std::string> Load(const char* fileName);
+    // Writes a 16-bit PCM WAV file; the message with the reason when the file was not written
+    // completely, which leaves an earlier file of that name as it was.
+    std::optional<std::string> Save(const char* fileName) const;
     void UpdateHint(TControl* control);
     // A buffer of count silent samples; the format stays. False for a negative count (nothing
     // changes), while the device plays the buffer (nothing changes), or when the buffer cannot
@@ -50,10 +56,7 @@ public:
     bool IsPlaying() const { return m_bPlaying; }
 
 protected:
-    struct TSampleFree {
-        void operator()(short* p) const { std::free(p); }
-    };
-    using TSampleBuffer = std::unique_ptr<short[], TSampleFree>;
+    using TSampleBuffer = TWaveSampleBuffer;
 
     // count zeroed samples, or null when they cannot be allocated.
     static TSampleBuffer AllocateSamples(int count);
@@ -67,6 +70,7 @@ protected:
     TWaveFormat m_Format;     // all zero until the first fill or load
 
 private:
+    std::string LoadOtherKind(const std::string& name);
     void DrawColumns(TCanvas& canvas, const TRect& r, double spp) const;
     void DrawPolyline(TCanvas& canvas, const TRect& r, double spp) const;
 };

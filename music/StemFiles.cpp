@@ -2,18 +2,24 @@
 
 #include "ColumnLoudness.h"
 #include "StemSplitter.h"
-#include "formats/soundfile/SoundFileEncoder.h"
-#include "core/AtomicFile.h"
+#include "StemTone.h"
+#include "core/AtomicFileSet.h"
+#include "core/ParallelWork.h"
+#include "core/WorkerThreads.h"
+#include "formats/soundfile/SoundFileStream.h"
+#include "formats/wav/WaveSamples.h"
 #include "media/Sound.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -21,17 +27,10 @@ constexpr int kFloatGridPerStep = 256;
 constexpr double kStepsPerFullScale = 32768.0;
 constexpr double kHighestStep = 32767.0;
 constexpr double kLowestStep = -32768.0;
-
-// The table with only one slot sounding: the conversion then yields that tone alone.
-ColorTable OnlySlot(const ColorTable& table, int slot)
-{
-    ColorTable alone = table;
-    for (int other = 0; other < kColorTableSize; ++other) {
-        if (other != slot)
-            alone.Tones[other].Enabled = 0;
-    }
-    return alone;
-}
+// The stems are made, split and written this many samples at a time: 32 stems of a block take
+// some 24 MiB while they are made, whatever the sound's length.
+constexpr int kBlockSamples = 1 << 16;
+constexpr int kNoSlot = kColorTableSize;
 
 std::vector<int> SoundingSlots(const ColumnLoudness& loudness, const ColorTable& table)
 {
@@ -43,42 +42,262 @@ std::vector<int> SoundingSlots(const ColumnLoudness& loudness, const ColorTable&
     return slots;
 }
 
-std::optional<std::string> Encode(const std::vector<double>& stem, bool asFloat, int slot, EncodedSound& encoded)
-{
-    const int rate = static_cast<int>(kSampleRate);
-    if (asFloat) {
-        std::vector<float> values(stem.size());
-        for (std::size_t i = 0; i < stem.size(); ++i)
-            values[i] = static_cast<float>(stem[i] / kStepsPerFullScale);
-        encoded = SoundFileEncoder::Encode(SoundFileKind::WavFloat, std::span<const float>(values), rate);
-    } else {
-        std::vector<short> values(stem.size());
-        for (std::size_t i = 0; i < stem.size(); ++i) {
-            if (stem[i] > kHighestStep || stem[i] < kLowestStep)
-                return "the stem of slot " + std::to_string(slot) +
-                       " passes the 16-bit range (its tone is louder than the mix where tones cancel); "
-                       "write float stems instead";
-            values[i] = static_cast<short>(stem[i]);
-        }
-        encoded = SoundFileEncoder::Encode(SoundFileKind::Wav16, std::span<const short>(values), rate);
-    }
-    if (!encoded.Ok())
-        return encoded.Error;
-    return std::nullopt;
-}
-
 // Whether the sound is the one that these samples make.
 bool IsMixOf(const std::vector<float>& samples, const Sound& mix)
 {
+    const int count = static_cast<int>(samples.size());
     if (samples.size() != mix.Samples.size())
         return false;
-    return SoundFromFloats(samples, static_cast<int>(kSampleRate)).Samples == mix.Samples;
+    const TWaveSampleBuffer remade = AllocateWaveSamples(count);
+    if (!remade)
+        return false;
+    ScaleToFullRange(samples.data(), count, remade.get());
+    return std::equal(remade.get(), remade.get() + count, mix.Samples.data());
 }
 
-std::string WriteError(const std::string& path, const TAtomicFile& output)
+std::string TooLoudFor16Bits(int slot)
 {
-    const int error = output.Error();
-    return "cannot write " + path + (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+    return "the stem of slot " + std::to_string(slot) +
+           " passes the 16-bit range (its tone is louder than the mix where tones cancel); write float stems instead";
+}
+
+// Whether name is one that StemFileName gives for the picture's name.
+bool IsStemOf(const std::string& name, const std::string& pictureName)
+{
+    const std::string pattern = "-slotNN-RRGGBB.wav";
+    if (name.size() != pictureName.size() + pattern.size() || name.compare(0, pictureName.size(), pictureName) != 0)
+        return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[pictureName.size() + i]);
+        const char wanted = pattern[i];
+        const bool matches = wanted == 'N'   ? std::isdigit(c) != 0
+                             : wanted == 'R' || wanted == 'G' || wanted == 'B'
+                                 ? std::isdigit(c) || (c >= 'A' && c <= 'F')
+                                 : c == static_cast<unsigned char>(wanted);
+        if (!matches)
+            return false;
+    }
+    return true;
+}
+
+// The earlier stems of the picture in the folder, which a new set replaces.
+std::vector<std::string> EarlierStems(const std::string& folder, const std::string& pictureName)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (IsStemOf(name, pictureName))
+            names.push_back(name);
+    }
+    return names;
+}
+
+// The stems of one block in the making: each slot's tone alone, then its stem as written.
+struct StemBlock {
+    std::vector<std::vector<float>> Tones;
+    std::vector<std::vector<short>> Shorts;
+    std::vector<std::vector<float>> Floats;
+};
+
+// Makes the sounding slots' stems block by block and writes them into the set's files.
+class StemWriter {
+public:
+    StemWriter(const StemRequest& request, const ColorTable& table, const ColumnLoudness& loudness,
+               const std::vector<int>& slots, const Sound& mix, double scale, int samplesPerColumn)
+        : m_Request(request), m_Slots(slots), m_Mix(mix), m_dScale(scale), m_nThreads(WorkerThreads())
+    {
+        for (int slot : slots)
+            m_Tones.push_back(std::make_unique<StemTone>(table, slot, loudness, samplesPerColumn));
+        const std::size_t count = slots.size();
+        m_Block.Tones.assign(count, std::vector<float>(kBlockSamples));
+        if (request.Float)
+            m_Block.Floats.assign(count, std::vector<float>(kBlockSamples));
+        else
+            m_Block.Shorts.assign(count, std::vector<short>(kBlockSamples));
+    }
+
+    std::optional<std::string> Write(TAtomicFileSet& files, const std::vector<std::string>& names)
+    {
+        for (std::size_t n = 0; n < m_Slots.size(); ++n) {
+            const int file = files.Create(names[n]);
+            m_Streams.push_back(std::make_unique<SoundFileStream>());
+            if (file < 0)
+                return files.Error();
+            if (!m_Streams.back()->Open(file, m_Request.Float ? SoundFileKind::WavFloat : SoundFileKind::Wav16,
+                                        static_cast<int>(kSampleRate)))
+                return names[n] + ": " + m_Streams.back()->Error();
+        }
+        const int total = static_cast<int>(m_Mix.Samples.size());
+        for (int first = 0; first < total && m_nTooLoud == kNoSlot; first += kBlockSamples) {
+            const int count = std::min(kBlockSamples, total - first);
+            MakeTones(count);
+            Split(first, count);
+            if (m_nTooLoud != kNoSlot)
+                break;
+            if (std::optional<std::string> error = WriteBlock(names, count))
+                return error;
+        }
+        if (m_nTooLoud != kNoSlot)
+            return TooLoudFor16Bits(m_nTooLoud);
+        return Finish(names);
+    }
+
+private:
+    // Runs work(part) on parts threads; a part that runs out of memory makes the whole throw,
+    // here on the calling thread, as the parts themselves must not throw.
+    static void RunParts(int parts, const std::function<void(int)>& work)
+    {
+        std::atomic<bool> outOfMemory{false};
+        RunInParallel(parts, [&](int part) {
+            try {
+                work(part);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        });
+        if (outOfMemory)
+            throw std::bad_alloc();
+    }
+
+    // Runs work(n) for every sounding slot's index n, the slots shared out among the threads.
+    void ForEachStem(const std::function<void(std::size_t)>& work)
+    {
+        const int count = static_cast<int>(m_Slots.size());
+        const int parts = std::max(1, std::min(count, m_nThreads));
+        RunParts(parts, [&](int part) {
+            for (int n = part; n < count; n += parts)
+                work(static_cast<std::size_t>(n));
+        });
+    }
+
+    void MakeTones(int count)
+    {
+        ForEachStem([&](std::size_t n) { m_Tones[n]->Next(m_Block.Tones[n].data(), count); });
+    }
+
+    // The samples of a block are split apart from each other, so the block is shared out by
+    // samples; each part splits its samples slot after slot, as StemSplitter takes them.
+    void Split(int first, int count)
+    {
+        const int parts = std::max(1, std::min(m_nThreads, count / 4096));
+        std::vector<int> tooLoud(static_cast<std::size_t>(parts), kNoSlot);
+        RunParts(parts, [&](int part) {
+            const PartRange range = RangeOfPart(count, part, parts);
+            const std::size_t begin = static_cast<std::size_t>(range.First);
+            const std::size_t size = static_cast<std::size_t>(range.End - range.First);
+            StemSplitter splitter(std::span<const short>(m_Mix.Samples.data() + first + begin, size), m_dScale,
+                                  m_Request.Float ? kFloatGridPerStep : 1);
+            for (std::size_t n = 0; n < m_Slots.size(); ++n) {
+                const std::vector<double> stem =
+                    splitter.Next(std::span<const float>(m_Block.Tones[n].data() + begin, size), n + 1 == m_Slots.size());
+                if (!Place(stem, n, begin) && tooLoud[part] == kNoSlot)
+                    tooLoud[part] = m_Slots[n];
+            }
+        });
+        for (int slot : tooLoud)
+            m_nTooLoud = std::min(m_nTooLoud, slot);
+    }
+
+    // The stem as its file holds it; false when a 16-bit stem passes full scale.
+    bool Place(const std::vector<double>& stem, std::size_t n, std::size_t begin)
+    {
+        if (m_Request.Float) {
+            float* out = m_Block.Floats[n].data() + begin;
+            for (std::size_t i = 0; i < stem.size(); ++i)
+                out[i] = static_cast<float>(stem[i] / kStepsPerFullScale);
+            return true;
+        }
+        short* out = m_Block.Shorts[n].data() + begin;
+        for (std::size_t i = 0; i < stem.size(); ++i) {
+            if (stem[i] > kHighestStep || stem[i] < kLowestStep)
+                return false;
+            out[i] = static_cast<short>(stem[i]);
+        }
+        return true;
+    }
+
+    std::optional<std::string> WriteBlock(const std::vector<std::string>& names, int count)
+    {
+        std::vector<char> failed(m_Slots.size(), 0);
+        const std::size_t size = static_cast<std::size_t>(count);
+        ForEachStem([&](std::size_t n) {
+            const bool written = m_Request.Float
+                                     ? m_Streams[n]->Write(std::span<const float>(m_Block.Floats[n].data(), size))
+                                     : m_Streams[n]->Write(std::span<const short>(m_Block.Shorts[n].data(), size));
+            failed[n] = written ? 0 : 1;
+        });
+        return FirstFailure(names, failed);
+    }
+
+    std::optional<std::string> Finish(const std::vector<std::string>& names)
+    {
+        std::vector<char> failed(m_Slots.size(), 0);
+        ForEachStem([&](std::size_t n) { failed[n] = m_Streams[n]->Close() ? 0 : 1; });
+        return FirstFailure(names, failed);
+    }
+
+    std::optional<std::string> FirstFailure(const std::vector<std::string>& names, const std::vector<char>& failed)
+    {
+        for (std::size_t n = 0; n < failed.size(); ++n) {
+            if (failed[n])
+                return (std::filesystem::path(m_Request.Folder) / names[n]).string() + ": " + m_Streams[n]->Error();
+        }
+        return std::nullopt;
+    }
+
+    const StemRequest& m_Request;
+    const std::vector<int>& m_Slots;
+    const Sound& m_Mix;
+    double m_dScale = 1.0;
+    int m_nThreads = 1;
+    std::vector<std::unique_ptr<StemTone>> m_Tones;
+    std::vector<std::unique_ptr<SoundFileStream>> m_Streams;
+    StemBlock m_Block;
+    int m_nTooLoud = kNoSlot; // the lowest slot whose 16-bit stem passes full scale
+};
+
+StemReport Refused(std::string error)
+{
+    StemReport report;
+    report.Error = std::move(error);
+    return report;
+}
+
+StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
+                      const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
+{
+    std::error_code folderError;
+    if (!std::filesystem::is_directory(request.Folder, folderError))
+        return Refused(request.Folder + ": is no folder");
+    // The one conversion of the mix gives the scale that every stem shares.
+    ConversionResult whole = ConvertPicture(canvas, width, height, table, durationS, rangeDb);
+    if (!whole.Ok)
+        return Refused(whole.Error);
+    if (!IsMixOf(whole.Samples, mix))
+        return Refused("the sound was made with other tones or settings: convert the picture again first");
+    const double scale = FullScaleFactor(whole.Samples.data(), static_cast<int>(mix.Samples.size()));
+    const int samplesPerColumn = whole.SamplesPerColumn;
+    whole = ConversionResult{};
+
+    const ColumnLoudness loudness(canvas, width, height, table, rangeDb);
+    const std::vector<int> slots = SoundingSlots(loudness, table);
+    std::vector<std::string> names;
+    for (int slot : slots)
+        names.push_back(StemFileName(request.Name, slot, table.Tones[slot].Color));
+
+    TAtomicFileSet files;
+    if (!files.Open(request.Folder, request.Name + "-stems"))
+        return Refused(files.Error());
+    StemWriter writer(request, table, loudness, slots, mix, scale, samplesPerColumn);
+    if (std::optional<std::string> error = writer.Write(files, names))
+        return Refused(*error);
+    if (!files.Commit(EarlierStems(request.Folder, request.Name)))
+        return Refused(files.Error());
+    StemReport report;
+    for (const std::string& name : names)
+        report.Paths.push_back((std::filesystem::path(request.Folder) / name).string());
+    return report;
 }
 
 } // namespace
@@ -94,57 +313,9 @@ std::string StemFileName(const std::string& name, int slot, int color)
 StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
                      const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
 {
-    StemReport report;
-    std::error_code folderError;
-    if (!std::filesystem::is_directory(request.Folder, folderError)) {
-        report.Error = request.Folder + ": is no folder";
-        return report;
+    try {
+        return WriteStems(request, canvas, width, height, table, durationS, rangeDb, mix);
+    } catch (const std::bad_alloc&) {
+        return Refused("not enough memory to write the stems");
     }
-    const ConversionResult whole = ConvertPicture(canvas, width, height, table, durationS, rangeDb);
-    if (!whole.Ok) {
-        report.Error = whole.Error;
-        return report;
-    }
-    if (!IsMixOf(whole.Samples, mix)) {
-        report.Error = "the sound was made with other tones or settings: convert the picture again first";
-        return report;
-    }
-    const double scale = FullScaleFactor(whole.Samples.data(), static_cast<int>(mix.Samples.size()));
-    StemSplitter splitter(std::span<const short>(mix.Samples), scale,
-                          request.Float ? kFloatGridPerStep : 1);
-
-    const std::vector<int> slots = SoundingSlots(ColumnLoudness(canvas, width, height, table, rangeDb), table);
-    std::vector<std::unique_ptr<TAtomicFile>> outputs;
-    std::vector<std::string> paths;
-    for (std::size_t n = 0; n < slots.size(); ++n) {
-        const int slot = slots[n];
-        const ConversionResult tone = ConvertPicture(canvas, width, height, OnlySlot(table, slot), durationS, rangeDb);
-        if (!tone.Ok) {
-            report.Error = tone.Error;
-            return report;
-        }
-        const std::vector<double> stem = splitter.Next(tone.Samples, n + 1 == slots.size());
-        EncodedSound encoded;
-        if (std::optional<std::string> error = Encode(stem, request.Float, slot, encoded)) {
-            report.Error = error;
-            return report;
-        }
-        const std::string path =
-            (std::filesystem::path(request.Folder) / StemFileName(request.Name, slot, table.Tones[slot].Color)).string();
-        auto output = std::make_unique<TAtomicFile>();
-        if (!output->Open(path) || !output->Write(encoded.Bytes.data(), encoded.Bytes.size())) {
-            report.Error = WriteError(path, *output);
-            return report;
-        }
-        outputs.push_back(std::move(output));
-        paths.push_back(path);
-    }
-    for (std::size_t n = 0; n < outputs.size(); ++n) {
-        if (!outputs[n]->Commit()) {
-            report.Error = WriteError(paths[n], *outputs[n]);
-            return report;
-        }
-    }
-    report.Paths = std::move(paths);
-    return report;
 }

@@ -1,7 +1,9 @@
 #include "SoundFileEncoder.h"
 
-#include <samplerate.h>
+#include "SoundFileFormat.h"
+
 #include <sndfile.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,25 +12,6 @@ namespace {
 
 constexpr int kOpusSampleRate = 48000;
 constexpr float kShortFullScale = 32768.0f;
-
-int FormatOf(SoundFileKind kind)
-{
-    switch (kind) {
-    case SoundFileKind::Wav16:
-        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    case SoundFileKind::WavFloat:
-        return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    case SoundFileKind::Flac:
-        return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    case SoundFileKind::OggVorbis:
-        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    case SoundFileKind::OggOpus:
-        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
-    case SoundFileKind::Mp3:
-        return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    }
-    return 0;
-}
 
 int RateFor(SoundFileKind kind, int sampleRate)
 {
@@ -90,23 +73,28 @@ sf_count_t Tell(void* user)
     return FileOf(user).Position;
 }
 
+// soxr's high quality with its passband widened to 95 % of 22050 Hz: every tone up to 21 kHz
+// keeps its level within 0.01 dB (Opus itself keeps 20 kHz), at a fortieth of the cost of
+// libsamplerate's best sinc filter, which took 1.1 s of a 60 s sound's 2.45 s.
+constexpr double kOpusPassbandEnd = 0.95;
+
 std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRate, std::string& error)
 {
     const double ratio = static_cast<double>(kOpusSampleRate) / sampleRate;
-    std::vector<float> output(static_cast<std::size_t>(samples.size() * ratio) + 1);
-    SRC_DATA data{};
-    data.data_in = samples.data();
-    data.input_frames = static_cast<long>(samples.size());
-    data.data_out = output.data();
-    data.output_frames = static_cast<long>(output.size());
-    data.src_ratio = ratio;
-    if (int failure = src_simple(&data, SRC_SINC_BEST_QUALITY, 1)) {
-        error = std::string("cannot resample the sound for Opus: ") + src_strerror(failure);
+    std::vector<float> output(static_cast<std::size_t>(static_cast<double>(samples.size()) * ratio) + 1);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    quality.passband_end = kOpusPassbandEnd;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    std::size_t made = 0;
+    if (soxr_error_t failure = soxr_oneshot(sampleRate, kOpusSampleRate, 1, samples.data(), samples.size(), nullptr,
+                                            output.data(), output.size(), &made, &io, &quality, nullptr)) {
+        error = std::string("cannot resample the sound for Opus: ") + failure;
         return {};
     }
-    output.resize(static_cast<std::size_t>(data.output_frames_gen));
+    output.resize(made);
     return output;
 }
+
 
 template <typename Sample>
 EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate,
@@ -134,8 +122,7 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
     if (samples.empty())
         sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    const sf_count_t written = write(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
-    if (written != static_cast<sf_count_t>(samples.size()))
+    if (!WriteInBlocks(sound, samples, write))
         encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(sound);
     if (sf_close(sound) != 0 && encoded.Error.empty())
         encoded.Error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";

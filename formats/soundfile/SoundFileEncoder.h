@@ -14,7 +14,7 @@ struct EncodedSound {
 
 // Encodes a mono sound into a file's bytes in memory through libsndfile, so that the file
 // itself can be written whole or not at all. Opus takes no 44100 Hz: its sound is resampled to
-// 48000 Hz first (libsamplerate, best quality).
+// 48000 Hz first (soxr, keeping every tone up to 21 kHz).
 class SoundFileEncoder {
 public:
     // 16-bit samples, as the sound object holds them.

@@ -1,9 +1,8 @@
 #include "WaveFileReader.h"
 
-#include "core/LittleEndian.h"
-
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -11,33 +10,56 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
 
-using TBytes = std::vector<std::uint8_t>;
-
 struct TFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 constexpr std::uint64_t kRiffHeaderSize = 12;
 constexpr std::uint64_t kChunkHeaderSize = 8;
+constexpr std::uint32_t kSizeUnknown = 0xFFFFFFFF;
 constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
 // The format body that names a sample layout, and the extensible one that adds a subformat.
-constexpr std::uint32_t kPcmFormatBodySize = 16;
-constexpr std::uint32_t kExtensibleFormatBodySize = 40;
+constexpr std::uint64_t kPcmFormatBodySize = 16;
+constexpr std::uint64_t kExtensibleFormatBodySize = 40;
 constexpr std::uint64_t kSubFormatOffset = 24;
+// The ds64 body starts with the form's size, the data size and the sample count, 8 bytes each.
+constexpr std::uint64_t kDs64DataSizeOffset = 8;
 // KSDATAFORMAT_SUBTYPE_PCM as stored: the PCM format tag in the GUID's first field.
 constexpr std::array<std::uint8_t, 16> kPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                                         0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Numbers in the file's byte order.
+struct TByteOrder {
+    bool BigEndian = false;
+
+    std::uint16_t U16(const std::uint8_t* p) const
+    {
+        return static_cast<std::uint16_t>(BigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8));
+    }
+    std::uint32_t U32(const std::uint8_t* p) const
+    {
+        const std::uint32_t first = U16(p), second = U16(p + 2);
+        return BigEndian ? (first << 16) | second : first | (second << 16);
+    }
+    std::uint64_t U64(const std::uint8_t* p) const
+    {
+        const std::uint64_t first = U32(p), second = U32(p + 4);
+        return BigEndian ? (first << 32) | second : first | (second << 32);
+    }
+};
 
 struct TChunk {
     std::uint64_t BodyAt = 0;
     std::uint64_t Size = 0;
 };
 
-// Reads up to size bytes at offset; what lies past the end of the file reads as 0.
+// Reads N bytes at offset; what lies past the end of the file reads as 0.
 template <std::size_t N>
 std::array<std::uint8_t, N> ReadAt(std::FILE* file, std::uint64_t offset)
 {
@@ -61,40 +83,104 @@ bool HasTag(const std::uint8_t* p, const char (&tag)[5])
     return std::memcmp(p, tag, 4) == 0;
 }
 
-bool IsRiffWave(std::FILE* file, std::uint64_t fileSize)
+std::optional<WaveContainer> ContainerOf(std::FILE* file, std::uint64_t fileSize)
 {
     if (fileSize < kRiffHeaderSize)
-        return false;
+        return std::nullopt;
     const auto head = ReadAt<kRiffHeaderSize>(file, 0);
-    return HasTag(head.data(), "RIFF") && HasTag(head.data() + 8, "WAVE");
+    if (!HasTag(head.data() + 8, "WAVE"))
+        return std::nullopt;
+    if (HasTag(head.data(), "RIFF"))
+        return WaveContainer::Riff;
+    if (HasTag(head.data(), "RIFX"))
+        return WaveContainer::Rifx;
+    if (HasTag(head.data(), "RF64") || HasTag(head.data(), "BW64"))
+        return WaveContainer::Rf64;
+    return std::nullopt;
 }
 
-// The first format and data chunks. The size of the RIFF form is not trusted (a pipe leaves it
-// unset); the walk ends at the end of the file, or at a data chunk that runs to the end.
-struct TChunkWalk {
-    std::optional<TChunk> Format;
-    std::optional<TChunk> Data;
-};
-
-TChunkWalk WalkChunks(std::FILE* file, std::uint64_t fileSize)
+// Chunk ids are four printable ASCII characters; samples seldom are, and then seldom followed by
+// a size that fits in the file.
+bool LooksLikeChunk(std::FILE* file, std::uint64_t at, std::uint64_t fileSize, const TByteOrder& order)
 {
-    TChunkWalk walk;
-    for (std::uint64_t at = kRiffHeaderSize; at + kChunkHeaderSize <= fileSize && !(walk.Format && walk.Data);) {
-        const auto header = ReadAt<kChunkHeaderSize>(file, at);
-        const TChunk chunk{at + kChunkHeaderSize, LittleEndian32At(header.data() + 4)};
-        if (HasTag(header.data(), "fmt ") && !walk.Format)
-            walk.Format = chunk;
-        if (HasTag(header.data(), "data") && !walk.Data) {
-            walk.Data = chunk;
-            if (chunk.Size == kDataSizeUnknown || chunk.Size == kDataSizeUnset) {
-                walk.Data->Size = fileSize - chunk.BodyAt;
-                break;
-            }
-        }
-        at = chunk.BodyAt + chunk.Size + (chunk.Size & 1);
-    }
-    return walk;
+    if (at + kChunkHeaderSize > fileSize)
+        return false;
+    const auto header = ReadAt<kChunkHeaderSize>(file, at);
+    const bool printable = std::all_of(header.begin(), header.begin() + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+    return printable && at + kChunkHeaderSize + order.U32(header.data() + 4) <= fileSize;
 }
+
+class TChunkWalk {
+public:
+    TChunkWalk(std::FILE* file, std::uint64_t fileSize, WaveContainer container)
+        : m_pFile(file), m_nFileSize(fileSize), m_Container(container), m_Order{container == WaveContainer::Rifx}
+    {
+    }
+
+    // The first format and data chunks; the walk ends at the end of the file, or at a data
+    // chunk that runs to the end.
+    void Walk()
+    {
+        std::uint64_t at = kRiffHeaderSize;
+        while (at + kChunkHeaderSize <= m_nFileSize && !(m_bHasFormat && m_bHasData)) {
+            const auto header = ReadAt<kChunkHeaderSize>(m_pFile, at);
+            TChunk chunk{at + kChunkHeaderSize, m_Order.U32(header.data() + 4)};
+            if (HasTag(header.data(), "ds64") && m_nDs64DataSize == 0)
+                m_nDs64DataSize = Ds64DataSize(chunk);
+            if (HasTag(header.data(), "fmt ") && !m_bHasFormat) {
+                m_Format = chunk;
+                m_bHasFormat = true;
+            }
+            if (HasTag(header.data(), "data") && !m_bHasData) {
+                chunk.Size = DataSizeOf(chunk);
+                m_Data = chunk;
+                m_bHasData = true;
+            }
+            const std::uint64_t next = chunk.BodyAt + chunk.Size + (chunk.Size & 1);
+            m_bCutShort = next > m_nFileSize;
+            at = next;
+        }
+    }
+
+    bool HasFormat() const { return m_bHasFormat; }
+    bool HasData() const { return m_bHasData; }
+    const TChunk& Format() const { return m_Format; }
+    const TChunk& Data() const { return m_Data; }
+    // True when the last chunk seen runs past the end of the file.
+    bool CutShort() const { return m_bCutShort; }
+    const TByteOrder& Order() const { return m_Order; }
+
+private:
+    // 0 when the chunk holds no size.
+    std::uint64_t Ds64DataSize(const TChunk& chunk) const
+    {
+        if (m_Container != WaveContainer::Rf64 || chunk.Size < kDs64DataSizeOffset + 8)
+            return 0;
+        return m_Order.U64(ReadAt<8>(m_pFile, chunk.BodyAt + kDs64DataSizeOffset).data());
+    }
+
+    std::uint64_t DataSizeOf(const TChunk& chunk) const
+    {
+        const std::uint64_t held = m_nFileSize - std::min(chunk.BodyAt, m_nFileSize);
+        std::uint64_t size = chunk.Size;
+        if (size == kSizeUnknown && m_Container == WaveContainer::Rf64 && m_nDs64DataSize != 0)
+            size = m_nDs64DataSize;
+        else if (size == kSizeUnknown || (size == 0 && !LooksLikeChunk(m_pFile, chunk.BodyAt, m_nFileSize, m_Order)))
+            size = held;
+        return std::min(size, held);
+    }
+
+    std::FILE* m_pFile;
+    std::uint64_t m_nFileSize;
+    WaveContainer m_Container;
+    TByteOrder m_Order;
+    TChunk m_Format;
+    TChunk m_Data;
+    bool m_bHasFormat = false;
+    bool m_bHasData = false;
+    std::uint64_t m_nDs64DataSize = 0;
+    bool m_bCutShort = false;
+};
 
 bool IsPcm(std::FILE* file, const TChunk& format, std::uint16_t formatTag)
 {
@@ -102,28 +188,41 @@ bool IsPcm(std::FILE* file, const TChunk& format, std::uint16_t formatTag)
         return false;
     if (formatTag == kWaveFormatPcm)
         return true;
+    // The GUID's first three fields are stored in the file's order; RIFX extensible files are
+    // too rare to have settled on one, so only the little-endian form is known.
     return formatTag == kWaveFormatExtensible && format.Size >= kExtensibleFormatBodySize &&
            ReadAt<kPcmSubFormat.size()>(file, format.BodyAt + kSubFormatOffset) == kPcmSubFormat;
 }
 
-TWaveFormat DecodeFormat(const std::uint8_t* b)
+TWaveFormat DecodeFormat(const std::uint8_t* b, const TByteOrder& order)
 {
     TWaveFormat f;
-    f.FormatTag = LittleEndian16At(b);
-    f.Channels = LittleEndian16At(b + 2);
-    f.SamplesPerSec = LittleEndian32At(b + 4);
-    f.AvgBytesPerSec = LittleEndian32At(b + 8);
-    f.BlockAlign = LittleEndian16At(b + 12);
-    f.BitsPerSample = LittleEndian16At(b + 14);
-    f.ExtraSize = LittleEndian16At(b + 16);
+    f.FormatTag = order.U16(b);
+    f.Channels = order.U16(b + 2);
+    f.SamplesPerSec = order.U32(b + 4);
+    f.AvgBytesPerSec = order.U32(b + 8);
+    f.BlockAlign = order.U16(b + 12);
+    f.BitsPerSample = order.U16(b + 14);
+    f.ExtraSize = order.U16(b + 16);
     return f;
+}
+
+std::string RefusalOf(const TChunkWalk& walk)
+{
+    if (walk.CutShort())
+        return walk.HasData() ? "the file ends inside a chunk, before the format chunk"
+                              : "the file ends inside a chunk, before the data chunk";
+    if (walk.HasData())
+        return "it has no format chunk";
+    return walk.HasFormat() ? "it has no data chunk" : "it has neither a format nor a data chunk";
 }
 
 short DecodeSample(const std::uint8_t* frame, const TSampleLayout& layout)
 {
     if (layout.SampleBytes == 1)
         return static_cast<short>((frame[layout.Channel] - 128) * 256);
-    return static_cast<short>(LittleEndian16At(frame + 2 * layout.Channel));
+    const std::uint8_t* p = frame + 2 * layout.Channel;
+    return static_cast<short>(layout.BigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8));
 }
 
 bool LayoutFitsFrame(const TSampleLayout& layout)
@@ -138,39 +237,66 @@ TWaveScan ScanWaveStream(std::FILE* file)
 {
     TWaveScan scan;
     const std::uint64_t fileSize = FileSize(file);
-    if (!IsRiffWave(file, fileSize))
+    const std::optional<WaveContainer> container = ContainerOf(file, fileSize);
+    if (!container) {
+        scan.Refusal = fileSize == 0 ? "the file is empty" : "it is no WAV file (it does not start with a RIFF WAVE header)";
         return scan;
-    const TChunkWalk walk = WalkChunks(file, fileSize);
-    if (!walk.Format || !walk.Data || walk.Data->BodyAt > static_cast<std::uint64_t>(INT32_MAX))
+    }
+    scan.Container = *container;
+    TChunkWalk walk(file, fileSize, *container);
+    walk.Walk();
+    if (!walk.HasFormat() || !walk.HasData()) {
+        scan.Refusal = RefusalOf(walk);
         return scan;
-    scan.Format = DecodeFormat(ReadAt<kWaveFormatSize>(file, walk.Format->BodyAt).data());
-    scan.Pcm = IsPcm(file, *walk.Format, scan.Format.FormatTag);
-    scan.DataOffset = static_cast<std::int32_t>(walk.Data->BodyAt);
-    scan.DataSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(walk.Data->Size, kDataSizeUnknown));
+    }
+    scan.Format = DecodeFormat(ReadAt<kWaveFormatSize>(file, walk.Format().BodyAt).data(), walk.Order());
+    scan.FormatBodySize = walk.Format().Size;
+    scan.Pcm = IsPcm(file, walk.Format(), scan.Format.FormatTag);
+    scan.DataOffset = walk.Data().BodyAt;
+    scan.DataSize = walk.Data().Size;
     return scan;
+}
+
+TWaveScan ScanWave(const std::string& fileName)
+{
+    TWaveScan refused;
+    struct stat status {};
+    if (::stat(fileName.c_str(), &status) != 0) {
+        refused.Refusal = std::strerror(errno);
+        return refused;
+    }
+    // A FIFO would block the open; a folder or a device holds no WAV file.
+    if (!S_ISREG(status.st_mode)) {
+        refused.Refusal = S_ISDIR(status.st_mode) ? "it is a folder" : "it is no regular file";
+        return refused;
+    }
+    const TFilePtr file(std::fopen(fileName.c_str(), "rb"));
+    if (!file) {
+        refused.Refusal = std::strerror(errno);
+        return refused;
+    }
+    return ScanWaveStream(file.get());
 }
 
 std::uint32_t ScanWaveFile(const char* fileName, TWaveFormat& format, std::int32_t* dataOffset)
 {
-    const std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(fileName, "rb"));
-    if (!file)
-        return 0;
-    const TWaveScan scan = ScanWaveStream(file.get());
-    if (scan.DataSize == 0)
+    const TWaveScan scan = ScanWave(fileName ? fileName : "");
+    if (!scan.Found() || scan.DataSize == 0 || scan.DataOffset > static_cast<std::uint64_t>(INT32_MAX))
         return 0;
     format = scan.Format;
     if (dataOffset)
-        *dataOffset = scan.DataOffset;
-    return scan.DataSize;
+        *dataOffset = static_cast<std::int32_t>(scan.DataOffset);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(scan.DataSize, kSizeUnknown));
 }
 
-void ReadWaveSamples(std::FILE* file, std::int32_t offset, const TSampleLayout& layout, short* samples, int count)
+void ReadWaveSamples(std::FILE* file, std::uint64_t offset, const TSampleLayout& layout, short* samples, int count)
 {
-    if (!LayoutFitsFrame(layout) || std::fseek(file, offset, SEEK_SET) != 0)
+    if (!LayoutFitsFrame(layout) || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
         return;
     constexpr std::size_t kFramesPerRead = 16384;
     const auto frameBytes = static_cast<std::size_t>(layout.FrameBytes);
-    TBytes chunk(kFramesPerRead * frameBytes);
+    std::vector<std::uint8_t> chunk(kFramesPerRead * frameBytes);
     for (int done = 0; done < count;) {
         const std::size_t wanted = std::min<std::size_t>(kFramesPerRead, static_cast<std::size_t>(count - done));
         const std::size_t frames = std::fread(chunk.data(), frameBytes, wanted, file);

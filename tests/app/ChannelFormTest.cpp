@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Answer { RightButton, EnterKey, EscKey };
+enum class Answer { RightButton, EnterKey, EscKey, CancelButton, CloseBox };
 
 const std::vector<short> kLeft = {100, 200, 300, -400};
 const std::vector<short> kRight = {-1, -2, -3, 4};
@@ -30,6 +30,7 @@ private slots:
 
     void stereoFileAsksForTheChannel_data();
     void stereoFileAsksForTheChannel();
+    void cancellingTheChannelKeepsTheWindowAsItWas();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pDir;
@@ -55,7 +56,9 @@ void ChannelFormTest::stereoFileAsksForTheChannel_data()
 
     QTest::newRow("the Right button") << Answer::RightButton << kRight;
     QTest::newRow("Enter: Left is focused and the default") << Answer::EnterKey << kLeft;
-    QTest::newRow("Esc closes without choosing: left") << Answer::EscKey << kLeft;
+    QTest::newRow("Esc cancels: nothing is loaded") << Answer::EscKey << std::vector<short>{};
+    QTest::newRow("Cancel: nothing is loaded") << Answer::CancelButton << std::vector<short>{};
+    QTest::newRow("the close box cancels: nothing is loaded") << Answer::CloseBox << std::vector<short>{};
 }
 
 void ChannelFormTest::stereoFileAsksForTheChannel()
@@ -81,6 +84,12 @@ void ChannelFormTest::stereoFileAsksForTheChannel()
         case Answer::EscKey:
             QTest::keyClick(dialog, Qt::Key_Escape);
             break;
+        case Answer::CancelButton:
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+            break;
+        case Answer::CloseBox:
+            dialog->close();
+            break;
         }
     });
     TBitmap area(20, 10);
@@ -92,6 +101,25 @@ void ChannelFormTest::stereoFileAsksForTheChannel()
     QCOMPARE(shownName, path);
     QVERIFY(leftFocusedAndDefault);
     QCOMPARE(std::vector<short>(sound.Samples(), sound.Samples() + sound.SampleCount()), samples);
+}
+
+// Open sound with a stereo file, then Esc in the channel question: the picture stays.
+void ChannelFormTest::cancellingTheChannelKeepsTheWindowAsItWas()
+{
+    TMessageCapture messages;
+    const QString picture = m_pDir->filePath(QStringLiteral("bands.bmp"));
+    WriteBands(picture, 8, 4, {MakeColor(255, 0, 0), MakeColor(0, 0, 255)});
+    m_pProgram->Open(picture);
+    m_pProgram->Convert();
+    const QString caption = m_pProgram->Form().windowTitle();
+    const QString path = m_pDir->filePath(QStringLiteral("stereo.wav"));
+    WriteStereoWave(path, kLeft, kRight);
+    WhenModal<TChannelForm>([](TChannelForm* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    m_pProgram->Form().OpenFile(path);
+    QCOMPARE(m_pProgram->Form().windowTitle(), caption);
+    QVERIFY(m_pProgram->Find<QPushButton>("ConvertButton")->isEnabled());
+    QVERIFY(m_pProgram->Find<QPushButton>("PlayButton")->isEnabled());
+    QVERIFY(messages.Texts().isEmpty());
 }
 
 int RunChannelFormTests(int argc, char** argv)

@@ -140,7 +140,9 @@ void MainWindowTest::buttonsFollowTheSteps()
     if (moment == Moment::AfterFailedOpen)
         m_pProgram->Open(PathOf("sound.png"));
     if (moment == Moment::AfterSoundOpen) {
-        WhenModal<TChannelForm>([](TChannelForm* dialog) { dialog->reject(); });
+        WhenModal<TChannelForm>([](TChannelForm* dialog) {
+            dialog->findChild<QPushButton*>(QStringLiteral("LeftButton"))->click();
+        });
         m_pProgram->Open(PathOf("sound.wav"));
     }
     if (moment == Moment::AfterFailedSoundOpen)

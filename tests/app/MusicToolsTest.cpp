@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
 
+#include "app/TMusicTools.h"
 #include "app/TScaleForm.h"
 #include "app/TStemsForm.h"
 
@@ -61,6 +62,11 @@ private slots:
     void aDamagedMappingIsRefusedWithItsLineAndChangesNothing();
     void stemsAreWrittenForTheConvertedSoundOnly();
     void theMidiFileHasATrackPerColour();
+    void anOpenedSoundHasNoPictureToExport();
+    void theStemsFolderIsCheckedBeforeTheDialogCloses_data();
+    void theStemsFolderIsCheckedBeforeTheDialogCloses();
+    void theScaleDialogsAcceleratorsFocusTheirBoxes_data();
+    void theScaleDialogsAcceleratorsFocusTheirBoxes();
     void theSaveDialogWritesFlacByItsName();
 
 private:
@@ -282,6 +288,107 @@ void MusicToolsTest::theMidiFileHasATrackPerColour()
     QVERIFY(bytes.startsWith(QByteArray("MThd\0\0\0\6\0\1\0\3", 12)));
     QCOMPARE(bytes.count("MTrk"), 3);
     QVERIFY(bytes.contains("#FF0000") && bytes.contains("#00FF00"));
+}
+
+// Save stems after Open sound once reached for the missing picture's pixels and crashed.
+void MusicToolsTest::anOpenedSoundHasNoPictureToExport()
+{
+    auto* stems = m_pProgram->Find<QAction>("SaveStemsAction");
+    auto* midi = m_pProgram->Find<QAction>("ExportMidiAction");
+    QVERIFY(!stems->isEnabled() && !midi->isEnabled());
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    QVERIFY(stems->isEnabled() && midi->isEnabled());
+    m_pProgram->Convert();
+    const QString sound = PathOf(QStringLiteral("bands.wav"));
+    m_pProgram->Save(sound);
+    QVERIFY(m_pProgram->Form().OpenFile(sound));
+    QVERIFY(!stems->isEnabled() && !midi->isEnabled());
+
+    TMessageCapture messages;
+    auto* tools = m_pProgram->Form().findChild<TMusicTools*>();
+    const QString folder = PathOf(QStringLiteral("stems"));
+    QVERIFY(QDir().mkdir(folder));
+    WhenModal<TStemsForm>([&](TStemsForm* dialog) {
+        Child<QLineEdit>(dialog, "FolderEdit")->setText(folder);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkButton"), Qt::LeftButton);
+    });
+    tools->SaveStems();
+    tools->ExportMidi();
+    QCOMPARE(messages.Texts(), (QStringList{QStringLiteral("Open a picture and convert it first."),
+                                            QStringLiteral("Open a picture first.")}));
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+void MusicToolsTest::theStemsFolderIsCheckedBeforeTheDialogCloses_data()
+{
+    QTest::addColumn<QString>("folder"); // in the test's folder; "" stays empty
+    QTest::addColumn<int>("answer");     // to the question whether to make it
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("an empty folder is refused") << QString() << 0
+                                                << QStringLiteral("Type or browse for the folder that the stems go into.") << false;
+    QTest::newRow("a file is no folder") << QStringLiteral("bands.bmp") << 0 << QStringLiteral(" is a file, not a folder.") << false;
+    QTest::newRow("a missing folder, not made") << QStringLiteral("new/stems") << IDNO
+                                                << QStringLiteral(" does not exist.\nMake it?") << false;
+    QTest::newRow("a missing folder, made") << QStringLiteral("new/stems") << IDYES
+                                            << QStringLiteral(" does not exist.\nMake it?") << true;
+}
+
+void MusicToolsTest::theStemsFolderIsCheckedBeforeTheDialogCloses()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    m_pProgram->Convert();
+    const QString path = folder.isEmpty() ? QString() : PathOf(folder);
+    TMessageCapture messages;
+    if (answer)
+        messages.Answer(answer);
+    bool stayedOpen = false;
+    WhenModal<TStemsForm>([&](TStemsForm* dialog) {
+        Child<QLineEdit>(dialog, "FolderEdit")->setText(path);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkButton"), Qt::LeftButton);
+        stayedOpen = dialog->isVisible();
+        if (stayedOpen)
+            dialog->reject();
+    });
+    Trigger("SaveStemsAction");
+    QVERIFY(!messages.Texts().isEmpty());
+    QVERIFY2(messages.Texts().front().endsWith(message), qPrintable(messages.Texts().front()));
+    QCOMPARE(stayedOpen, !written);
+    QCOMPARE(QDir(PathOf(QStringLiteral("new/stems"))).entryList(QDir::Files).size(), written ? 2 : 0);
+}
+
+// Alt+L once changed the Key box: the lowest note's label had a row of two boxes as its buddy.
+void MusicToolsTest::theScaleDialogsAcceleratorsFocusTheirBoxes_data()
+{
+    QTest::addColumn<char>("key");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("Alt+K: the key") << 'K' << QStringLiteral("KeyComboBox");
+    QTest::newRow("Alt+S: the scale") << 'S' << QStringLiteral("KindComboBox");
+    QTest::newRow("Alt+L: the lowest note") << 'L' << QStringLiteral("LowestNoteComboBox");
+    QTest::newRow("Alt+O: the slots' notes") << 'O' << QStringLiteral("NotesListBox");
+}
+
+void MusicToolsTest::theScaleDialogsAcceleratorsFocusTheirBoxes()
+{
+    QFETCH(char, key);
+    QFETCH(QString, box);
+    QString focused;
+    int keyIndex = -1;
+    WhenModal<TScaleForm>([&](TScaleForm* dialog) {
+        QTest::keyClick(dialog, key, Qt::AltModifier);
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        keyIndex = Child<QComboBox>(dialog, "KeyComboBox")->currentIndex();
+        dialog->reject();
+    });
+    Trigger("ScaleAction");
+    QCOMPARE(focused, box);
+    QCOMPARE(keyIndex, 0);
 }
 
 void MusicToolsTest::theSaveDialogWritesFlacByItsName()

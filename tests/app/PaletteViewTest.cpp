@@ -288,11 +288,11 @@ void PaletteViewTest::noteStepThatIsNoIntegerIsReported()
 void PaletteViewTest::tabReachesTheViewAfterTheButtons()
 {
     OpenFiveColours();
-    auto* about = m_pProgram->Find<QPushButton>("AboutButton");
-    about->setFocus();
+    auto* exit = m_pProgram->Find<QPushButton>("CloseButton");
+    exit->setFocus();
     const QImage unfocused = Palette();
 
-    QTest::keyClick(about, Qt::Key_Tab);
+    QTest::keyClick(exit, Qt::Key_Tab);
 
     QCOMPARE(QApplication::focusWidget(), m_pProgram->Find<QWidget>("PaintBox1"));
     // The first row is selected, and shows it: its label area is no longer white on black.

@@ -7,11 +7,16 @@ Run as: sonopix_music_test.py PROGRAM EXAMPLE_BMP SOUNDFONT [unittest arguments]
 """
 
 import glob
+import hashlib
 import json
 import math
 import os
+import random
 import re
+import shutil
+import signal
 import subprocess
+import time
 import sys
 import unittest
 import wave
@@ -253,6 +258,55 @@ class Stems(Folder):
         self.assertLessEqual(difference.max(), len(stems))
         with wave.open(paths[0], "rb") as sound:
             self.assertEqual((sound.getnchannels(), sound.getsampwidth(), sound.getframerate()), (1, 2, SAMPLE_RATE))
+
+    def folder_contents(self, folder):
+        """Every entry of the folder, hidden ones too, with the hash of its bytes."""
+        contents = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), "rb") as file:
+                contents[name] = hashlib.sha256(file.read()).hexdigest()
+        return contents
+
+    def test_a_signal_at_any_moment_leaves_the_earlier_stems_or_all_the_new_ones_and_nothing_else(self):
+        picture = self.path("pic.bmp")
+        write_bmp24(picture, 200, 40, many_colors(32))
+        folder = self.path("stems")
+        new = ["--duration", "25"]
+        self.assertEqual(run(picture, "-o", self.path("reference.wav"), *new, "--stems", self.path("new")).returncode, 0)
+        after = self.folder_contents(self.path("new"))
+        self.assertEqual(len(after), 32)
+        # The earlier run was shorter, and had a colour that no longer sounds.
+        self.assertEqual(run(picture, "-o", self.path("mix.wav"), "--duration", "20", "--stems", folder).returncode, 0)
+        for name, text in (("notes.txt", "mine"), ("pic-slot40-0A0B0C.wav", "an earlier colour")):
+            with open(os.path.join(folder, name), "w") as out:
+                out.write(text)
+        shutil.copytree(folder, self.path("earlier"))
+        before = self.folder_contents(folder)
+        after["notes.txt"] = before["notes.txt"]
+        started = time.monotonic()
+        self.assertEqual(run(picture, "-o", self.path("mix.wav"), *new, "--stems", folder).returncode, 0)
+        whole_run_s = time.monotonic() - started
+        self.assertEqual(self.folder_contents(folder), after)
+
+        trials = 24
+        outcomes = []
+        for trial in range(trials):
+            shutil.rmtree(folder)
+            shutil.copytree(self.path("earlier"), folder)
+            kind = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)[trial % 3]
+            process = subprocess.Popen([PROGRAM, picture, "-o", self.path("mix.wav"), *new, "--stems", folder],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The moments spread over the whole run, from its start to its end.
+            time.sleep(whole_run_s * (trial + random.random()) / trials)
+            process.send_signal(kind)
+            process.wait(timeout=60)
+            contents = self.folder_contents(folder)
+            with self.subTest(trial=trial, signal=kind.name):
+                self.assertIn(contents, (before, after), sorted(contents))
+                self.assertEqual([name for name in os.listdir(self.folder) if name.endswith(".tmp")], [])
+            outcomes.append("new" if contents == after else "earlier")
+        self.assertIn("earlier", outcomes)
+        self.assertIn("new", outcomes)
 
     def test_a_stems_folder_that_is_a_file_is_refused_before_anything_is_written(self):
         blocker = self.path("stems")

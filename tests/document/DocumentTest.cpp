@@ -173,8 +173,7 @@ TEST_F(DocumentTest, ConvertingAndSavingGivesTheSoundObjectsFile)
     WaveSignal sound(nullptr);
     ASSERT_TRUE(sound.SetLength(static_cast<int>(result.Samples.size())));
     sound.FillFromFloats(result.Samples.data(), 44100, 1);
-    TMessageTexts messages;
-    ASSERT_TRUE(sound.Save((m_Folder / "object.wav").c_str()));
+    ASSERT_FALSE(sound.Save((m_Folder / "object.wav").c_str()));
 
     EXPECT_GT(ReadFile(m_Folder / "document.wav").size(), 44u);
     EXPECT_EQ(ReadFile(m_Folder / "document.wav"), ReadFile(m_Folder / "object.wav"));
@@ -190,7 +189,9 @@ TEST_F(DocumentTest, AConvertedSoundIsUnsavedUntilASaveSucceeds)
     EXPECT_TRUE(m_Document.IsUnsaved());
 
     const std::string unwritable = m_Folder / "no-such-folder/sea.wav";
-    EXPECT_EQ(m_Document.SaveSound(unwritable), "Can not create " + unwritable);
+    const std::optional<std::string> error = m_Document.SaveSound(unwritable);
+    ASSERT_TRUE(error);
+    EXPECT_THAT(*error, testing::StartsWith("Can not create " + unwritable + ": "));
     EXPECT_TRUE(m_Document.IsUnsaved());
     EXPECT_FALSE(m_Document.SaveSound(m_Folder / "sea.wav"));
     EXPECT_FALSE(m_Document.IsUnsaved());

@@ -1,6 +1,8 @@
 // Saving over an earlier file when the disk fills up part-way: whatever byte the room ends at,
 // the earlier file stays as it was, no temporary file is left beside it, and the user is told.
 
+#include "MediaTestSupport.h"
+
 #include "core/LibraryError.h"
 #include "core/TBitmap.h"
 #include "formats/bmp/BitmapFile.h"
@@ -62,17 +64,17 @@ TEST_F(SaveOutOfRoom, ASoundThatDoesNotFitKeepsTheEarlierFileAndSaysItCouldNotWr
         TMessageTexts messages;
         {
             TFileSizeLimit limit(c.roomBytes);
-            EXPECT_FALSE(sound.Save(path.c_str()));
+            EXPECT_FALSE(SaveShowingMessage(sound, path.c_str()));
         }
         ExpectEarlierFile(path);
         EXPECT_THAT(m_Folder.Entries(), ElementsAre("take.wav"));
-        EXPECT_THAT(messages.Texts(), ElementsAre("Can not write " + path));
+        EXPECT_THAT(messages.Texts(), ElementsAre("Can not write " + path + ": File too large"));
     }
 
     TMessageTexts messages;
     {
         TFileSizeLimit limit(kWaveFileBytes);
-        EXPECT_TRUE(sound.Save(path.c_str()));
+        EXPECT_TRUE(SaveShowingMessage(sound, path.c_str()));
     }
     EXPECT_EQ(ReadFile(path).size(), static_cast<std::size_t>(kWaveFileBytes));
     EXPECT_THAT(messages.Texts(), IsEmpty());

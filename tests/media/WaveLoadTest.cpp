@@ -100,12 +100,18 @@ TEST_F(WaveLoad, ReadsEightAndSixteenBitFilesAsSixteenBitMono)
         {"8-bit, four channels: the first", Pcm(4, 8000, 8, Bytes({0x7f, 0x00, 0x00, 0x00})), 0, {-256}, 8000},
         {"data before the format", Riff(Chunk("data", Samples16({5, 6})) + Chunk("fmt ", FmtBody(1, 44100, 16))), 0,
          {5, 6}, 44100},
-        {"data size past the end of the file: the rest is silent",
-         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + ChunkClaiming("data", 12, Samples16({4, 5}))), 0,
-         {4, 5, 0, 0, 0, 0}, 44100},
-        {"a frame cut short by the end of the file stays silent",
-         Riff(Chunk("fmt ", FmtBody(2, 44100, 16)) + ChunkClaiming("data", 8, Samples16({1, 2, 3}))), 1, {2, 0},
+        {"data size past the end of the file: what the file holds",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + ChunkClaiming("data", 12, Samples16({4, 5}))), 0, {4, 5}, 44100},
+        {"data size as sox leaves it writing to a pipe: what the file holds",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + ChunkClaiming("data", 0x7FFFF000, Samples16({4, 5}))), 0, {4, 5},
          44100},
+        {"a frame cut short by the end of the file is left out",
+         Riff(Chunk("fmt ", FmtBody(2, 44100, 16)) + ChunkClaiming("data", 8, Samples16({1, 2, 3}))), 1, {2}, 44100},
+        {"an empty data chunk before a LIST chunk: no samples",
+         Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + Chunk("data", "") + Chunk("LIST", "INFOISFT" + Le32(4) + "sox")),
+         0, {}, 44100},
+        {"an empty data chunk at the end of the file: no samples", Riff(Chunk("fmt ", FmtBody(1, 44100, 16)) + Chunk("data", "")), 0,
+         {}, 44100},
         {"an odd byte after the last sample is ignored", Pcm(1, 44100, 16, Samples16({8, 9}) + Bytes({0x01})), 0, {8, 9},
          44100},
         {"data after a JUNK chunk of 8140 bytes",
@@ -148,63 +154,75 @@ TEST_F(WaveLoad, ReadsEightAndSixteenBitFilesAsSixteenBitMono)
         TMessageLog messages;
         WriteBytes("take.wav", c.bytes);
         m_Chooser = TAnsweringChooser(c.answer);
-        m_Sound.Load("take.wav");
+        LoadShowingMessage(m_Sound, "take.wav");
         EXPECT_THAT(messages.Boxes(), IsEmpty());
         EXPECT_EQ(SamplesOf(m_Sound), c.samples);
         EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(c.rate));
     }
 }
 
-TEST_F(WaveLoad, RefusesBadFilesWithAMessageAndKeepsTheSound)
+TEST_F(WaveLoad, RefusesBadFilesWithTheReasonAndKeepsTheSound)
 {
     struct Case {
         const char* name;
         std::string bytes;
-        std::string message; // "load" stands for "Can not load " and the file name
+        std::string message; // "Can not load bad.wav: " stands before a reason in lower case
     };
     const std::string fmt16 = Chunk("fmt ", FmtBody(1, 44100, 16));
-    const std::string load = "load";
-    const std::string strange = "Strange kind of data!";
+    const std::string noWav = "it is no WAV file (it does not start with a RIFF WAVE header)";
+    const std::string noData = "it has no data chunk";
+    const std::string cut = "the file ends inside a chunk, before the data chunk";
+    const std::string notPcm = "Strange kind of data! The samples are ";
     const Case cases[] = {
-        {"an empty file", "", load},
-        {"four bytes", "RIFF", load},
-        {"RIFF with no WAVE", "RIFF" + Le32(4), load},
-        {"no data tag", Riff(fmt16), load},
-        {"no format tag", Riff(Chunk("data", Samples16({1}))), load},
-        {"data size 0", Riff(fmt16 + Chunk("data", "")), load},
-        {"data size 2^31", Riff(fmt16 + ChunkClaiming("data", 0x80000000, Samples16({1}))), load},
-        {"a RIFF form of another kind", "RIFF" + Le32(0) + "AVI " + fmt16 + Chunk("data", Samples16({7})), load},
-        {"chunks without the RIFF header", "WAVE" + fmt16 + Chunk("data", Samples16({7})), load},
-        {"the tags only inside another chunk", Riff(Chunk("LIST", fmt16 + Chunk("data", Samples16({7})))), load},
+        {"an empty file", "", "the file is empty"},
+        {"four bytes", "RIFF", noWav},
+        {"RIFF with no WAVE", "RIFF" + Le32(4), noWav},
+        {"no data tag", Riff(fmt16), noData},
+        {"no format tag", Riff(Chunk("data", Samples16({1}))), "it has no format chunk"},
+        {"a RIFF form of another kind", "RIFF" + Le32(0) + "AVI " + fmt16 + Chunk("data", Samples16({7})), noWav},
+        {"chunks without the RIFF header", "WAVE" + fmt16 + Chunk("data", Samples16({7})), noWav},
+        {"the tags only inside another chunk", Riff(Chunk("LIST", fmt16 + Chunk("data", Samples16({7})))),
+         "it has neither a format nor a data chunk"},
         {"a chunk that runs past the end of the file hides the data",
-         Riff(fmt16 + ChunkClaiming("JUNK", 100, "") + Chunk("data", Samples16({7}))), load},
+         Riff(fmt16 + ChunkClaiming("JUNK", 100, "") + Chunk("data", Samples16({7}))), cut},
         {"a format chunk claiming 4 GiB hides the data",
-         Riff(ChunkClaiming("fmt ", 0xFFFFFFFF, FmtBody(1, 44100, 16)) + Chunk("data", Samples16({7}))), load},
-        {"24-bit samples", Pcm(1, 44100, 24, std::string(6, '\1')), strange},
-        {"4-bit samples", Pcm(1, 44100, 4, std::string(6, '\1')), strange},
-        {"0 channels", Pcm(0, 44100, 16, Samples16({1, 2})), strange},
-        {"3 channels of 16 bits", Pcm(3, 44100, 16, Samples16({1, 2, 3})), strange},
-        {"a format chunk with a 2-byte body", Riff(Chunk("fmt ", Le16(1)) + Chunk("data", Samples16({1, 2}))), strange},
-        {"A-law", WithFormat(FormatBody(6, 1, 1, 8), "abcd"), strange},
-        {"mu-law", WithFormat(FormatBody(7, 1, 1, 8), "abcd"), strange},
-        {"ADPCM", WithFormat(FormatBody(2, 1, 256, 4), std::string(256, 'a')), strange},
-        {"16-bit floating point", WithFormat(FormatBody(3, 1, 2, 16), "abcd"), strange},
-        {"the extensible form of floating point", WithFormat(ExtensibleBody(1, 16, 16, kFloatGuid), "abcd"), strange},
+         Riff(ChunkClaiming("fmt ", 0xFFFFFFFF, FmtBody(1, 44100, 16)) + Chunk("data", Samples16({7}))), cut},
+        {"24-bit samples", Pcm(1, 44100, 24, std::string(6, '\1')),
+         "Strange kind of data! The samples have 24 bits; 8 and 9 to 16 bits load."},
+        {"4-bit samples", Pcm(1, 44100, 4, std::string(6, '\1')),
+         "Strange kind of data! The samples have 4 bits; 8 and 9 to 16 bits load."},
+        {"0 channels", Pcm(0, 44100, 16, Samples16({1, 2})), "Strange kind of data! The file has 0 channels."},
+        {"3 channels of 16 bits", Pcm(3, 44100, 16, Samples16({1, 2, 3})),
+         "Strange kind of data! 3 channels of 16 bits are more than loads: at most 2 of 16 bits or 4 of 8 bits."},
+        {"a format chunk with a 2-byte body", Riff(Chunk("fmt ", Le16(1)) + Chunk("data", Samples16({1, 2}))),
+         "Strange kind of data! The format chunk holds 2 bytes, too few to describe the samples."},
+        {"A-law", WithFormat(FormatBody(6, 1, 1, 8), "abcd"), notPcm + "A-law, not integer PCM."},
+        {"mu-law", WithFormat(FormatBody(7, 1, 1, 8), "abcd"), notPcm + "mu-law, not integer PCM."},
+        {"ADPCM", WithFormat(FormatBody(2, 1, 256, 4), std::string(256, 'a')), notPcm + "ADPCM, not integer PCM."},
+        {"16-bit floating point", WithFormat(FormatBody(3, 1, 2, 16), "abcd"), notPcm + "floating point, not integer PCM."},
+        {"the extensible form of floating point", WithFormat(ExtensibleBody(1, 16, 16, kFloatGuid), "abcd"),
+         "Strange kind of data! The extensible format's subformat is no integer PCM."},
         {"the extensible form cut before its subformat",
-         WithFormat(ExtensibleBody(1, 16, 16, kPcmGuid).substr(0, 24), "abcd"), strange},
-        {"16-bit mono with a block align of 4", WithFormat(FormatBody(1, 1, 4, 16), "abcd"), strange},
-        {"8-bit stereo with a block align of 0", WithFormat(FormatBody(1, 2, 0, 8), "abcd"), strange},
-        {"12-bit samples claimed in one byte", WithFormat(FormatBody(1, 1, 1, 12), "abcd"), strange},
-        {"7-bit samples", WithFormat(FormatBody(1, 1, 1, 7), "abcd"), strange},
+         WithFormat(ExtensibleBody(1, 16, 16, kPcmGuid).substr(0, 24), "abcd"),
+         "Strange kind of data! The extensible format's subformat is no integer PCM."},
+        {"16-bit mono with a block align of 4", WithFormat(FormatBody(1, 1, 4, 16), "abcd"),
+         "Strange kind of data! The block align is 4, but a frame of 1 channel of 16 bits takes 2 bytes."},
+        {"8-bit stereo with a block align of 0", WithFormat(FormatBody(1, 2, 0, 8), "abcd"),
+         "Strange kind of data! The block align is 0, but a frame of 2 channels of 8 bits takes 2 bytes."},
+        {"12-bit samples claimed in one byte", WithFormat(FormatBody(1, 1, 1, 12), "abcd"),
+         "Strange kind of data! The block align is 1, but a frame of 1 channel of 12 bits takes 2 bytes."},
+        {"7-bit samples", WithFormat(FormatBody(1, 1, 1, 7), "abcd"),
+         "Strange kind of data! The samples have 7 bits; 8 and 9 to 16 bits load."},
+        {"a sample rate of 0", Pcm(1, 0, 16, Samples16({1, 2})), "Strange kind of data! The sample rate is 0."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TMessageLog messages;
         WriteBytes("bad.wav", c.bytes);
-        m_Sound.Load("bad.wav");
-        const MessageBoxRequest expected{c.message == load ? "Can not load bad.wav" : c.message, "Error"};
+        LoadShowingMessage(m_Sound, "bad.wav");
+        const bool strange = c.message.starts_with("Strange");
         ASSERT_EQ(messages.Boxes().size(), 1u);
-        EXPECT_EQ(messages.Boxes()[0].Text, expected.Text);
+        EXPECT_EQ(messages.Boxes()[0].Text, strange ? c.message : "Can not load bad.wav: " + c.message);
         EXPECT_EQ(messages.Boxes()[0].Caption, "Error");
         EXPECT_EQ(messages.Boxes()[0].Owner, MessageBoxOwner::None);
         ExpectTakeUnchanged();
@@ -214,14 +232,15 @@ TEST_F(WaveLoad, RefusesBadFilesWithAMessageAndKeepsTheSound)
 TEST_F(WaveLoad, AFileThatCannotBeReadCannotBeLoaded)
 {
     std::filesystem::create_directory("folder.wav");
-    m_Sound.Load("missing.wav");
-    m_Sound.Load("folder.wav");
-    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not load missing.wav", "Can not load folder.wav"));
+    LoadShowingMessage(m_Sound, "missing.wav");
+    LoadShowingMessage(m_Sound, "folder.wav");
+    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not load missing.wav: No such file or directory", "Can not load folder.wav: it is a folder"));
     ExpectTakeUnchanged();
 }
 
-TEST_F(WaveLoad, OnlyNamesEndingInWavLoadInAnyLetterCase)
+TEST_F(WaveLoad, OnlyNamesEndingInWavOrWaveLoadInAnyLetterCase)
 {
+    const std::string kNoWav = "it is no WAV file (it does not start with a RIFF WAVE header)";
     struct Case {
         const char* fileName;
         bool goodFile;
@@ -234,9 +253,12 @@ TEST_F(WaveLoad, OnlyNamesEndingInWavLoadInAnyLetterCase)
         {"Song.Wav", true, {}, true},
         {"song.mp3", true, {}, false},
         {"song.aif", true, {}, false},
-        {"none.mp3", false, {"Can not load none.mp3"}, false},
-        {"abc", true, {"Can not load abc"}, false},
-        {".wav", true, {"Can not load .wav"}, false},
+        {"song.wave", true, {}, true},
+        {"SONG.WAVE", true, {}, true},
+        {"none.mp3", false, {"Can not load none.mp3: " + kNoWav}, false},
+        {"none.wave", false, {"Can not load none.wave: " + kNoWav}, false},
+        {"abc", true, {"Can not load abc: the name is too short"}, false},
+        {".wav", true, {"Can not load .wav: the name is too short"}, false},
         {"", false, {}, false},
     };
     for (const Case& c : cases) {
@@ -245,7 +267,7 @@ TEST_F(WaveLoad, OnlyNamesEndingInWavLoadInAnyLetterCase)
         m_Sound.SetSamples(kTake);
         if (*c.fileName)
             WriteBytes(c.fileName, c.goodFile ? Mono16({9, 8}) : "no tags here");
-        m_Sound.Load(c.fileName);
+        LoadShowingMessage(m_Sound, c.fileName);
         EXPECT_EQ(messages.Texts(), c.messages);
         EXPECT_EQ(SamplesOf(m_Sound), (c.loads ? std::vector<short>{9, 8} : kTake));
     }
@@ -257,16 +279,16 @@ TEST_F(WaveLoad, AStereoFileAsksForTheChannelFirst)
     SetChannelChooser(&right);
     const std::string path = m_Dir / "stereo.wav";
     WriteBytes(path, Pcm(2, 44100, 16, Samples16({1, 2})));
-    m_Sound.Load(path.c_str());
+    LoadShowingMessage(m_Sound, path.c_str());
     EXPECT_THAT(right.m_Asked, ElementsAre(path));
     EXPECT_THAT(right.m_Suggested, ElementsAre(0));
     EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(2));
 
     // The question comes before the kind of data is checked.
     WriteBytes(path, Pcm(2, 44100, 24, std::string(12, '\1')));
-    m_Sound.Load(path.c_str());
+    LoadShowingMessage(m_Sound, path.c_str());
     EXPECT_EQ(right.m_Asked.size(), 2u);
-    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Strange kind of data!"));
+    EXPECT_THAT(m_Messages.Texts(), ElementsAre("Strange kind of data! The samples have 24 bits; 8 and 9 to 16 bits load."));
 }
 
 TEST_F(WaveLoad, ThePresetOrAMissingChooserAnswersWithoutAsking)
@@ -291,7 +313,7 @@ TEST_F(WaveLoad, ThePresetOrAMissingChooserAnswersWithoutAsking)
         SCOPED_TRACE(c.name);
         chooser.SetPreset(c.preset);
         SetChannelChooser(c.chooser);
-        m_Sound.Load(c.file);
+        LoadShowingMessage(m_Sound, c.file);
         EXPECT_EQ(SamplesOf(m_Sound), c.samples);
         EXPECT_THAT(chooser.m_Asked, IsEmpty());
     }
@@ -302,21 +324,18 @@ TEST_F(WaveLoad, AnAnswerOtherThanLeftOrRightTakesTheLeftChannel)
     TAnsweringChooser odd(7);
     SetChannelChooser(&odd);
     WriteBytes("stereo.wav", Pcm(2, 44100, 8, Bytes({0x81, 0x82})));
-    m_Sound.Load("stereo.wav");
+    LoadShowingMessage(m_Sound, "stereo.wav");
     EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(256));
 }
 
-TEST_F(WaveLoad, TheLargestDataSizeLoadsAsSilenceAfterTheSamplesRead)
+TEST_F(WaveLoad, TheLargestDataSizeLoadsWhatTheFileHolds)
 {
-    // 2^31 - 1 bytes of 16-bit stereo frames: 536870911 samples, of which the file holds one.
+    // 2^31 - 1 bytes of 16-bit stereo frames claimed, of which the file holds one: a few bytes
+    // must not load as hours of silence.
     WriteBytes("huge.wav", Riff(Chunk("fmt ", FmtBody(2, 44100, 16)) + ChunkClaiming("data", 0x7FFFFFFF, Samples16({4, 5}))));
-    m_Sound.Load("huge.wav");
-    if (!m_Messages.Boxes().empty())
-        GTEST_SKIP() << "no memory for the buffer here: " << m_Messages.Boxes()[0].Text;
-    ASSERT_EQ(m_Sound.SampleCount(), 536870911);
-    EXPECT_EQ(m_Sound.Samples()[0], 4);
-    EXPECT_EQ(m_Sound.Samples()[1], 0);
-    EXPECT_EQ(m_Sound.Samples()[536870910], 0);
+    LoadShowingMessage(m_Sound, "huge.wav");
+    EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
+    EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(4));
 }
 
 TEST_F(WaveLoad, LeavesTheBufferAloneWhileTheDevicePlaysIt)
@@ -324,7 +343,7 @@ TEST_F(WaveLoad, LeavesTheBufferAloneWhileTheDevicePlaysIt)
     WriteBytes("take.wav", Mono16({1, 2, 3, 4}));
     const short* held = m_Sound.Samples();
     m_Sound.SetPlaying(true);
-    m_Sound.Load("take.wav");
+    LoadShowingMessage(m_Sound, "take.wav");
     EXPECT_EQ(m_Sound.Samples(), held);
     m_Sound.SetPlaying(false);
     ExpectTakeUnchanged();
@@ -335,7 +354,7 @@ TEST_F(WaveLoad, LeavesTheBufferAloneWhileTheDevicePlaysIt)
 TEST_F(WaveLoad, AnotherNameThanWavLoadsNothingAndSaysNothing)
 {
     WriteBytes("song.Mp3", Pcm(2, 32000, 16, Samples16({5, 6, 7, 8})));
-    m_Sound.Load("song.Mp3");
+    LoadShowingMessage(m_Sound, "song.Mp3");
     ExpectTakeUnchanged();
     EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
     EXPECT_THAT(m_Chooser.m_Asked, IsEmpty());
@@ -361,9 +380,9 @@ TEST_F(WaveLoad, ASavedSoundLoadsBackTheSame)
     WaveSignal original(nullptr);
     original.SetLength(static_cast<int>(floats.size()));
     original.FillFromFloats(floats.data(), 44100, 1);
-    ASSERT_TRUE(original.Save("round.wav"));
+    ASSERT_TRUE(SaveShowingMessage(original, "round.wav"));
 
-    m_Sound.Load("round.wav");
+    LoadShowingMessage(m_Sound, "round.wav");
     EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
     EXPECT_EQ(SamplesOf(m_Sound), SamplesOf(original));
     EXPECT_EQ(m_Sound.Format(), original.Format());
@@ -397,7 +416,7 @@ TEST_F(WaveLoad, FilesMadeBySoxLoadAsSoxReadsThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soxReading);
         m_Chooser = TAnsweringChooser(c.answer);
-        m_Sound.Load(c.file);
+        LoadShowingMessage(m_Sound, c.file);
         const std::vector<short> expected = RawSamples(RunAndCapture(c.soxReading));
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(SamplesOf(m_Sound), expected);
@@ -446,7 +465,7 @@ TEST_F(WaveLoad, FilesMadeByFfmpegLoadAsFfmpegReadsThem)
         TMessageLog messages;
         ASSERT_EQ(std::system(c.command.c_str()), 0) << c.command;
         ASSERT_TRUE(c.isThatKind(ReadBytes("take.wav")));
-        m_Sound.Load("take.wav");
+        LoadShowingMessage(m_Sound, "take.wav");
         const std::vector<short> expected = RawSamples(RunAndCapture("ffmpeg -v error -i take.wav -f s16le -"));
         ASSERT_EQ(expected.size(), 800u);
         EXPECT_THAT(messages.Boxes(), IsEmpty());
@@ -465,7 +484,7 @@ TEST_F(WaveLoad, TwelveBitSamplesInSixteenBitContainersLoadAsFfmpegReadsThem)
                                "b = b'WAVEfmt ' + struct.pack('<I', 16) + f + b'data' + struct.pack('<I', len(d)) + d; "
                                "open('twelve.wav', 'wb').write(b'RIFF' + struct.pack('<I', len(b)) + b)";
     ASSERT_EQ(std::system(("python3 -c \"" + script + "\"").c_str()), 0);
-    m_Sound.Load("twelve.wav");
+    LoadShowingMessage(m_Sound, "twelve.wav");
     const std::vector<short> expected = RawSamples(RunAndCapture("ffmpeg -v error -i twelve.wav -f s16le -"));
     ASSERT_EQ(expected.size(), 64u);
     EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
@@ -496,8 +515,9 @@ TEST_F(WaveLoad, CompandedAndFloatingPointFilesAreStrangeKindsOfData)
         TMessageLog messages;
         ASSERT_EQ(std::system(c.command.c_str()), 0);
         ASSERT_EQ(U16At(ReadBytes("take.wav"), 20), c.formatTag);
-        m_Sound.Load("take.wav");
-        EXPECT_THAT(messages.Texts(), ElementsAre("Strange kind of data!"));
+        LoadShowingMessage(m_Sound, "take.wav");
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_THAT(messages.Texts()[0], testing::StartsWith("Strange kind of data! The "));
         ExpectTakeUnchanged();
     }
 }
@@ -510,7 +530,7 @@ TEST_F(WaveLoad, AFileWrittenByPythonsWaveModuleLoads)
                                "w.setframerate(11025); w.writeframes(bytes([0, 255, 128, 1, 200, 100])); w.close()";
     ASSERT_EQ(std::system(("python3 -c \"" + script + "\"").c_str()), 0);
     m_Chooser = TAnsweringChooser(1);
-    m_Sound.Load("py.wav");
+    LoadShowingMessage(m_Sound, "py.wav");
     EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(32512, -32512, -7168));
     EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(11025));
 }

@@ -1,0 +1,28 @@
+#include "WaveFileSave.h"
+
+#include "WaveFileLayout.h"
+#include "WaveFileOutput.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::string Reason(int error)
+{
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+} // namespace
+
+std::optional<std::string> SaveWaveFile(const std::string& fileName, const TWaveFormat& format, const short* samples,
+                                        int count)
+{
+    TWaveFileOutput output;
+    if (!output.Open(fileName))
+        return "Can not create " + fileName + ": " + Reason(output.Error());
+    const auto write = [&output](const void* bytes, std::size_t size) { return output.Write(bytes, size); };
+    if (!WriteWaveFile(format, samples, count, write) || !output.Commit())
+        return "Can not write " + fileName + ": " + Reason(output.Error());
+    return std::nullopt;
+}

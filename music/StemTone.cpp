@@ -1,0 +1,39 @@
+#include "StemTone.h"
+
+#include "ColumnLoudness.h"
+
+#include <algorithm>
+
+StemTone::StemTone(const ColorTable& table, int slot, const ColumnLoudness& loudness, int samplesPerColumn)
+    : m_Bank(table, slot, slot + 1), m_Loudness(loudness), m_nSlot(slot), m_nSamplesPerColumn(samplesPerColumn)
+{
+    m_Ramp.Init(samplesPerColumn - 1);
+    m_nColumn = 1;
+    BeginColumn();
+}
+
+void StemTone::BeginColumn()
+{
+    if (m_nColumn >= m_Loudness.Width())
+        return;
+    const double start = m_Loudness.At(m_nColumn - 1, m_nSlot);
+    m_Starts[m_nSlot] = start;
+    m_Deltas[m_nSlot] = m_Loudness.At(m_nColumn, m_nSlot) - start;
+}
+
+void StemTone::Next(float* samples, int count)
+{
+    while (count > 0) {
+        const int length = std::min(count, m_nSamplesPerColumn - m_nInColumn);
+        m_Bank.Mix(ColumnSpan{m_Starts.data(), m_Deltas.data(), m_nInColumn, length, m_Ramp.ThreeN, m_Ramp.NCubed},
+                   nullptr, samples);
+        samples += length;
+        count -= length;
+        m_nInColumn += length;
+        if (m_nInColumn == m_nSamplesPerColumn) {
+            m_nInColumn = 0;
+            ++m_nColumn;
+            BeginColumn();
+        }
+    }
+}
