@@ -8,7 +8,6 @@
 #include "UsageText.h"
 #include "media/PictureSignal.h"
 #include "media/TFotodec.h"
-#include "platform/MessageBox.h"
 
 #include <cstdio>
 #include <iostream>
@@ -24,15 +23,6 @@ constexpr const char* kProgramName = "sonopix-convert";
 void PrintError(const std::string& text)
 {
     std::cerr << kProgramName << ": " << text << "\n";
-}
-
-// Whatever the logic would show in a message box reaches stderr in the program's name.
-void PrintMessageBoxes()
-{
-    SetMessageBoxHandler([](const MessageBoxRequest& request) {
-        PrintError(request.Text);
-        return request.Buttons == MessageBoxButtons::YesNo ? IDNO : IDOK;
-    });
 }
 
 std::vector<std::string_view> ArgumentsOf(int argc, char** argv)
@@ -166,7 +156,6 @@ int Run(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
-    PrintMessageBoxes();
     CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     switch (line.Action) {
     case CommandAction::ShowHelp:
