@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "qt/DecimalSeparator.h"
 #include "qt/TWidgetControl.h"
+#include "qt/TAccessibility.h"
 #include "ui_TForm1.h"
 
 #include <QCheckBox>
@@ -67,6 +68,10 @@ void TForm1::CreateUi()
     m_pUi->UpDown2->SetAssociate(m_pUi->NoteStepEdit);
     m_pUi->UpDown1->SetAssociate(m_pUi->RangeEdit);
     m_pUi->PaintBox1->setFocusPolicy(Qt::TabFocus);
+    ShowPaletteToScreenReaders();
+    TAccessibility::SetRole(m_pUi->SrcImage, QAccessible::Graphic);
+    TAccessibility::SetRole(m_pUi->ResImage, QAccessible::Graphic);
+    DescribeMedia();
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
     CreateDialogs();
     CreateMusicTools();
@@ -178,8 +183,10 @@ void TForm1::ShowSoundInSpectrum()
         m_pSpectrumForm->ShowSound(nullptr, 0, 0);
 }
 
+// Every change of the tones passes here; a screen reader's list of rows follows as well.
 void TForm1::ShowTonesInSpectrum()
 {
+    TAccessibility::RowsChanged(m_pUi->PaintBox1);
     if (m_pSpectrumForm && m_pSpectrumForm->isVisible())
         m_pSpectrumForm->ShowTones(m_Document.GetTable());
 }

@@ -121,6 +121,9 @@ private:
     bool SaveSound(const std::string& path);
     void ShowRecentFiles();
 
+    void ShowPaletteToScreenReaders();
+    // The picture's and the sound's areas describe what they show, for screen readers.
+    void DescribeMedia();
     void OpenPaletteRow(int row);
     // The row that Up, Down and Enter work on, -1 without used slots.
     int SelectedRow() const;

@@ -9,6 +9,8 @@
 #include "ui_TForm1.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 
 // How the main window shows its document: every part that changes is shown again, wherever
 // the change came from (a button, a dialog, a musical tool).
@@ -42,6 +44,7 @@ void TForm1::ShowPicture()
         TSignalBase::DrawPlaceholder(canvas);
     m_pUi->SrcImage->update();
     m_pUi->ConvertButton->setEnabled(m_Document.HasPicture());
+    DescribeMedia();
 }
 
 // The player takes a copy of the new sound; the old one stops first, as the device reads it.
@@ -53,6 +56,7 @@ void TForm1::ShowSound()
         ResSignal->TakeSound(*sound);
     ResSignal->Draw(nullptr);
     m_pUi->ResImage->update();
+    DescribeMedia();
     UpdateSoundControls();
     ShowSoundInSpectrum();
 }
@@ -71,6 +75,24 @@ void TForm1::ReadSettings()
     settings.RangeDb = ReadTypedSetting(m_pUi->RangeEdit->text().toStdString(), separator);
     settings.Downgrade = m_pUi->DowngradeCheckBox->isChecked();
     m_Document.SetSettings(settings);
+}
+
+void TForm1::DescribeMedia()
+{
+    PictureSignal* picture = m_Document.GetPicture();
+    m_pUi->SrcImage->setAccessibleDescription(
+        picture ? QStringLiteral("%1, %2 × %3 pixels, %4 colours")
+                      .arg(QFileInfo(OpenedPath()).fileName())
+                      .arg(picture->GetWidth())
+                      .arg(picture->GetHeight())
+                      .arg(m_Document.GetTable().ColorCount)
+                : QStringLiteral("No picture"));
+    const Sound* sound = m_Document.GetSound();
+    const bool audible = HasSound() && sound->RateHz > 0;
+    m_pUi->ResImage->setAccessibleDescription(
+        audible ? QStringLiteral("The waveform of %1 s of sound")
+                      .arg(QLocale().toString(double(sound->Samples.size()) / sound->RateHz, 'f', 2))
+                : QStringLiteral("No sound"));
 }
 
 bool TForm1::HasSound() const

@@ -111,6 +111,10 @@ void TMusicTools::LoadMapping(bool byColour)
         ShowError(read.Error);
         return;
     }
+    if (read.Mapping->ColorsOnly && !byColour) {
+        ShowError(PathOf(path) + ": holds colours and their tones only; load it by colour.");
+        return;
+    }
     if (m_Document.ApplyMapping(*read.Mapping, byColour) == 0)
         ShowInformation("None of the picture's colours is in the mapping; the tones stay as they were.");
 }
@@ -200,10 +204,18 @@ void TMusicTools::ExportMidi()
         ShowError(score.Error);
         return;
     }
-    if (std::optional<std::string> error = SaveWholeFile(PathOf(path), score.Bytes.data(), score.Bytes.size())) {
-        ShowError(*error);
-        return;
+    std::string further;
+    for (std::size_t part = 0; part < score.Files.size(); ++part) {
+        const std::string partPath = MidiPartPath(PathOf(path), static_cast<int>(part) + 1);
+        if (std::optional<std::string> error = SaveWholeFile(partPath, score.Files[part].data(), score.Files[part].size())) {
+            ShowError(*error);
+            return;
+        }
+        if (part > 0)
+            further += (further.empty() ? "" : ", ") + partPath;
     }
+    if (!further.empty())
+        ShowInformation("General MIDI plays 15 colours to a file; the colours past the first 15 are in " + further + ".");
     if (!score.LeftOutSlots.empty()) {
         std::string slotList;
         for (int slot : score.LeftOutSlots)

@@ -86,12 +86,11 @@ std::optional<std::string> ReadScale(ConvertOptions& options, std::string_view v
 
 std::optional<std::string> ReadScaleNote(std::string_view name, std::string_view value, std::optional<int>& note)
 {
-    std::optional<ToneSetting> tone = ParseNote(value);
-    if (!tone)
+    note = ParseScaleNote(value);
+    if (!note)
         return std::string(name) + " " + Quoted(value) +
-               " is not a note C, C#, D, ... B with an octave " +
-               RangeText(kLowestListedOctave, kHighestListedOctave) + ", such as D3";
-    note = tone->NameIndex + kSemitonesPerOctave * tone->Octave;
+               " is not a note C, C# or Db, D, ... B with an octave " +
+               RangeText(kLowestListedOctave, kHighestListedOctave) + ", such as D3 or Bb2";
     return std::nullopt;
 }
 
@@ -153,11 +152,10 @@ std::optional<std::string> ReadNoDowngrade(ConvertOptions& options, std::string_
 
 std::optional<std::string> ReadTone(ConvertOptions& options, std::string_view value)
 {
-    std::optional<ToneSetting> tone = ParseToneSetting(value);
+    std::string error;
+    std::optional<ToneSetting> tone = ParseToneSetting(value, error);
     if (!tone)
-        return "--tone " + Quoted(value) + " is not SLOT=NOTE or SLOT=HZ (slot " + RangeText(0, kColorTableSize - 1) +
-               "; note C, C#, D, ... B with octave " + RangeText(kLowestListedOctave, kHighestListedOctave) +
-               ", such as A4; frequency above 0 up to " + LimitText(kHighestFrequencyHz) + " Hz)";
+        return "--tone " + Quoted(value) + (error.starts_with("is ") ? " " : ": ") + error;
     options.Tones.push_back(*tone);
     return std::nullopt;
 }
@@ -189,6 +187,22 @@ std::optional<std::string> ReadReference(ConvertOptions& options, std::string_vi
     return std::nullopt;
 }
 
+std::optional<std::string> ReadSoundInfo(ConvertOptions& options, std::string_view value)
+{
+    return ReadPath("--sound-info", value, options.SoundInfoPath);
+}
+
+std::optional<std::string> ReadChannel(ConvertOptions& options, std::string_view value)
+{
+    if (value == "left")
+        options.SoundChannel = 0;
+    else if (value == "right")
+        options.SoundChannel = 1;
+    else
+        return "--channel " + Quoted(value) + " is not left or right";
+    return std::nullopt;
+}
+
 constexpr std::array kOptions = {
     OptionEntry{"-o", true, ReadOutput},
     OptionEntry{"--output", true, ReadOutput},
@@ -210,6 +224,8 @@ constexpr std::array kOptions = {
     OptionEntry{"--palette", false, ReadPalette},
     OptionEntry{"--play", false, ReadPlay},
     OptionEntry{"--reference", false, ReadReference},
+    OptionEntry{"--sound-info", true, ReadSoundInfo},
+    OptionEntry{"--channel", true, ReadChannel},
 };
 
 const OptionEntry* FindOption(std::string_view name)
@@ -230,12 +246,16 @@ std::optional<std::string> CheckCombinations(const ConvertOptions& options)
         return "--scale needs --lowest, the note it starts from, such as --lowest D3";
     if (!options.ScaleNotes && (options.LowestNote || options.HighestNote))
         return "--lowest and --highest go with --scale";
-    if (options.HighestNote && *options.HighestNote < *options.LowestNote)
-        return "--highest " + NoteText(*options.HighestNote) + " is below --lowest " + NoteText(*options.LowestNote);
+    if (options.HighestNote && *options.HighestNote < *options.LowestNote + kSemitonesPerOctave - 1)
+        return "--highest " + NoteText(*options.HighestNote) + " lies less than 11 semitones above --lowest " +
+               NoteText(*options.LowestNote) + ", so notes folding back below it would fall below --lowest; " +
+               "give --highest " + NoteText(*options.LowestNote + kSemitonesPerOctave - 1) + " or higher";
     if (options.MappingByColor && options.MappingPath.empty())
         return "--by-colour goes with --mapping FILE";
     if (options.FloatStems && options.StemsFolder.empty())
         return "--float goes with --stems DIR";
+    if (options.SoundChannel && options.SoundInfoPath.empty())
+        return "--channel goes with --sound-info FILE";
     return std::nullopt;
 }
 
@@ -300,6 +320,12 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
 
     if (std::optional<std::string> error = CheckCombinations(line.Options))
         return Failure(*error);
+    if (!line.Options.SoundInfoPath.empty()) {
+        if (!pictures.empty())
+            return Failure("--sound-info reads a sound, not a picture: give no picture");
+        line.Action = CommandAction::ShowSoundInfo;
+        return line;
+    }
     if (pictures.empty())
         return Failure("no picture given");
     if (pictures.size() > 1)

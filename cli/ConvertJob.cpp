@@ -71,6 +71,8 @@ std::optional<std::string> ConvertJob::PreparePicture()
         MappingRead read = ToneMappingFile::Load(m_Options.MappingPath);
         if (!read.Mapping)
             return read.Error;
+        if (read.Mapping->ColorsOnly && !m_Options.MappingByColor)
+            return m_Options.MappingPath + ": holds colours and their tones only; give it with --by-colour";
         mapping = read.Mapping;
     }
     m_Document.UseReferenceForms(m_Options.ReferencePaths);
@@ -140,22 +142,31 @@ std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths
     return report.Error;
 }
 
-std::optional<std::string> ConvertJob::SaveMidi(std::string& summary)
+std::optional<std::string> ConvertJob::SaveMidi(std::string& summary, std::vector<std::string>& paths)
 {
     PictureSignal& picture = *m_Document.GetPicture();
     const ConversionSettings& settings = m_Document.GetSettings();
     const ColorTable& table = m_Document.GetTable();
+    const Scale* scale = m_Options.ScaleNotes ? &*m_Options.ScaleNotes : nullptr;
     const MidiScoreResult score = MakeMidiScore(picture.GetBitmap()->Canvas(), picture.GetWidth(), picture.GetHeight(),
                                                 table, settings.DurationS, settings.RangeDb,
-                                                BaseName(m_Options.PicturePath));
+                                                BaseName(m_Options.PicturePath), scale);
     if (!score.Ok)
         return score.Error;
     summary = std::to_string(score.ColorTracks) + (score.ColorTracks == 1 ? " colour track" : " colour tracks");
+    if (score.Files.size() > 1)
+        summary += ", 15 to a file for General MIDI's 15 channels besides the drums";
     for (int slot : score.LeftOutSlots)
         summary += "; slot " + std::to_string(slot) + " (" + LabelText(table.Tones[slot], '.') +
                    ") is beyond MIDI's notes and left out";
     SignalDeferral deferral;
-    return SaveWholeFile(m_Options.MidiPath, score.Bytes.data(), score.Bytes.size());
+    for (std::size_t part = 0; part < score.Files.size(); ++part) {
+        const std::vector<std::uint8_t>& bytes = score.Files[part];
+        paths.push_back(MidiPartPath(m_Options.MidiPath, static_cast<int>(part) + 1));
+        if (std::optional<std::string> error = SaveWholeFile(paths.back(), bytes.data(), bytes.size()))
+            return error;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ConvertJob::SaveMapping()

@@ -34,7 +34,8 @@ public:
     // The further files the options ask for, each written whole or not at all. A stopped
     // conversion's sound has no stems.
     std::optional<std::string> SaveStems(std::vector<std::string>& paths);
-    std::optional<std::string> SaveMidi(std::string& summary);
+    // A score of more than 15 colours goes on in further files beside the first, named in paths.
+    std::optional<std::string> SaveMidi(std::string& summary, std::vector<std::string>& paths);
     std::optional<std::string> SaveMapping();
 
     // The converted sound, ready to play; null before Convert (or without the memory for it).

@@ -40,4 +40,6 @@ struct ConvertOptions {
     bool PaletteOnly = false;
     bool Play = false; // play the sound to its end once it is written
     bool ReferencePaths = false; // the plain, slow census and conversion, for benchmarking
+    std::string SoundInfoPath;   // a sound to describe in place of a conversion
+    std::optional<int> SoundChannel; // 0 left, 1 right, for --sound-info
 };

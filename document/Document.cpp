@@ -62,7 +62,7 @@ std::optional<PictureLoadError> Document::OpenPicture(const std::string& path, c
 std::optional<std::string> Document::LoadSound(const std::string& path)
 {
     WaveSignal reader(nullptr);
-    if (std::optional<std::string> error = reader.Load(path.c_str()))
+    if (std::optional<std::string> error = reader.LoadFile(path.c_str()))
         return error;
     m_pPicture.reset();
     m_pSound = std::make_shared<const Sound>(reader.ToSound());

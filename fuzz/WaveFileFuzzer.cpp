@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TChannelChooser* previous = SetChannelChooser(&chooser);
     g_Messages.clear();
     TFuzzSound sound;
-    if (const std::optional<std::string> message = sound.Load(file.Path().c_str()); message && !message->empty())
+    if (const std::optional<std::string> message = sound.LoadFile(file.Path().c_str()); message && !message->empty())
         g_Messages.push_back(*message);
     SetChannelChooser(previous);
     CheckLoad(in, file.Path(), sound, chooser);

@@ -27,6 +27,15 @@ int TruncToInt(double v)
     return static_cast<int>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
 }
 
+// A column's edge as a sample index, truncated and kept within the count of samples; a sound
+// may hold more samples than kCoordinateLimit. NaN becomes 0.
+int SampleIndexAt(double v, int count)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(count)));
+}
+
 // Rows of the waveform: 0 on the middle row, +32767 at the top, -32768 just below the bottom.
 struct TRowScale {
     double Mid = 0;
@@ -146,8 +155,8 @@ void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
     const TRowScale rows(r);
     for (int x = r.Left; x < r.Right; ++x) {
         const int column = x - r.Left;
-        const int first = TruncToInt(column * spp);
-        const int end = std::min(TruncToInt((column + 1) * spp), m_nSamples);
+        const int first = SampleIndexAt(column * spp, m_nSamples);
+        const int end = SampleIndexAt((column + 1) * spp, m_nSamples);
         short hi = -32768, lo = 32767;
         for (int i = first; i < end; ++i) {
             hi = std::max(hi, m_pSamples[i]);
@@ -190,14 +199,14 @@ void WaveSignal::UpdateHint(TControl* control)
     control->SetHint(std::to_string(m_nSamples) + " counts " + "\nDouble click to see the spectrum");
 }
 
-std::optional<std::string> WaveSignal::Save(const char* fileName) const
+std::optional<std::string> WaveSignal::SaveFile(const char* fileName) const
 {
     if (!HasFormat())
         return "There is no sound to save. Convert a picture first.";
     return SaveWaveFile(fileName ? fileName : "", m_Format, m_pSamples.get(), m_nSamples);
 }
 
-std::optional<std::string> WaveSignal::Load(const char* fileName)
+std::optional<std::string> WaveSignal::LoadFile(const char* fileName)
 {
     // The device holds the buffer while it plays; loading is for a stopped sound only.
     if (m_bPlaying)

@@ -26,10 +26,10 @@ public:
     // Nothing when it did; otherwise nothing changed, and the text is the message that says why
     // (empty when there is nothing to say: no name, a cancelled channel question, a file of
     // another name that holds WAV chunks).
-    std::optional<std::string> Load(const char* fileName);
+    std::optional<std::string> LoadFile(const char* fileName);
     // Writes a 16-bit PCM WAV file; the message with the reason when the file was not written
     // completely, which leaves an earlier file of that name as it was.
-    std::optional<std::string> Save(const char* fileName) const;
+    std::optional<std::string> SaveFile(const char* fileName) const;
     void UpdateHint(TControl* control);
     // A buffer of count silent samples; the format stays. False for a negative count (nothing
     // changes), while the device plays the buffer (nothing changes), or when the buffer cannot

@@ -18,9 +18,11 @@ struct MappedTone {
     bool operator==(const MappedTone&) const = default;
 };
 
-// The tones of all 32 slots, to be kept for a series of pictures.
+// The tones of all 32 slots, to be kept for a series of pictures; or, colours only, the tones of
+// up to 32 colours in the first slots, to be given by colour and never by slot.
 struct ToneMapping {
     std::array<MappedTone, kColorTableSize> Slots;
+    bool ColorsOnly = false;
 
     bool operator==(const ToneMapping&) const = default;
 };

@@ -173,7 +173,7 @@ TEST_F(DocumentTest, ConvertingAndSavingGivesTheSoundObjectsFile)
     WaveSignal sound(nullptr);
     ASSERT_TRUE(sound.SetLength(static_cast<int>(result.Samples.size())));
     sound.FillFromFloats(result.Samples.data(), 44100, 1);
-    ASSERT_FALSE(sound.Save((m_Folder / "object.wav").c_str()));
+    ASSERT_FALSE(sound.SaveFile((m_Folder / "object.wav").c_str()));
 
     EXPECT_GT(ReadFile(m_Folder / "document.wav").size(), 44u);
     EXPECT_EQ(ReadFile(m_Folder / "document.wav"), ReadFile(m_Folder / "object.wav"));

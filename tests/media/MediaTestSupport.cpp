@@ -19,13 +19,13 @@ void TSettableWaveSignal::SetSamples(const std::vector<short>& samples)
 
 void LoadShowingMessage(WaveSignal& sound, const char* fileName)
 {
-    if (const std::optional<std::string> message = sound.Load(fileName); message && !message->empty())
+    if (const std::optional<std::string> message = sound.LoadFile(fileName); message && !message->empty())
         ShowErrorBox(*message);
 }
 
 bool SaveShowingMessage(const WaveSignal& sound, const char* fileName)
 {
-    const std::optional<std::string> message = sound.Save(fileName);
+    const std::optional<std::string> message = sound.SaveFile(fileName);
     if (message)
         ShowErrorBox(*message, MessageBoxOwner::Application);
     return !message;
