@@ -211,9 +211,9 @@ bool TForm1::FormCloseQuery()
                                MessageBoxOwner::MainWindow};
     if (m_Document.IsUnsaved()) {
         question.Text = kUnsavedCloseQuestion;
-        question.DefaultAnswer = IDNO;
+        question.DefaultAnswer = AnswerNo;
     }
-    return ShowMessageBox(question) == IDYES;
+    return ShowMessageBox(question) == AnswerYes;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

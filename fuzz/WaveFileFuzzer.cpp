@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetMessageBoxHandler([](const MessageBoxRequest& request) {
         g_Messages.push_back(request.Text);
-        return IDOK;
+        return AnswerOk;
     });
     return 0;
 }

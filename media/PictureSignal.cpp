@@ -82,7 +82,7 @@ void PictureSignal::ObtainCanvas()
     try {
         m_pBitmap->Canvas();
     } catch (const std::exception&) {
-        OutputDebugStringA("Failed to obtain canvas\n");
+        WriteDebugText("Failed to obtain canvas\n");
     }
 }
 

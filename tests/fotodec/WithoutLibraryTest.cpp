@@ -17,9 +17,9 @@ class WithoutLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const HMODULE module = LoadLibraryA(kFotodecModuleName);
+        const ModuleHandle module = LoadModule(kFotodecModuleName);
         if (module) {
-            FreeLibrary(module);
+            FreeModule(module);
             GTEST_SKIP() << "libfotodec.so is installed where every program finds it";
         }
     }

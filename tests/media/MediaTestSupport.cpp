@@ -40,7 +40,7 @@ TMessageLog::TMessageLog()
 {
     m_Previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
         m_Boxes.push_back(r);
-        return IDOK;
+        return AnswerOk;
     });
 }
 
