@@ -7,6 +7,7 @@
 #include "TMusicTools.h"
 #include "TPlaybackCursor.h"
 #include "TSpectrumForm.h"
+#include "TWindowPlacement.h"
 #include "THelpForm.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
@@ -28,6 +29,10 @@
 // handlers, the palette view, the conversion and playing have files of their own.
 
 namespace {
+
+// The form's design: its client area and where it opens on the screen.
+constexpr QPoint kClientPlace(200, 108);
+constexpr QSize kClientSize(550, 471);
 
 const char* const kCloseQuestion = "Are you sure you want to close the program?";
 const char* const kUnsavedCloseQuestion =
@@ -58,13 +63,11 @@ void TForm1::CreateUi()
 {
     m_pUi->setupUi(this);
     setWindowIcon(ProgramIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     CreateMenu();
-    // The form keeps its size below the menu bar; the window grows by the bar's height.
-    const QSize client = m_pUi->ClientArea->minimumSize();
-    setFixedSize(client.width(), menuBar()->heightForWidth(client.width()) + client.height());
-    move(200, 108);
+    // The form opens at its design size below the menu bar, so the window is taller by the
+    // bar's height; the picture, the palette and the waveform take what the window grows by.
+    const int menuHeight = menuBar()->heightForWidth(kClientSize.width());
+    TWindowPlacement::Restore(*this, QRect(kClientPlace, kClientSize + QSize(0, menuHeight)));
     m_pUi->UpDown2->SetAssociate(m_pUi->NoteStepEdit);
     m_pUi->UpDown1->SetAssociate(m_pUi->RangeEdit);
     m_pUi->PaintBox1->setFocusPolicy(Qt::TabFocus);
@@ -221,4 +224,6 @@ void TForm1::closeEvent(QCloseEvent* event)
     bool canClose = false;
     RunHandler([&] { canClose = FormCloseQuery(); });
     event->setAccepted(canClose);
+    if (canClose)
+        TWindowPlacement::Remember(*this);
 }

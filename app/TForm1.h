@@ -115,6 +115,8 @@ private:
     // What the progress bar says after a conversion.
     void ShowConversionEnd(bool stopped);
     void HideProgressText();
+    // The line below the picture says when it was decoded despite damage; empty clears it.
+    void ShowPictureWarning(const std::string& warning);
 
     // The file name that Save proposes: the opened file's name with ".wav".
     QString ProposedSoundName() const;
@@ -149,6 +151,7 @@ private:
     Document m_Document;
     // The document's sound as the sound area shows and plays it; bound to ResImage.
     std::unique_ptr<PlayableWaveSignal> ResSignal;
+    bool m_bShowsPictureWarning = false;
     int m_nSelectedRow = 0;
     // The device's messages reach MMWomDone through this window's event loop.
     TWaveOutQueuedTarget m_WaveOutTarget{this, [this](unsigned message) {

@@ -124,6 +124,7 @@ bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
         ShowOpenFailure(path, error->Reason.empty() ? "the picture has no pixels" : error->Reason);
         return false;
     }
+    ShowPictureWarning(m_Document.GetPicture()->GetLoadWarning());
     return true;
 }
 

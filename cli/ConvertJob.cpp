@@ -8,7 +8,9 @@
 #include "core/TBitmap.h"
 #include "core/WholeFileSave.h"
 #include "formats/soundfile/SoundFileEncoder.h"
+#include "formats/soundfile/MixEncoding.h"
 #include "formats/soundfile/SoundFileSave.h"
+#include "synth/SoundFinish.h"
 #include "music/MidiScore.h"
 #include "music/StemFiles.h"
 #include "music/ToneMappingFile.h"
@@ -53,6 +55,17 @@ std::optional<std::string> PrepareFolder(const std::string& folder)
     return std::nullopt;
 }
 
+// The kind of file the output name and depth ask for; nothing for the program's own 16-bit WAV.
+std::optional<SoundFileKind> OutputKind(const std::string& path, SampleDepth depth)
+{
+    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
+    if (kind == SoundFileKind::Flac && depth == SampleDepth::Pcm24)
+        return SoundFileKind::Flac24;
+    if (kind || depth == SampleDepth::Pcm16)
+        return kind;
+    return depth == SampleDepth::Pcm24 ? SoundFileKind::Wav24 : SoundFileKind::WavFloat;
+}
+
 std::string BaseName(const std::string& path)
 {
     return std::filesystem::path(path).stem().string();
@@ -76,11 +89,17 @@ std::optional<std::string> ConvertJob::PreparePicture()
         mapping = read.Mapping;
     }
     m_Document.UseReferenceForms(m_Options.ReferencePaths);
-    m_Document.SetSettings({m_Options.DurationS, m_Options.RangeDb, m_Options.Downgrade});
+    m_Document.SetSettings(
+        {m_Options.DurationS, m_Options.RangeDb, m_Options.Downgrade, m_Options.Sound.FadeMs, m_Options.Sound.Dither});
     if (std::optional<std::string> error = OpenPicture(m_Options.PicturePath, m_Document))
         return error;
     m_Document.EditTones([&](ColorTable& table) { ApplyTableSettings(m_Options, table, mapping ? &*mapping : nullptr); });
     return std::nullopt;
+}
+
+std::string ConvertJob::PictureWarning() const
+{
+    return m_Document.HasPicture() ? m_Document.GetPicture()->GetLoadWarning() : std::string();
 }
 
 int ConvertJob::ColumnCount() const
@@ -113,14 +132,15 @@ ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
 std::optional<std::string> ConvertJob::Save()
 {
     const std::string& path = m_Options.OutputPath;
-    SignalDeferral deferral;
-    // An encoded file is made in memory first, so only a WAV file is probed beforehand.
-    if (!EncodedKindForPath(path)) {
-        if (std::optional<std::string> error = CannotSave(path))
-            return error;
-    }
     if (!m_Document.GetSound())
         return "cannot write " + path;
+    SignalDeferral deferral;
+    // An encoded file is made in memory first, so only the program's own WAV file is probed
+    // beforehand.
+    if (std::optional<SoundFileKind> kind = OutputKind(path, m_Options.Sound.Depth))
+        return m_Document.SaveSoundAs(path, *kind);
+    if (std::optional<std::string> error = CannotSave(path))
+        return error;
     return m_Document.SaveSound(path);
 }
 

@@ -24,7 +24,8 @@ struct ConversionInput {
 
 struct ConvertedSound {
     std::optional<std::string> Error; // why there is no sound
-    Sound Result;                     // 16-bit mono at 44100 Hz, normalised to full range
+    Sound Result;                     // 16-bit at 44100 Hz, normalised to full range; mono unless a colour is panned
+    std::vector<float> Mix;           // the same sound as floats (faded), the source of deeper and lossy files
     bool Stopped = false;             // stopped early: the rest of the sound is silent
 };
 

@@ -1,6 +1,8 @@
 #include "Document.h"
 
 #include "core/TBitmap.h"
+#include "core/WholeFileSave.h"
+#include "formats/soundfile/MixEncoding.h"
 #include "formats/soundfile/SoundFileSave.h"
 #include "formats/wav/WaveFileSave.h"
 #include "media/WaveSignal.h"
@@ -18,6 +20,22 @@ std::optional<std::string> SaveWave(const std::string& path, const Sound& sound)
     TWaveFormat format = MonoPcm16Format(static_cast<std::uint32_t>(sound.RateHz));
     format.Channels = static_cast<std::uint16_t>(sound.Channels);
     return SaveWaveFile(path, format, sound.Samples.data(), static_cast<int>(sound.Samples.size()));
+}
+
+// Lossy files with their peak at -1 dBFS, deeper ones at their depth, each from the same floats.
+std::optional<std::string> SaveMix(const std::string& path, SoundFileKind kind, std::span<const float> mix, int rateHz,
+                                   int channels)
+{
+    EncodedSound encoded;
+    if (IsLossyKind(kind))
+        encoded = EncodeLossyMix(kind, mix, rateHz, channels);
+    else if (kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24)
+        encoded = SoundFileEncoder::Encode24(kind, MixToPcm24(mix), rateHz, channels);
+    else
+        encoded = SoundFileEncoder::Encode(kind, std::span<const float>(MixToFloat(mix)), rateHz, channels);
+    if (!encoded.Ok())
+        return path + ": " + encoded.Error;
+    return SaveWholeFile(path, encoded.Bytes.data(), encoded.Bytes.size());
 }
 
 } // namespace
@@ -51,6 +69,7 @@ std::optional<PictureLoadError> Document::OpenPicture(const std::string& path, c
                             m_Settings.Downgrade, m_Table);
     m_pPicture = std::move(picture);
     m_pSound.reset();
+    m_Mix.clear();
     m_bUnsaved = false;
     m_Path = path;
     Tell(DocumentChange::Picture);
@@ -66,6 +85,7 @@ std::optional<std::string> Document::LoadSound(const std::string& path)
         return error;
     m_pPicture.reset();
     m_pSound = std::make_shared<const Sound>(reader.ToSound());
+    m_Mix.clear();
     m_bUnsaved = false;
     m_Path = path;
     m_Caption = "Sonopix: " + FileNamePart(path);
@@ -133,15 +153,16 @@ ConversionReport Document::Convert(const ConversionCallbacks& callbacks)
     report.Error = std::move(converted.Error);
     if (report.Error)
         return report;
-    report.SampleCount = static_cast<int>(converted.Result.Samples.size());
+    report.SampleCount = static_cast<int>(converted.Result.Samples.size()) / std::max(converted.Result.Channels, 1);
     report.Stopped = converted.Stopped;
-    Fill(std::move(converted.Result));
+    Fill(std::move(converted));
     return report;
 }
 
-void Document::Fill(Sound sound)
+void Document::Fill(ConvertedSound converted)
 {
-    m_pSound = std::make_shared<const Sound>(std::move(sound));
+    m_pSound = std::make_shared<const Sound>(std::move(converted.Result));
+    m_Mix = std::move(converted.Mix);
     m_bUnsaved = !m_pSound->Samples.empty();
     Tell(DocumentChange::Sound);
 }
@@ -151,8 +172,22 @@ std::optional<std::string> Document::SaveSound(const std::string& path)
     if (!m_pSound)
         return "There is no sound to save. Convert a picture first.";
     const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
-    std::optional<std::string> error = kind ? SaveSoundFile(path, *kind, m_pSound->Samples, m_pSound->RateHz)
+    std::optional<std::string> error = kind ? SaveSoundFile(path, *kind, m_pSound->Samples, m_pSound->RateHz, m_pSound->Channels)
                                             : SaveWave(path, *m_pSound);
+    if (!error)
+        m_bUnsaved = false;
+    return error;
+}
+
+std::optional<std::string> Document::SaveSoundAs(const std::string& path, SoundFileKind kind)
+{
+    if (!m_pSound)
+        return "There is no sound to save. Convert a picture first.";
+    const bool fromMix = IsLossyKind(kind) || kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24 ||
+                         kind == SoundFileKind::WavFloat;
+    std::optional<std::string> error =
+        fromMix ? SaveMix(path, kind, m_Mix, m_pSound->RateHz, m_pSound->Channels)
+                : SaveSoundFile(path, kind, m_pSound->Samples, m_pSound->RateHz, m_pSound->Channels);
     if (!error)
         m_bUnsaved = false;
     return error;

@@ -3,6 +3,7 @@
 #include "Conversion.h"
 #include "ConversionSettings.h"
 #include "DocumentChange.h"
+#include "formats/soundfile/SoundFileKind.h"
 #include "media/PictureSignal.h"
 #include "media/Sound.h"
 #include "palette/ColorTable.h"
@@ -20,7 +21,7 @@ struct ToneMapping;
 
 struct ConversionReport {
     std::optional<std::string> Error; // why there is no new sound
-    int SampleCount = 0;
+    int SampleCount = 0;  // frames
     bool Stopped = false; // stopped early: the rest of the sound is silent
 };
 
@@ -67,10 +68,14 @@ public:
     // Converts the present state and fills the result in as the sound.
     ConversionReport Convert(const ConversionCallbacks& callbacks = {});
     // Puts a converted sound in place of the old one; it counts as not saved.
-    void Fill(Sound sound);
-    // Writes the sound: WAV, or FLAC, Ogg Vorbis, Opus or MP3 by the name's extension. An
-    // earlier file of that name stays until the new one is complete. Counts as saved after.
+    void Fill(ConvertedSound converted);
+    // Writes the sound's samples: WAV, or FLAC, Ogg Vorbis, Opus or MP3 by the name's
+    // extension, as the window saves. An earlier file of that name stays until the new one is
+    // complete. Counts as saved after.
     std::optional<std::string> SaveSound(const std::string& path);
+    // Writes a file of that kind as the converter does: lossy, 24-bit and float files from the
+    // converted floats, the others from the samples.
+    std::optional<std::string> SaveSoundAs(const std::string& path, SoundFileKind kind);
 
     PictureSignal* GetPicture() const { return m_pPicture.get(); } // null while there is none
     bool HasPicture() const { return m_pPicture != nullptr; }
@@ -94,6 +99,7 @@ private:
     ColorTable m_Table;
     ConversionSettings m_Settings;
     std::shared_ptr<const Sound> m_pSound;
+    std::vector<float> m_Mix; // the floats of the last conversion; empty for a loaded sound
     bool m_bUnsaved = false;
     bool m_bReferenceForms = false;
     std::string m_Path;

@@ -42,6 +42,7 @@ std::optional<PictureLoadError> PictureSignal::Load(const char* fileName)
     assert(fileName);
     if (!m_pBitmap)
         SetBitmap(new TBitmap);
+    m_sLoadWarning.clear();
     std::optional<PictureLoadError> error;
     if (IsBitmapFileName(fileName)) {
         // The reader keeps the class library's habit of throwing; its text is the reason.
@@ -64,8 +65,11 @@ std::optional<PictureLoadError> PictureSignal::LoadFromLibrary(const char* fileN
         fotodec->LoadInto(fileName, *m_pBitmap);
     else
         SetBitmapHandle(*m_pBitmap, nullptr);
-    if (m_pBitmap->Width() != 0 && m_pBitmap->Height() != 0)
+    if (m_pBitmap->Width() != 0 && m_pBitmap->Height() != 0) {
+        if (fotodec)
+            m_sLoadWarning = fotodec->GetLastError();
         return std::nullopt;
+    }
     // The library's text is this thread's, so it is taken at once, before another decoding.
     PictureLoadError error{fotodec ? fotodec->GetLastError() : "this program has opened no picture library", true};
     // An older library without the error export, or a record the bitmap cannot take, leaves

@@ -40,6 +40,10 @@ public:
     virtual int GetWidth();
     virtual int GetHeight();
 
+    // The damage that the last picture from the decoding library was decoded despite, such as
+    // "the JPEG data is damaged (...)"; empty for a whole picture.
+    const std::string& GetLoadWarning() const { return m_sLoadWarning; }
+
     static bool IsBitmapFileName(const char* fileName);
 
 private:
@@ -47,4 +51,5 @@ private:
     void ObtainCanvas();
 
     std::unique_ptr<TBitmap> m_pBitmap; // null until the first Load
+    std::string m_sLoadWarning;
 };

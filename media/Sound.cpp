@@ -1,6 +1,7 @@
 #include "Sound.h"
 
 #include "core/ParallelWork.h"
+#include "core/TpdfDither.h"
 #include "core/WorkerThreads.h"
 
 #include <algorithm>
@@ -94,11 +95,31 @@ bool ScaleToFullRange(const float* data, int count, short* samples)
     return true;
 }
 
-Sound SoundFromFloats(const std::vector<float>& data, int rateHz)
+// One dither sequence from its start, so the same values are always dithered alike; in
+// order, so one thread.
+bool ScaleToFullRangeDithered(const float* data, int count, short* samples)
+{
+    const double scale = FullScaleFactor(data, count);
+    if (scale == 0.0)
+        return false;
+    TpdfDither dither;
+    for (int i = 0; i < count; ++i) {
+        const double value = std::nearbyint(data[i] * scale + dither.Next());
+        samples[i] = static_cast<short>(std::clamp(value, -32768.0, static_cast<double>(kFullScale)));
+    }
+    return true;
+}
+
+Sound SoundFromFloats(const std::vector<float>& data, int rateHz, int channels, bool dither)
 {
     Sound sound;
     sound.RateHz = rateHz;
+    sound.Channels = channels;
     sound.Samples.resize(data.size());
-    ScaleToFullRange(data.data(), static_cast<int>(data.size()), sound.Samples.data());
+    const int count = static_cast<int>(data.size());
+    if (dither)
+        ScaleToFullRangeDithered(data.data(), count, sound.Samples.data());
+    else
+        ScaleToFullRange(data.data(), count, sound.Samples.data());
     return sound;
 }

@@ -17,5 +17,9 @@ double FullScaleFactor(const float* data, int count);
 // Writes count values of data to samples, scaled so that the largest magnitude becomes 32767
 // and truncated toward zero. False when every value is 0: the samples are left as they are.
 bool ScaleToFullRange(const float* data, int count, short* samples);
-// A mono sound of the values scaled to full range; silent when every value is 0.
-Sound SoundFromFloats(const std::vector<float>& data, int rateHz);
+// The same scale with triangular dither (TpdfDither) added before rounding to the nearest
+// step, which leaves no trace of the sound in its rounding error.
+bool ScaleToFullRangeDithered(const float* data, int count, short* samples);
+// A sound of the values (frames of channels interleaved samples) scaled to full range, with
+// dither or without; silent when every value is 0.
+Sound SoundFromFloats(const std::vector<float>& data, int rateHz, int channels = 1, bool dither = false);

@@ -123,6 +123,13 @@ Sound WaveSignal::ToSound() const
     return sound;
 }
 
+bool WaveSignal::FillFromFloatsDithered(const float* data, int rate, short channels)
+{
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
+    m_Format.Channels = static_cast<std::uint16_t>(channels);
+    return ScaleToFullRangeDithered(data, m_nSamples, m_pSamples.get());
+}
+
 void WaveSignal::Draw(TCanvas* canvas)
 {
     TCanvas* target = canvas ? canvas : GetCanvas();
