@@ -32,6 +32,18 @@ void ShowError(const std::string& text)
     ShowErrorBox(text, MessageBoxOwner::MainWindow);
 }
 
+// Whether the used slots' notes still lie in the scale, which a later note step or mapping undoes;
+// a slot's free frequency or its disabling keeps the scale's key.
+bool InScale(const Scale& scale, const ColorTable& table)
+{
+    for (int slot = 0; slot < table.ColorCount; ++slot) {
+        const TColorTone& tone = table.Tones[slot];
+        if (tone.Enabled && tone.IsNote && !scale.Contains(tone.Note))
+            return false;
+    }
+    return true;
+}
+
 std::string PathOf(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -99,6 +111,7 @@ void TMusicTools::ChooseScale()
         return;
     const ScaleChoice choice = m_pScaleForm->Choice();
     m_Document.AssignScale(choice.Notes, choice.LowestNote, choice.HighestNote);
+    m_LastScale = choice.Notes;
 }
 
 void TMusicTools::LoadMapping(bool byColour)
@@ -197,9 +210,10 @@ void TMusicTools::ExportMidi()
     if (!SelectFile(m_pMidiDialog, path))
         return;
     const ConversionSettings& settings = m_Document.GetSettings();
+    const Scale* scale = m_LastScale && InScale(*m_LastScale, m_Document.GetTable()) ? &*m_LastScale : nullptr;
     const MidiScoreResult score =
         MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Document.GetTable(),
-                      settings.DurationS, settings.RangeDb, PathOf(PictureName()));
+                      settings.DurationS, settings.RangeDb, PathOf(PictureName()), scale);
     if (!score.Ok) {
         ShowError(score.Error);
         return;
