@@ -11,6 +11,7 @@
 #include "palette/census/ColorCensus.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -185,9 +186,15 @@ std::optional<std::string> Document::SaveSoundAs(const std::string& path, SoundF
         return "There is no sound to save. Convert a picture first.";
     const bool fromMix = IsLossyKind(kind) || kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24 ||
                          kind == SoundFileKind::WavFloat;
-    std::optional<std::string> error =
-        fromMix ? SaveMix(path, kind, m_Mix, m_pSound->RateHz, m_pSound->Channels)
-                : SaveSoundFile(path, kind, m_pSound->Samples, m_pSound->RateHz, m_pSound->Channels);
+    std::optional<std::string> error;
+    // The encoders take copies of the sound (resampled for Opus, scaled, shifted): memory that
+    // may run out after the conversion had enough.
+    try {
+        error = fromMix ? SaveMix(path, kind, m_Mix, m_pSound->RateHz, m_pSound->Channels)
+                        : SaveSoundFile(path, kind, m_pSound->Samples, m_pSound->RateHz, m_pSound->Channels);
+    } catch (const std::bad_alloc&) {
+        error = path + ": there is not enough memory to encode the sound";
+    }
     if (!error)
         m_bUnsaved = false;
     return error;
