@@ -145,6 +145,7 @@ bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
     CountColors(shownName, SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(), SrcSignal->GetHeight());
     m_pUi->ConvertButton->setEnabled(true);
     ShowPicture();
+    ShowPictureWarning(SrcSignal->GetLoadWarning());
     return true;
 }
 

@@ -103,6 +103,11 @@ ConvertJob::ConvertJob(ConvertOptions options) : m_Options(std::move(options)) {
 
 ConvertJob::~ConvertJob() = default;
 
+std::string ConvertJob::PictureWarning() const
+{
+    return m_pPicture ? m_pPicture->GetLoadWarning() : std::string();
+}
+
 std::optional<std::string> ConvertJob::PreparePicture()
 {
     std::optional<ToneMapping> mapping;

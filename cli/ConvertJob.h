@@ -32,6 +32,8 @@ public:
     // Loads the picture, takes its census and gives the table the options' tones.
     std::optional<std::string> PreparePicture();
     const std::string& Caption() const { return m_Caption; }
+    // The damage the picture was decoded despite, empty for a whole picture.
+    std::string PictureWarning() const;
     const ColorTable& Table() const { return m_Table; }
     int ColumnCount() const;
 

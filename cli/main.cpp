@@ -179,6 +179,8 @@ int Run(const CommandLine& line)
         PrintError(*error);
         return kExitFailed;
     }
+    if (const std::string warning = job.PictureWarning(); !warning.empty())
+        PrintError(line.Options.PicturePath + ": " + warning);
     if (line.Action == CommandAction::ShowPalette)
         return ShowPalette(job, line.Options);
     return ConvertAndSave(job, line.Options);
