@@ -1,5 +1,6 @@
 #include "ConvertJob.h"
 
+#include "LossyTones.h"
 #include "PictureOpening.h"
 #include "SignalDeferral.h"
 #include "TableSettings.h"
@@ -178,7 +179,7 @@ std::optional<std::string> ConvertJob::Save()
     // An encoded file is made in memory first, so only the program's own WAV file is probed
     // beforehand.
     if (std::optional<SoundFileKind> kind = OutputKind(path, m_Options.Sound.Depth))
-        return m_Document.SaveSoundAs(path, *kind);
+        return m_Document.SaveSoundAs(path, *kind, HighestHeardHz(m_Document.GetTable()));
     if (std::optional<std::string> error = CannotSave(path))
         return error;
     return m_Document.SaveSound(path);

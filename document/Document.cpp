@@ -25,11 +25,11 @@ std::optional<std::string> SaveWave(const std::string& path, const Sound& sound)
 
 // Lossy files with their peak at -1 dBFS, deeper ones at their depth, each from the same floats.
 std::optional<std::string> SaveMix(const std::string& path, SoundFileKind kind, std::span<const float> mix, int rateHz,
-                                   int channels)
+                                   int channels, double highestToneHz)
 {
     EncodedSound encoded;
     if (IsLossyKind(kind))
-        encoded = EncodeLossyMix(kind, mix, rateHz, channels);
+        encoded = EncodeLossyMix(kind, mix, rateHz, channels, highestToneHz);
     else if (kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24)
         encoded = SoundFileEncoder::Encode24(kind, MixToPcm24(mix), rateHz, channels);
     else
@@ -180,7 +180,7 @@ std::optional<std::string> Document::SaveSound(const std::string& path)
     return error;
 }
 
-std::optional<std::string> Document::SaveSoundAs(const std::string& path, SoundFileKind kind)
+std::optional<std::string> Document::SaveSoundAs(const std::string& path, SoundFileKind kind, double highestToneHz)
 {
     if (!m_pSound)
         return "There is no sound to save. Convert a picture first.";
@@ -190,7 +190,7 @@ std::optional<std::string> Document::SaveSoundAs(const std::string& path, SoundF
     // The encoders take copies of the sound (resampled for Opus, scaled, shifted): memory that
     // may run out after the conversion had enough.
     try {
-        error = fromMix ? SaveMix(path, kind, m_Mix, m_pSound->RateHz, m_pSound->Channels)
+        error = fromMix ? SaveMix(path, kind, m_Mix, m_pSound->RateHz, m_pSound->Channels, highestToneHz)
                         : SaveSoundFile(path, kind, m_pSound->Samples, m_pSound->RateHz, m_pSound->Channels);
     } catch (const std::bad_alloc&) {
         error = path + ": there is not enough memory to encode the sound";

@@ -74,8 +74,9 @@ public:
     // complete. Counts as saved after.
     std::optional<std::string> SaveSound(const std::string& path);
     // Writes a file of that kind as the converter does: lossy, 24-bit and float files from the
-    // converted floats, the others from the samples.
-    std::optional<std::string> SaveSoundAs(const std::string& path, SoundFileKind kind);
+    // converted floats, the others from the samples. A lossy encoder keeps every tone up to
+    // highestToneHz, as far as its format carries.
+    std::optional<std::string> SaveSoundAs(const std::string& path, SoundFileKind kind, double highestToneHz);
 
     PictureSignal* GetPicture() const { return m_pPicture.get(); } // null while there is none
     bool HasPicture() const { return m_pPicture != nullptr; }
