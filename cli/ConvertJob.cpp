@@ -1,5 +1,6 @@
 #include "ConvertJob.h"
 
+#include "LossyTones.h"
 #include "PictureOpening.h"
 #include "SignalDeferral.h"
 #include "TableSettings.h"
@@ -238,7 +239,7 @@ std::optional<std::string> ConvertJob::EncodeAndSave(const std::string& path, So
     const std::span<const float> mix(m_Mix);
     EncodedSound encoded;
     if (IsLossyKind(kind))
-        encoded = EncodeLossyMix(kind, mix, rate, m_nChannels);
+        encoded = EncodeLossyMix(kind, mix, rate, m_nChannels, HighestHeardHz(m_Table));
     else if (kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24)
         encoded = SoundFileEncoder::Encode24(kind, MixToPcm24(mix), rate, m_nChannels);
     else if (kind == SoundFileKind::WavFloat)

@@ -2,6 +2,7 @@
 #include "ConvertJob.h"
 #include "ExitCodes.h"
 #include "InterruptGuard.h"
+#include "LossyTones.h"
 #include "PaletteListing.h"
 #include "ProgressDisplay.h"
 #include "SoundInfo.h"
@@ -141,6 +142,10 @@ int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
     }
     if (const std::string warning = FoldedSlotsWarning(job.Table()); !warning.empty())
         PrintError("warning: " + warning);
+    if (const std::optional<SoundFileKind> kind = EncodedKindForPath(outputPath)) {
+        if (const std::string warning = UncarriedTonesWarning(job.Table(), *kind); !warning.empty())
+            PrintError("warning: " + outputPath + ": " + warning);
+    }
     ConversionReport report = ConvertWithProgress(job);
     if (!report.Ok) {
         PrintError(report.Error);
