@@ -2,6 +2,7 @@
 
 #include "FormText.h"
 #include "TConversionInput.h"
+#include "TConversionRun.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
 #include "core/TBitmap.h"
@@ -31,12 +32,16 @@ void TForm1::ConvertButtonClick()
     progress->setMaximum(SrcSignal->GetWidth());
     ShowConversionProgress();
 
+    // The picture and the table stay as they are meanwhile: the run holds the user's input back.
+    const TCanvas& canvas = SrcSignal->GetBitmap()->Canvas();
+    const int width = SrcSignal->GetWidth();
+    const int height = SrcSignal->GetHeight();
     TConversionInput input;
-    ConversionCallbacks callbacks;
-    callbacks.OnColumn = [progress] { progress->setValue(progress->value() + 1); };
-    callbacks.ShouldStop = [&input] { return input.PollEscape(); };
-    const ConversionResult result = ConvertPicture(SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(),
-                                                   SrcSignal->GetHeight(), ColorTable, durationS, rangeDb, callbacks);
+    const ConversionResult result = TConversionRun::Run(
+        [&](const ConversionCallbacks& callbacks) {
+            return ConvertPicture(canvas, width, height, ColorTable, durationS, rangeDb, callbacks);
+        },
+        input, progress);
     input.Release();
     ShowConversionEnd(result.Stopped);
     progress->setValue(0);
