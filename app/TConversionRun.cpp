@@ -46,7 +46,7 @@ void WaitForTheBar(SharedProgress& shared)
 
 } // namespace
 
-ConversionResult TConversionRun::Run(const Conversion& convert, TConversionInput& input, QProgressBar* progress)
+void TConversionRun::Run(const Conversion& convert, TConversionInput& input, QProgressBar* progress)
 {
     SharedProgress shared;
     if (input.PollEscape())
@@ -78,14 +78,12 @@ ConversionResult TConversionRun::Run(const Conversion& convert, TConversionInput
     QObject::connect(&poll, &QTimer::timeout, &loop, step);
     poll.start(kPollMs);
 
-    ConversionResult result;
     std::thread thread([&] {
-        result = convert(callbacks);
+        convert(callbacks);
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     thread.join();
     poll.stop();
     CatchUp(progress, base, shared);
-    return result;
 }

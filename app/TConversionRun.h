@@ -13,9 +13,10 @@ class TConversionInput;
 // and the progress bar steps through every column the conversion has done.
 class TConversionRun {
 public:
-    using Conversion = std::function<ConversionResult(const ConversionCallbacks& callbacks)>;
+    using Conversion = std::function<void(const ConversionCallbacks& callbacks)>;
 
-    // Calls convert with callbacks that report each column and ask for the stop; returns its
-    // result once it has returned. An Esc already waiting stops it after its first column.
-    static ConversionResult Run(const Conversion& convert, TConversionInput& input, QProgressBar* progress);
+    // Calls convert on the other thread with callbacks that report each column and ask for the
+    // stop, and returns once it has returned. An Esc already waiting stops it after its first
+    // column.
+    static void Run(const Conversion& convert, TConversionInput& input, QProgressBar* progress);
 };

@@ -1,61 +1,43 @@
 #include "TForm1.h"
 
-#include "FormText.h"
 #include "TConversionInput.h"
 #include "TConversionRun.h"
 #include "audio/PlayableWaveSignal.h"
-#include "core/NumberText.h"
-#include "core/TBitmap.h"
+#include "document/Conversion.h"
 #include "media/PictureSignal.h"
 #include "platform/MessageBox.h"
-#include "qt/DecimalSeparator.h"
-#include "synth/ImageToSound.h"
 #include "ui_TForm1.h"
-
-namespace {
-
-constexpr int kSampleRateHz = 44100;
-
-} // namespace
 
 // ---- Conversion ----
 
 void TForm1::ConvertButtonClick()
 {
-    if (!SrcSignal || !ResSignal || !SrcSignal->GetBitmap())
+    if (!m_Document.HasPicture())
         return;
-    const char separator = DecimalSeparator();
-    const double durationS = ReadTypedSetting(TextOf(m_pUi->DurationEdit), separator);
-    const double rangeDb = ReadTypedSetting(TextOf(m_pUi->RangeEdit), separator);
+    ReadSettings();
     QProgressBar* progress = m_pUi->ProgressBar1;
     const int oldMaximum = progress->maximum();
-    progress->setMaximum(SrcSignal->GetWidth());
+    progress->setMaximum(m_Document.GetPicture()->GetWidth());
     ShowConversionProgress();
 
-    // The picture and the table stay as they are meanwhile: the run holds the user's input back.
-    const TCanvas& canvas = SrcSignal->GetBitmap()->Canvas();
-    const int width = SrcSignal->GetWidth();
-    const int height = SrcSignal->GetHeight();
+    // The conversion reads a snapshot of the document: the picture is shared, never written.
+    const ConversionInput snapshot = m_Document.Snapshot();
+    ConvertedSound converted;
     TConversionInput input;
-    const ConversionResult result = TConversionRun::Run(
-        [&](const ConversionCallbacks& callbacks) {
-            return ConvertPicture(canvas, width, height, ColorTable, durationS, rangeDb, callbacks);
-        },
-        input, progress);
+    TConversionRun::Run([&](const ConversionCallbacks& callbacks) { converted = ConvertSnapshot(snapshot, callbacks); },
+                        input, progress);
+    const std::optional<std::string> error = converted.Error;
+    const bool stopped = converted.Stopped;
+    if (!error)
+        m_Document.Fill(std::move(converted));
     input.Release();
-    ShowConversionEnd(result.Stopped);
+    ShowConversionEnd(stopped);
     progress->setValue(0);
-    if (!result.Ok) {
+    if (error) {
         progress->setMaximum(oldMaximum);
-        ShowMessageBox({result.Error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning,
-                        MessageBoxOwner::MainWindow});
-        return;
+        ShowMessageBox(
+            {*error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
     }
-    StopSound();
-    ResSignal->SetLength(static_cast<int>(result.Samples.size()));
-    ResSignal->FillFromFloats(result.Samples.data(), kSampleRateHz, 1);
-    m_bUnsavedSound = HasSound();
-    ShowSound();
 }
 
 void TForm1::ShowConversionProgress()
