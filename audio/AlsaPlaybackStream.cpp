@@ -2,7 +2,7 @@
 
 #include "AlsaErrors.h"
 #include "AlsaPlaybackWorker.h"
-#include "SignalsBlocked.h"
+#include "core/SignalsBlocked.h"
 
 #include <system_error>
 
@@ -35,7 +35,7 @@ std::unique_ptr<PlaybackStream> AlsaPlaybackStream::Open(const Settings& setting
     std::promise<std::string> result;
     std::future<std::string> outcome = result.get_future();
     try {
-        SignalsBlocked blocked;
+        TSignalsBlocked blocked;
         stream->m_Worker = std::thread(
             [worker = stream->m_pWorker, result = std::move(result)]() mutable { worker->Run(std::move(result)); });
     } catch (const std::system_error& failure) {

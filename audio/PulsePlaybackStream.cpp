@@ -1,6 +1,6 @@
 #include "PulsePlaybackStream.h"
 
-#include "SignalsBlocked.h"
+#include "core/SignalsBlocked.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -102,7 +102,7 @@ bool PulsePlaybackStream::StartLoop(std::string& error)
         return false;
     }
     pa_context_set_state_callback(m_pContext, OnContextState, this);
-    SignalsBlocked blocked;
+    TSignalsBlocked blocked;
     if (pa_threaded_mainloop_start(m_pLoop) < 0) {
         error = "cannot start the thread that talks to the sound server";
         return false;
