@@ -67,10 +67,10 @@ public:
     // While playing: continues with sound at the frame that would have come next of the old one,
     // crossfaded over kCrossfadeMs so that nothing clicks. A sound shorter than that frame ends
     // there (or, looping, starts again at frame 0). The change is heard once what the output
-    // holds ahead has been played: about 100 ms on a sound server, 200 ms on ALSA. Nothing
-    // while stopped.
+    // holds ahead has been played: up to 200 ms. Nothing
+    // while stopped, nor once the whole sound has been handed to the output.
     virtual void Replace(PlaybackSound sound) = 0;
-    // While playing: whether the sound starts again at its end.
+    // While playing: whether the sound starts again at its end (as late as Replace may come).
     virtual void SetLooping(bool loop) = 0;
     // Silences the sound at once; no end is told for it. Nothing while stopped.
     virtual void Stop() = 0;

@@ -27,12 +27,15 @@ constexpr auto kStartLimit = 1500ms;
 // in at once, may have mixed that stream's first milliseconds already and drop them (20-40 ms
 // were seen on PulseAudio's own null sink).
 constexpr long kLeadInMs = 60;
-// Silence after every sound: a server that resamples keeps the last frames in its resampler
-// until more come, and drops them when the stream drains (0.6 ms were seen on PipeWire).
-constexpr long kTailMs = 10;
-// What the server holds ahead of what is heard: room for a busy machine, yet short enough for a
+// Once the whole sound is written the stream is kept fed with silence, and ends once the server's
+// timing shows the sound heard: draining it instead lost the last frames kept in PipeWire's
+// resampler, and PipeWire's server left gaps in the sound's last tenth of a second while it drained.
+// A server that plays nothing for this long once the sound is written has stopped playing.
+constexpr auto kEndLimit = 1500ms;
+// What the server holds of the stream ahead of its sink: room for a busy machine, which may keep
+// this program from answering the server for tens of milliseconds, yet short enough for a
 // replacement to be heard soon.
-constexpr pa_usec_t kTargetLatencyUs = 100000;
+constexpr pa_usec_t kTargetLatencyUs = 200000;
 
 std::string ServerErrorText(const std::string& what, int error)
 {
@@ -152,10 +155,10 @@ std::uint64_t PulsePlaybackStream::Play(PlaybackSound sound, long fromFrame, boo
     const std::uint64_t play = m_nPlay = NextPlayNumber();
     m_Feed.Start(std::move(sound), fromFrame, loop);
     m_bPlaying = true;
-    m_bDraining = m_bEnding = m_bAnswered = false;
+    m_bFedAll = m_bAnswered = false;
+    m_nLastHeard = -1;
     m_bCorked = true;
     m_nLeadInLeft = LeadInFrames();
-    m_nTailLeft = static_cast<long>(m_Settings.Rate) * kTailMs / 1000;
     m_bAsking = true; // the stream's creation
     m_AskedAt = TClock::now();
     m_nHeard = 0;
@@ -183,8 +186,7 @@ bool PulsePlaybackStream::StartStream()
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
-                                                      PA_STREAM_START_CORKED);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED);
     return pa_stream_connect_playback(m_pStream, nullptr, &attributes, flags, nullptr, nullptr) >= 0;
 }
 
@@ -203,7 +205,7 @@ void PulsePlaybackStream::DropStream()
 void PulsePlaybackStream::Replace(PlaybackSound sound)
 {
     pa_threaded_mainloop_lock(m_pLoop);
-    if (m_bPlaying && !m_bDraining)
+    if (m_bPlaying && !m_bFedAll)
         m_Feed.Replace(std::move(sound));
     pa_threaded_mainloop_unlock(m_pLoop);
 }
@@ -211,7 +213,7 @@ void PulsePlaybackStream::Replace(PlaybackSound sound)
 void PulsePlaybackStream::SetLooping(bool loop)
 {
     pa_threaded_mainloop_lock(m_pLoop);
-    if (m_bPlaying && !m_bDraining)
+    if (m_bPlaying && !m_bFedAll)
         m_Feed.SetLooping(loop);
     pa_threaded_mainloop_unlock(m_pLoop);
 }
@@ -253,40 +255,49 @@ void PulsePlaybackStream::Fill(std::size_t bytes)
     m_Chunk.assign(static_cast<std::size_t>(frames) * m_Settings.Channels, 0);
     const long silence = std::min(frames, m_nLeadInLeft);
     m_nLeadInLeft -= silence;
-    long made = silence + m_Feed.Produce(m_Chunk.data() + silence * m_Settings.Channels, frames - silence);
-    if (m_Feed.Finished()) {
-        const long tail = std::min(frames - made, m_nTailLeft);
-        m_nTailLeft -= tail;
-        made += tail;
+    const long made = silence + m_Feed.Produce(m_Chunk.data() + silence * m_Settings.Channels, frames - silence);
+    if (m_Feed.Finished() && !m_bFedAll) {
+        m_bFedAll = true;
+        m_LastProgress = TClock::now();
     }
-    if (made > 0)
-        pa_stream_write(m_pStream, m_Chunk.data(), made * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
-    if (m_Feed.Finished() && m_nTailLeft == 0 && !m_bDraining) {
-        m_bDraining = true;
-        if (pa_operation* drain = pa_stream_drain(m_pStream, OnDrained, this))
-            pa_operation_unref(drain);
-    }
-}
-
-// All the stream held has gone to the sink; what the sink still holds is heard within the
-// latency the server reports for the stream now.
-void PulsePlaybackStream::Drained(bool success)
-{
-    if (!m_bPlaying || !m_bDraining || !success)
-        return;
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(m_pStream, &latency, &negative) != 0 || negative)
-        latency = 0;
-    m_bEnding = true;
-    m_EndAt = TClock::now() + std::chrono::microseconds(latency);
-    Tick();
+    // The rest of the chunk is silence once the sound has ended.
+    if (m_bFedAll || made > 0)
+        pa_stream_write(m_pStream, m_Chunk.data(), (m_bFedAll ? frames : made) * frameBytes, nullptr, 0,
+                        PA_SEEK_RELATIVE);
 }
 
 void PulsePlaybackStream::Timed()
 {
     m_bAsking = false;
     m_bAnswered = true;
+    if (m_bPlaying && m_bFedAll)
+        CheckPlayedOut();
+}
+
+// The frames of the sound heard by the server's last report: what it has read of the stream less
+// what its sink still holds, not carried forward by the clock, which could run ahead of a stream
+// that stalled.
+long PulsePlaybackStream::ReportedHeard() const
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_pStream);
+    if (!timing || timing->read_index_corrupt || timing->read_index < 0)
+        return -1;
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_pStream);
+    const pa_usec_t read = pa_bytes_to_usec(static_cast<std::uint64_t>(timing->read_index), spec);
+    const pa_usec_t heard = read > timing->sink_usec ? read - timing->sink_usec : 0;
+    return static_cast<long>(heard * m_Settings.Rate / PA_USEC_PER_SEC) - LeadInFrames();
+}
+
+// Once the whole sound is written: ends it when the server reports its last frame heard.
+void PulsePlaybackStream::CheckPlayedOut()
+{
+    const long heard = ReportedHeard();
+    if (heard > m_nLastHeard) {
+        m_nLastHeard = heard;
+        m_LastProgress = TClock::now();
+    }
+    if (heard >= m_Feed.Produced())
+        Finish(PlaybackEnd::Kind::Played, {});
 }
 
 void PulsePlaybackStream::Tick()
@@ -294,8 +305,8 @@ void PulsePlaybackStream::Tick()
     if (!m_bPlaying)
         return;
     const auto now = TClock::now();
-    if (m_bEnding && now >= m_EndAt) {
-        Finish(PlaybackEnd::Kind::Played, {});
+    if (m_bFedAll && now - m_LastProgress > kEndLimit) {
+        Finish(PlaybackEnd::Kind::Failed, "playback stopped: the sound server took the sound but did not play it");
         return;
     }
     if (m_bAsking && now - m_AskedAt > (m_bAnswered ? kStallLimit : kStartLimit)) {
@@ -377,13 +388,6 @@ void PulsePlaybackStream::OnStreamState(pa_stream*, void* self)
 void PulsePlaybackStream::OnWrite(pa_stream*, std::size_t bytes, void* self)
 {
     static_cast<PulsePlaybackStream*>(self)->Fill(bytes);
-}
-
-void PulsePlaybackStream::OnDrained(pa_stream* stream, int success, void* self)
-{
-    auto* output = static_cast<PulsePlaybackStream*>(self);
-    if (stream == output->m_pStream)
-        output->Drained(success != 0);
 }
 
 void PulsePlaybackStream::OnTimingInfo(pa_stream* stream, int, void* self)

@@ -15,8 +15,8 @@ struct pa_mainloop_api;
 // The output over a sound server's own client protocol (PulseAudio's, which PipeWire serves
 // too). A thread of libpulse's talks to the server; every call here takes its lock for a moment
 // only and never waits for the server, which libpulse talks to without blocking. Each Play
-// gets a stream of its own: its end is the server's drain completion, followed by the latency
-// the server reports for what the sink still holds.
+// gets a stream of its own, kept fed with silence after the sound: its end is the server's
+// timing report that shows the sound's last frame read and no longer held by the sink.
 class PulsePlaybackStream final : public PlaybackStream {
 public:
     // Null when no server could be reached: noServer tells whether none runs at all.
@@ -40,8 +40,9 @@ private:
     void DropStream();
     long LeadInFrames() const;
     void Fill(std::size_t bytes);
-    void Drained(bool success);
     void Timed();
+    long ReportedHeard() const;
+    void CheckPlayedOut();
     void Tick();
     void Uncork();
     void ContextChanged();
@@ -52,7 +53,6 @@ private:
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
-    static void OnDrained(pa_stream* stream, int success, void* self);
     static void OnTimingInfo(pa_stream* stream, int success, void* self);
     static void OnTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* at, void* self);
 
@@ -66,14 +66,13 @@ private:
     std::vector<short> m_Chunk;
     std::uint64_t m_nPlay = 0;   // the number of the last Play
     bool m_bPlaying = false;
-    bool m_bDraining = false;    // every frame written, the server asked to drain
-    bool m_bEnding = false;      // drained: the end is heard at m_EndAt
-    TClock::time_point m_EndAt;
+    bool m_bFedAll = false;      // every frame of the sound written; silence follows
+    long m_nLastHeard = -1;      // frames heard by the server's last report since then
+    TClock::time_point m_LastProgress; // when that last grew
     bool m_bAsking = false;      // a question to the server awaits its answer
     TClock::time_point m_AskedAt;
     bool m_bAnswered = false;    // the stream's server side has answered at all
     bool m_bCorked = true;       // held until the server has set the stream up
     mutable long m_nHeard = 0;   // frames of the feed heard, as last given out
     long m_nLeadInLeft = 0;      // frames of silence still to write ahead of the sound
-    long m_nTailLeft = 0;        // and after it
 };

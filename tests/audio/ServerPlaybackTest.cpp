@@ -195,7 +195,7 @@ TEST_P(ServerPlaybackTest, StopMidwayReleasesTheStreamAndTheNextPlayIsHeardWhole
     StopGuard stopSecond{second};
 
     ASSERT_TRUE(first.Play(&done));
-    ASSERT_TRUE(WaitUntilHeard(500ms));
+    ASSERT_TRUE(WaitUntilHeard(700ms));
     const auto stopAt = TClock::now();
     first.Stop();
     EXPECT_LT(MillisecondsSince(stopAt), 200);

@@ -276,14 +276,18 @@ void SoundServer::Thaw()
         process->Signal(SIGCONT);
 }
 
-// A recorder that a busy server has not linked up after a while is started afresh.
+// A recorder that a busy server has not linked up after a while is started afresh. On PipeWire it
+// takes the monitor in fragments of 100 ms: with 20 ms ones PipeWire's server left gaps in the
+// recording on a busy machine, while it reported no underflow of the stream played. PulseAudio's
+// sink mixes as far ahead as its monitor's fragments reach, which longer ones would change.
 bool SoundServer::StartRecording()
 {
     constexpr int kAttempts = 5;
     constexpr auto kAttemptTimeout = 4s;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         m_pRecorder = Launch("parec", {"-d", "@DEFAULT_MONITOR@", "--raw", "--format=s16le", "--rate=44100",
-                                       "--channels=1", "--latency-msec=20"});
+                                       "--channels=1",
+                                       IsPipeWire(m_Route) ? "--latency-msec=100" : "--latency-msec=20"});
         const auto deadline = std::chrono::steady_clock::now() + kAttemptTimeout;
         while (RecordedFrames() == 0 && std::chrono::steady_clock::now() < deadline && m_pRecorder->Running())
             std::this_thread::sleep_for(5ms);
