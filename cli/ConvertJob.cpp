@@ -279,6 +279,8 @@ std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths
     request.Folder = m_Options.StemsFolder;
     request.Name = BaseName(m_Options.PicturePath);
     request.Float = m_Options.FloatStems;
+    request.FadeMs = m_Options.Sound.FadeMs;
+    request.Dither = m_Options.Sound.Dither;
     SignalDeferral deferral;
     StemReport report = ::SaveStems(request, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
                                     m_pPicture->GetHeight(), m_Table, m_Options.DurationS, m_Options.RangeDb,
