@@ -7,7 +7,8 @@
 #include "core/ParallelWork.h"
 #include "core/WorkerThreads.h"
 #include "formats/soundfile/SoundFileStream.h"
-#include "media/WaveSignal.h"
+#include "formats/wav/WaveSamples.h"
+#include "media/Sound.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 #include "synth/SoundFinish.h"
@@ -44,16 +45,17 @@ std::vector<int> SoundingSlots(const ColumnLoudness& loudness, const ColorTable&
 }
 
 // Whether the sound is the one that these samples make.
-bool IsMixOf(const ConversionResult& whole, bool dither, const WaveSignal& mix)
+bool IsMixOf(const ConversionResult& whole, bool dither, const Sound& mix)
 {
-    WaveSignal remade(nullptr);
     const std::vector<float>& samples = whole.Samples;
     const int count = static_cast<int>(samples.size());
-    if (count != mix.SampleCount() || !remade.SetLength(count))
+    if (samples.size() != mix.Samples.size() || whole.Channels != mix.Channels)
         return false;
-    const auto fill = dither ? &WaveSignal::FillFromFloatsDithered : &WaveSignal::FillFromFloats;
-    (remade.*fill)(samples.data(), static_cast<int>(kSampleRate), static_cast<short>(whole.Channels));
-    return std::equal(remade.Samples(), remade.Samples() + count, mix.Samples());
+    const TWaveSampleBuffer remade = AllocateWaveSamples(count);
+    if (!remade)
+        return false;
+    (dither ? ScaleToFullRangeDithered : ScaleToFullRange)(samples.data(), count, remade.get());
+    return std::equal(remade.get(), remade.get() + count, mix.Samples.data());
 }
 
 std::string TooLoudFor16Bits(int slot)
@@ -105,7 +107,7 @@ struct StemBlock {
 class StemWriter {
 public:
     StemWriter(const StemRequest& request, std::vector<std::unique_ptr<StemSource>> tones,
-               const std::vector<int>& slots, const WaveSignal& mix, double scale, int channels)
+               const std::vector<int>& slots, const Sound& mix, double scale, int channels)
         : m_Request(request), m_Slots(slots), m_Mix(mix), m_dScale(scale), m_nChannels(channels),
           m_nThreads(WorkerThreads()), m_Tones(std::move(tones))
     {
@@ -128,7 +130,7 @@ public:
                                         static_cast<int>(kSampleRate), m_nChannels))
                 return names[n] + ": " + m_Streams.back()->Error();
         }
-        const int total = m_Mix.SampleCount();
+        const int total = static_cast<int>(m_Mix.Samples.size());
         for (int first = 0; first < total && m_nTooLoud == kNoSlot; first += kBlockSamples) {
             const int count = std::min(kBlockSamples, total - first);
             MakeTones(count);
@@ -186,7 +188,7 @@ private:
             const PartRange range = RangeOfPart(count, part, parts);
             const std::size_t begin = static_cast<std::size_t>(range.First);
             const std::size_t size = static_cast<std::size_t>(range.End - range.First);
-            StemSplitter splitter(std::span<const short>(m_Mix.Samples() + first + begin, size), m_dScale,
+            StemSplitter splitter(std::span<const short>(m_Mix.Samples.data() + first + begin, size), m_dScale,
                                   m_Request.Float ? kFloatGridPerStep : 1);
             for (std::size_t n = 0; n < m_Slots.size(); ++n) {
                 const std::vector<double> stem =
@@ -248,7 +250,7 @@ private:
 
     const StemRequest& m_Request;
     const std::vector<int>& m_Slots;
-    const WaveSignal& m_Mix;
+    const Sound& m_Mix;
     double m_dScale = 1.0;
     int m_nChannels = 1;
     int m_nThreads = 1;
@@ -296,7 +298,7 @@ std::optional<std::string> AddTone(const StemRequest& request, const TCanvas& ca
 }
 
 StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
-                      const ColorTable& table, double durationS, double rangeDb, const WaveSignal& mix)
+                      const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
 {
     std::error_code folderError;
     if (!std::filesystem::is_directory(request.Folder, folderError))
@@ -308,7 +310,7 @@ StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int wid
     FadeEnds(whole.Samples, whole.Channels, request.FadeMs);
     if (!IsMixOf(whole, request.Dither, mix))
         return Refused("the sound was made with other tones or settings: convert the picture again first");
-    const double scale = WaveSignal::FullScaleFactor(whole.Samples.data(), mix.SampleCount());
+    const double scale = FullScaleFactor(whole.Samples.data(), static_cast<int>(mix.Samples.size()));
     const int samplesPerColumn = whole.SamplesPerColumn;
     const int channels = whole.Channels;
     whole = ConversionResult{};
@@ -350,7 +352,7 @@ std::string StemFileName(const std::string& name, int slot, int color)
 }
 
 StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
-                     const ColorTable& table, double durationS, double rangeDb, const WaveSignal& mix)
+                     const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
 {
     try {
         return WriteStems(request, canvas, width, height, table, durationS, rangeDb, mix);
