@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -77,28 +80,105 @@ sf_count_t Tell(void* user)
 // keeps its level within 0.01 dB (Opus itself keeps 20 kHz), at a fortieth of the cost of
 // libsamplerate's best sinc filter, which took 1.1 s of a 60 s sound's 2.45 s.
 constexpr double kOpusPassbandEnd = 0.95;
+// Room for the resampled frames of one block and what the resampler still holds.
+constexpr std::size_t kResampledRoom = 2 * kFramesPerWrite + 1024;
 
-std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRate, std::string& error)
+float ToFloat(short sample)
 {
-    const double ratio = static_cast<double>(kOpusSampleRate) / sampleRate;
-    std::vector<float> output(static_cast<std::size_t>(static_cast<double>(samples.size()) * ratio) + 1);
+    return static_cast<float>(sample) / kShortFullScale;
+}
+
+float ToFloat(float sample)
+{
+    return sample;
+}
+
+using Resampler = std::unique_ptr<soxr, decltype(&soxr_delete)>;
+
+Resampler MakeResampler(int sampleRate, std::string& error)
+{
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     quality.passband_end = kOpusPassbandEnd;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    std::size_t made = 0;
-    if (soxr_error_t failure = soxr_oneshot(sampleRate, kOpusSampleRate, 1, samples.data(), samples.size(), nullptr,
-                                            output.data(), output.size(), &made, &io, &quality, nullptr)) {
-        error = std::string("cannot resample the sound for Opus: ") + failure;
-        return {};
-    }
-    output.resize(made);
-    return output;
+    soxr_error_t failure = nullptr;
+    Resampler resampler(soxr_create(sampleRate, kOpusSampleRate, 1, &failure, &io, &quality, nullptr), soxr_delete);
+    if (!resampler)
+        error = std::string("cannot resample the sound for Opus: ") + (failure ? failure : "no resampler");
+    return resampler;
 }
 
+// Resamples to 48000 Hz and writes the sound block by block: a block of input in, whatever the
+// resampler gives out written at once, and at the end what it still holds. (Handed a whole long
+// sound at once, soxr grows its buffer by reallocating it again and again.)
+template <typename Sample>
+bool WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleRate, std::string& error)
+{
+    const Resampler resampler = MakeResampler(sampleRate, error);
+    if (!resampler)
+        return false;
+    std::vector<float> input(kFramesPerWrite);
+    std::vector<float> output(kResampledRoom);
+    const auto resample = [&](const float* in, std::size_t count, std::size_t& used) {
+        std::size_t made = 0;
+        if (soxr_error_t failure =
+                soxr_process(resampler.get(), in, count, in ? &used : nullptr, output.data(), output.size(), &made)) {
+            error = std::string("cannot resample the sound for Opus: ") + failure;
+            return std::optional<std::size_t>();
+        }
+        const sf_count_t frames = static_cast<sf_count_t>(made);
+        if (made > 0 && sf_write_float(sound, output.data(), frames) != frames)
+            return std::optional<std::size_t>();
+        return std::optional<std::size_t>(made);
+    };
+    for (std::size_t done = 0; done < samples.size();) {
+        const std::size_t count = std::min<std::size_t>(kFramesPerWrite, samples.size() - done);
+        std::transform(samples.begin() + done, samples.begin() + done + count, input.begin(),
+                       [](Sample sample) { return ToFloat(sample); });
+        for (std::size_t taken = 0; taken < count;) {
+            std::size_t used = 0;
+            if (!resample(input.data() + taken, count - taken, used))
+                return false;
+            taken += used;
+        }
+        done += count;
+    }
+    for (;;) {
+        std::size_t unused = 0;
+        const std::optional<std::size_t> made = resample(nullptr, 0, unused);
+        if (!made)
+            return false;
+        if (*made == 0)
+            return true;
+    }
+}
+
+// Writes the samples as they are, or resampled for Opus.
+template <typename Sample>
+bool WriteSound(SNDFILE* sound, SoundFileKind kind, std::span<const Sample> samples, int sampleRate,
+                std::string& error)
+{
+    if (kind == SoundFileKind::OggOpus && sampleRate != kOpusSampleRate)
+        return WriteResampled(sound, samples, sampleRate, error);
+    if constexpr (std::is_same_v<Sample, short>) {
+        if (kind == SoundFileKind::OggOpus) {
+            std::vector<float> block(kFramesPerWrite);
+            for (std::size_t done = 0; done < samples.size(); done += kFramesPerWrite) {
+                const std::size_t count = std::min<std::size_t>(kFramesPerWrite, samples.size() - done);
+                std::transform(samples.begin() + done, samples.begin() + done + count, block.begin(),
+                               [](short sample) { return ToFloat(sample); });
+                if (sf_write_float(sound, block.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
+                    return false;
+            }
+            return true;
+        }
+        return WriteInBlocks(sound, samples, sf_write_short);
+    } else {
+        return WriteInBlocks(sound, samples, sf_write_float);
+    }
+}
 
 template <typename Sample>
-EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate,
-                           sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
+EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate)
 {
     EncodedSound encoded;
     // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
@@ -111,7 +191,7 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     MemoryFile file;
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
-    info.samplerate = sampleRate;
+    info.samplerate = RateFor(kind, sampleRate);
     info.channels = 1;
     info.format = FormatOf(kind);
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
@@ -122,8 +202,11 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
     if (samples.empty())
         sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    if (!WriteInBlocks(sound, samples, write))
-        encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(sound);
+    std::string resampling;
+    if (!WriteSound(sound, kind, samples, sampleRate, resampling))
+        encoded.Error = !resampling.empty() ? resampling
+                                            : "cannot write " + std::string(SoundFileKindName(kind)) + ": " +
+                                                  sf_strerror(sound);
     if (sf_close(sound) != 0 && encoded.Error.empty())
         encoded.Error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
     if (encoded.Ok() && file.Bytes.empty())
@@ -137,24 +220,12 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
 
 EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate)
 {
-    if (kind == SoundFileKind::OggOpus) {
-        std::vector<float> scaled(samples.size());
-        std::transform(samples.begin(), samples.end(), scaled.begin(),
-                       [](short sample) { return static_cast<float>(sample) / kShortFullScale; });
-        return Encode(kind, std::span<const float>(scaled), sampleRate);
-    }
-    return EncodeSamples<short>(kind, samples, sampleRate, sf_write_short);
+    return EncodeSamples<short>(kind, samples, sampleRate);
 }
 
 EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate)
 {
-    if (kind != SoundFileKind::OggOpus || sampleRate == kOpusSampleRate)
-        return EncodeSamples<float>(kind, samples, sampleRate, sf_write_float);
-    EncodedSound failed;
-    std::vector<float> resampled = ResampledForOpus(samples, sampleRate, failed.Error);
-    if (!failed.Ok())
-        return failed;
-    return EncodeSamples<float>(kind, std::span<const float>(resampled), RateFor(kind, sampleRate), sf_write_float);
+    return EncodeSamples<float>(kind, samples, sampleRate);
 }
 
 bool SoundFileEncoder::CanWrite(SoundFileKind kind)
