@@ -6,6 +6,7 @@
 #include "core/TCanvas.h"
 #include "palette/TColorTone.h"
 #include "qt/DecimalSeparator.h"
+#include "qt/TAccessibility.h"
 #include "ui_TColPropForm.h"
 
 #include <QSignalBlocker>
@@ -37,6 +38,7 @@ void TColPropForm::CreateUi()
 {
     m_pUi->setupUi(this);
     setWindowIcon(ProgramIcon());
+    TAccessibility::SetRole(m_pUi->Image1, QAccessible::Graphic);
     SetItemHeights(m_pUi->NotesListBox);
     SetItemHeights(m_pUi->OctaveListBox);
     assert(m_pUi->OctaveListBox->count() == kListedOctaves);
@@ -67,6 +69,7 @@ void TColPropForm::LoadTone(TColorTone& tone)
     swatch.FillRect(TRect{0, 0, m_pUi->Image1->width(), m_pUi->Image1->height()});
     m_pUi->Image1->update();
     m_pUi->RgbLabel->setText(QString::fromStdString(RgbText(tone)));
+    m_pUi->Image1->setAccessibleDescription(QString::fromStdString(HexText(tone.GetColor()) + ": red, green, blue " + RgbText(tone)));
     ShowFrequencyOf(tone);
     SelectNote(tone.Note);
     ShowTitleOf(tone);

@@ -1,5 +1,7 @@
 #include "TFileHistory.h"
 
+#include "ProgramSettings.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -11,8 +13,7 @@ constexpr const char* kLastFolderKey = "files/lastFolder";
 
 QSettings Settings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("sonopix"),
-                     QStringLiteral("sonopix"));
+    return ProgramSettings();
 }
 
 QString Absolute(const QString& path)

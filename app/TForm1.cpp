@@ -7,6 +7,7 @@
 #include "TMusicTools.h"
 #include "TPlaybackCursor.h"
 #include "TSpectrumForm.h"
+#include "TWindowPlacement.h"
 #include "THelpForm.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
@@ -14,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "qt/DecimalSeparator.h"
 #include "qt/TWidgetControl.h"
+#include "qt/TAccessibility.h"
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>
@@ -25,6 +27,10 @@
 // handlers, the palette view, the conversion and playing have files of their own.
 
 namespace {
+
+// The form's design: its client area and where it opens on the screen.
+constexpr QPoint kClientPlace(200, 108);
+constexpr QSize kClientSize(550, 471);
 
 const char* const kCloseQuestion = "Are you sure you want to close the program?";
 const char* const kUnsavedCloseQuestion =
@@ -53,16 +59,18 @@ void TForm1::CreateUi()
 {
     m_pUi->setupUi(this);
     setWindowIcon(ProgramIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     CreateMenu();
-    // The form keeps its size below the menu bar; the window grows by the bar's height.
-    const QSize client = m_pUi->ClientArea->minimumSize();
-    setFixedSize(client.width(), menuBar()->heightForWidth(client.width()) + client.height());
-    move(200, 108);
+    // The form opens at its design size below the menu bar, so the window is taller by the
+    // bar's height; the picture, the palette and the waveform take what the window grows by.
+    const int menuHeight = menuBar()->heightForWidth(kClientSize.width());
+    TWindowPlacement::Restore(*this, QRect(kClientPlace, kClientSize + QSize(0, menuHeight)));
     m_pUi->UpDown2->SetAssociate(m_pUi->NoteStepEdit);
     m_pUi->UpDown1->SetAssociate(m_pUi->RangeEdit);
     m_pUi->PaintBox1->setFocusPolicy(Qt::TabFocus);
+    ShowPaletteToScreenReaders();
+    TAccessibility::SetRole(m_pUi->SrcImage, QAccessible::Graphic);
+    TAccessibility::SetRole(m_pUi->ResImage, QAccessible::Graphic);
+    DescribeMedia();
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
     CreateDialogs();
     CreateMusicTools();
@@ -87,7 +95,10 @@ void TForm1::CreateMusicTools()
     context.DurationS = [this] { return ReadTypedSetting(TextOf(m_pUi->DurationEdit), DecimalSeparator()); };
     context.RangeDb = [this] { return ReadTypedSetting(TextOf(m_pUi->RangeEdit), DecimalSeparator()); };
     context.PictureName = [this] { return QFileInfo(m_OpenedPath).completeBaseName(); };
-    context.TonesChanged = [this] { m_pUi->PaintBox1->repaint(); };
+    context.TonesChanged = [this] {
+        m_pUi->PaintBox1->repaint();
+        ShowTonesInSpectrum();
+    };
     m_pMusicTools = new TMusicTools(this, std::move(context));
 
     for (QAction* tool : {m_pMusicTools->ScaleAction, m_pMusicTools->LoadMappingAction,
@@ -178,8 +189,10 @@ void TForm1::ShowSoundInSpectrum()
         m_pSpectrumForm->ShowSound(nullptr, 0, 0);
 }
 
+// Every change of the tones passes here; a screen reader's list of rows follows as well.
 void TForm1::ShowTonesInSpectrum()
 {
+    TAccessibility::RowsChanged(m_pUi->PaintBox1);
     if (m_pSpectrumForm && m_pSpectrumForm->isVisible())
         m_pSpectrumForm->ShowTones(ColorTable);
 }
@@ -212,4 +225,6 @@ void TForm1::closeEvent(QCloseEvent* event)
     bool canClose = false;
     RunHandler([&] { canClose = FormCloseQuery(); });
     event->setAccepted(canClose);
+    if (canClose)
+        TWindowPlacement::Remember(*this);
 }

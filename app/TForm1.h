@@ -112,12 +112,17 @@ private:
     // What the progress bar says after a conversion.
     void ShowConversionEnd(bool stopped);
     void HideProgressText();
+    // The line below the picture says when it was decoded despite damage; empty clears it.
+    void ShowPictureWarning(const std::string& warning);
 
     // The file name that Save proposes: the opened file's name with ".wav".
     QString ProposedSoundName() const;
     bool SaveSound(const std::string& path);
     void ShowRecentFiles();
 
+    void ShowPaletteToScreenReaders();
+    // The picture's and the sound's areas describe what they show, for screen readers.
+    void DescribeMedia();
     void OpenPaletteRow(int row);
     // The row that Up, Down and Enter work on, -1 without used slots.
     int SelectedRow() const;
@@ -145,6 +150,7 @@ private:
     QString m_OpenedPath;                          // the picture or sound opened last
     // A conversion made the sound and it has not been saved since.
     bool m_bUnsavedSound = false;
+    bool m_bShowsPictureWarning = false;
     int m_nSelectedRow = 0;
     // The device's messages reach MMWomDone through this window's event loop.
     TWaveOutQueuedTarget m_WaveOutTarget{this, [this](unsigned message) {

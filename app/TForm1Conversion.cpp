@@ -71,8 +71,21 @@ void TForm1::ShowConversionEnd(bool stopped)
     progress->setFormat(QStringLiteral("Stopped at %1%: the rest of the sound is silent").arg(percent));
 }
 
+void TForm1::ShowPictureWarning(const std::string& warning)
+{
+    if (warning.empty()) {
+        if (m_bShowsPictureWarning)
+            HideProgressText();
+        return;
+    }
+    m_pUi->ProgressBar1->setFormat(QString::fromStdString("The file is damaged: " + warning));
+    m_pUi->ProgressBar1->setTextVisible(true);
+    m_bShowsPictureWarning = true;
+}
+
 void TForm1::HideProgressText()
 {
+    m_bShowsPictureWarning = false;
     m_pUi->ProgressBar1->setTextVisible(false);
     m_pUi->ProgressBar1->setFormat(QStringLiteral("%p%"));
 }

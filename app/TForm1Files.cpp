@@ -145,6 +145,7 @@ bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
     CountColors(shownName, SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(), SrcSignal->GetHeight());
     m_pUi->ConvertButton->setEnabled(true);
     ShowPicture();
+    ShowPictureWarning(SrcSignal->GetLoadWarning());
     return true;
 }
 
@@ -249,6 +250,7 @@ bool TForm1::RecreateSignals(std::unique_ptr<PictureSignal> picture, std::unique
     m_pUi->ResImage->update();
     UpdateSoundControls();
     ShowSoundInSpectrum();
+    DescribeMedia();
     return SrcSignal && ResSignal;
 }
 
@@ -261,16 +263,35 @@ void TForm1::CountColors(const std::string& fileName, TCanvas& canvas, int width
     ShowTonesInSpectrum();
 }
 
+void TForm1::DescribeMedia()
+{
+    const bool picture = SrcSignal && SrcSignal->GetWidth() > 0 && SrcSignal->GetHeight() > 0;
+    m_pUi->SrcImage->setAccessibleDescription(
+        picture ? QStringLiteral("%1, %2 × %3 pixels, %4 colours")
+                      .arg(QFileInfo(m_OpenedPath).fileName())
+                      .arg(SrcSignal->GetWidth())
+                      .arg(SrcSignal->GetHeight())
+                      .arg(ColorTable.ColorCount)
+                : QStringLiteral("No picture"));
+    const bool sound = HasSound() && ResSignal->Format().SamplesPerSec > 0;
+    m_pUi->ResImage->setAccessibleDescription(
+        sound ? QStringLiteral("The waveform of %1 s of sound")
+                    .arg(QLocale().toString(double(ResSignal->SampleCount()) / ResSignal->Format().SamplesPerSec, 'f', 2))
+              : QStringLiteral("No sound"));
+}
+
 void TForm1::ShowPicture()
 {
     SrcSignal->Draw(nullptr);
     m_pUi->SrcImage->update();
+    DescribeMedia();
 }
 
 void TForm1::ShowSound()
 {
     ResSignal->Draw(nullptr);
     m_pUi->ResImage->update();
+    DescribeMedia();
     UpdateSoundControls();
     ShowSoundInSpectrum();
 }

@@ -5,6 +5,7 @@
 #include "TPaletteGeometry.h"
 #include "core/StrToInt.h"
 #include "qt/DecimalSeparator.h"
+#include "qt/TAccessibility.h"
 #include "ui_TForm1.h"
 
 #include <QPainter>
@@ -21,6 +22,22 @@ QColor ToQColor(TColor color)
 } // namespace
 
 // ---- Palette view ----
+
+// A screen reader reads the drawn rows as a list, one item per used slot.
+void TForm1::ShowPaletteToScreenReaders()
+{
+    TAccessibleRows rows;
+    rows.Count = [this] { return ColorTable.ColorCount; };
+    rows.Text = [this](int row) {
+        return QString::fromStdString(SpokenRowText(ColorTable.Tones[row], row, DecimalSeparator()));
+    };
+    rows.Rect = [this](int row) {
+        const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
+        return QRect(0, row * geometry.RowHeight(), m_pUi->PaintBox1->width(), geometry.RowHeight());
+    };
+    rows.Current = [this] { return SelectedRow(); };
+    TAccessibility::ShowAsList(m_pUi->PaintBox1, std::move(rows));
+}
 
 void TForm1::PaintBox1Paint(QPainter& canvas)
 {
@@ -80,6 +97,7 @@ void TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers)
         return;
     }
     m_pUi->PaintBox1->update();
+    TAccessibility::CurrentRowChanged(m_pUi->PaintBox1);
 }
 
 int TForm1::SelectedRow() const

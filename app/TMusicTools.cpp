@@ -104,6 +104,10 @@ void TMusicTools::LoadMapping(bool byColour)
         ShowError(read.Error);
         return;
     }
+    if (read.Mapping->ColorsOnly && !byColour) {
+        ShowError(PathOf(path) + ": holds colours and their tones only; load it by colour.");
+        return;
+    }
     ColorTable& table = m_Context.Table();
     if (!byColour) {
         ApplyBySlot(*read.Mapping, table);
@@ -192,10 +196,18 @@ void TMusicTools::ExportMidi()
         ShowError(score.Error);
         return;
     }
-    if (std::optional<std::string> error = SaveWholeFile(PathOf(path), score.Bytes.data(), score.Bytes.size())) {
-        ShowError(*error);
-        return;
+    std::string further;
+    for (std::size_t part = 0; part < score.Files.size(); ++part) {
+        const std::string partPath = MidiPartPath(PathOf(path), static_cast<int>(part) + 1);
+        if (std::optional<std::string> error = SaveWholeFile(partPath, score.Files[part].data(), score.Files[part].size())) {
+            ShowError(*error);
+            return;
+        }
+        if (part > 0)
+            further += (further.empty() ? "" : ", ") + partPath;
     }
+    if (!further.empty())
+        ShowInformation("General MIDI plays 15 colours to a file; the colours past the first 15 are in " + further + ".");
     if (!score.LeftOutSlots.empty()) {
         std::string slotList;
         for (int slot : score.LeftOutSlots)

@@ -4,6 +4,7 @@
 #include "TSpectrumView.h"
 #include "palette/ColorTable.h"
 #include "qt/DecimalSeparator.h"
+#include "qt/TAccessibility.h"
 #include "spectrum/CursorReadout.h"
 
 #include <QLabel>
@@ -39,6 +40,10 @@ TSpectrumForm::TSpectrumForm(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pView, 1);
     layout->addWidget(m_pReadout);
+    TAccessibility::SetRole(this, QAccessible::Window);
+    TAccessibility::SetRole(m_pView, QAccessible::Graphic);
+    m_pView->setAccessibleName(QStringLiteral("Spectrum"));
+    m_pReadout->setAccessibleName(QStringLiteral("Reading"));
     ShowReadoutHint();
 
     if (parent)
@@ -109,12 +114,18 @@ void TSpectrumForm::SpectrumReady()
     m_pView->ShowSpectrum(std::make_shared<const Spectrogram>(m_Watcher.result()));
 }
 
+// The view's description carries the reading too: a screen reader announces the change of the
+// focused view's description as the arrows move its cursor.
 void TSpectrumForm::ShowReadout(double timeS, double frequencyHz)
 {
-    m_pReadout->setText(QString::fromStdString(CursorReadout(timeS, frequencyHz, DecimalSeparator())));
+    const QString reading = QString::fromStdString(CursorReadout(timeS, frequencyHz, DecimalSeparator()));
+    m_pReadout->setText(reading);
+    m_pView->setAccessibleDescription(reading);
 }
 
 void TSpectrumForm::ShowReadoutHint()
 {
-    m_pReadout->setText(QStringLiteral("Move the mouse over the spectrum to read time, frequency and note."));
+    const QString hint = QStringLiteral("Move the mouse or the arrow keys over the spectrum to read time, frequency and note.");
+    m_pReadout->setText(hint);
+    m_pView->setAccessibleDescription(hint);
 }

@@ -5,6 +5,7 @@
 #include "spectrum/SpectrumColorMap.h"
 #include "spectrum/SpectrumPicture.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +20,8 @@ constexpr int kTickLength = 4;
 constexpr int kMarkerHeight = 5;
 // Of the plot's width, the least room between two time labels.
 constexpr int kTimeLabelSpacing = 70;
+// Arrow key presses from one edge of the plot to the other.
+constexpr int kKeyboardSteps = 50;
 
 struct FrequencyTick {
     double FrequencyHz;
@@ -58,6 +61,7 @@ TSpectrumView::TSpectrumView(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setMinimumSize(320, 200);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 TSpectrumView::~TSpectrumView() = default;
@@ -117,6 +121,21 @@ void TSpectrumView::paintEvent(QPaintEvent*)
     DrawTimeAxis(painter, geometry);
     DrawToneMarkers(painter, geometry);
     DrawColorBar(painter, geometry);
+    DrawKeyboardCursor(painter, geometry);
+}
+
+void TSpectrumView::DrawKeyboardCursor(QPainter& painter, const TSpectrumGeometry& geometry) const
+{
+    const QRect plot = geometry.Plot();
+    if (!hasFocus() || !m_pSpectrum || m_KeyTimeFraction < 0.0)
+        return;
+    const int x = plot.left() + static_cast<int>(std::lround(m_KeyTimeFraction * (plot.width() - 1)));
+    const int y = plot.bottom() - static_cast<int>(std::lround(m_KeyFrequencyFraction * (plot.height() - 1)));
+    painter.save();
+    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    painter.drawLine(x, plot.top(), x, plot.bottom());
+    painter.drawLine(plot.left(), y, plot.right(), y);
+    painter.restore();
 }
 
 void TSpectrumView::DrawPlot(QPainter& painter, const TSpectrumGeometry& geometry)
@@ -238,4 +257,49 @@ void TSpectrumView::mouseMoveEvent(QMouseEvent* event)
 void TSpectrumView::leaveEvent(QEvent*)
 {
     emit CursorLeft();
+}
+
+void TSpectrumView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        MoveKeyboardCursor(-1, 0);
+        break;
+    case Qt::Key_Right:
+        MoveKeyboardCursor(+1, 0);
+        break;
+    case Qt::Key_Up:
+        MoveKeyboardCursor(0, +1);
+        break;
+    case Qt::Key_Down:
+        MoveKeyboardCursor(0, -1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TSpectrumView::MoveKeyboardCursor(int stepsRight, int stepsUp)
+{
+    if (!m_pSpectrum)
+        return;
+    if (m_KeyTimeFraction < 0.0) {
+        m_KeyTimeFraction = 0.5;
+        m_KeyFrequencyFraction = 0.5;
+    } else {
+        m_KeyTimeFraction = std::clamp(m_KeyTimeFraction + double(stepsRight) / kKeyboardSteps, 0.0, 1.0);
+        m_KeyFrequencyFraction = std::clamp(m_KeyFrequencyFraction + double(stepsUp) / kKeyboardSteps, 0.0, 1.0);
+    }
+    const TSpectrumGeometry geometry = Geometry();
+    const QRect plot = geometry.Plot();
+    const int x = plot.left() + static_cast<int>(std::lround(m_KeyTimeFraction * (plot.width() - 1)));
+    const int y = plot.bottom() - static_cast<int>(std::lround(m_KeyFrequencyFraction * (plot.height() - 1)));
+    update();
+    emit CursorMoved(geometry.TimeAt(x, DurationS()), geometry.FrequencyAt(y));
+}
+
+void TSpectrumView::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }

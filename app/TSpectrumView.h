@@ -51,6 +51,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The arrow keys move a cursor over the plot, which reads as the mouse does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void DrawPlot(QPainter& painter, const TSpectrumGeometry& geometry);
@@ -58,6 +61,9 @@ private:
     void DrawTimeAxis(QPainter& painter, const TSpectrumGeometry& geometry) const;
     void DrawToneMarkers(QPainter& painter, const TSpectrumGeometry& geometry) const;
     void DrawColorBar(QPainter& painter, const TSpectrumGeometry& geometry) const;
+    void DrawKeyboardCursor(QPainter& painter, const TSpectrumGeometry& geometry) const;
+    // Moves the keyboard's cursor by steps of a fiftieth of the plot, starting in its middle.
+    void MoveKeyboardCursor(int stepsRight, int stepsUp);
     float TopDb() const;
     // The picture of the spectrogram at the plot's size, made again when either changes.
     const QImage& PlotImage(const TSpectrumGeometry& geometry);
@@ -66,4 +72,8 @@ private:
     QString m_Message;
     std::vector<TSpectrumTone> m_Tones;
     QImage m_PlotImage;
+    // The keyboard's cursor as fractions of the plot's width and height from its bottom left;
+    // negative while the keyboard has not moved it.
+    double m_KeyTimeFraction = -1.0;
+    double m_KeyFrequencyFraction = -1.0;
 };

@@ -2,6 +2,7 @@
 
 #include "OptionLimits.h"
 #include "OptionValues.h"
+#include "formats/soundfile/SoundFileKind.h"
 #include "palette/TColorTone.h"
 
 #include <array>
@@ -86,12 +87,11 @@ std::optional<std::string> ReadScale(ConvertOptions& options, std::string_view v
 
 std::optional<std::string> ReadScaleNote(std::string_view name, std::string_view value, std::optional<int>& note)
 {
-    std::optional<ToneSetting> tone = ParseNote(value);
-    if (!tone)
+    note = ParseScaleNote(value);
+    if (!note)
         return std::string(name) + " " + Quoted(value) +
-               " is not a note C, C#, D, ... B with an octave " +
-               RangeText(kLowestListedOctave, kHighestListedOctave) + ", such as D3";
-    note = tone->NameIndex + kSemitonesPerOctave * tone->Octave;
+               " is not a note C, C# or Db, D, ... B with an octave " +
+               RangeText(kLowestListedOctave, kHighestListedOctave) + ", such as D3 or Bb2";
     return std::nullopt;
 }
 
@@ -153,11 +153,10 @@ std::optional<std::string> ReadNoDowngrade(ConvertOptions& options, std::string_
 
 std::optional<std::string> ReadTone(ConvertOptions& options, std::string_view value)
 {
-    std::optional<ToneSetting> tone = ParseToneSetting(value);
+    std::string error;
+    std::optional<ToneSetting> tone = ParseToneSetting(value, error);
     if (!tone)
-        return "--tone " + Quoted(value) + " is not SLOT=NOTE or SLOT=HZ (slot " + RangeText(0, kColorTableSize - 1) +
-               "; note C, C#, D, ... B with octave " + RangeText(kLowestListedOctave, kHighestListedOctave) +
-               ", such as A4; frequency above 0 up to " + LimitText(kHighestFrequencyHz) + " Hz)";
+        return "--tone " + Quoted(value) + (error.starts_with("is ") ? " " : ": ") + error;
     options.Tones.push_back(*tone);
     return std::nullopt;
 }
@@ -168,6 +167,56 @@ std::optional<std::string> ReadDisable(ConvertOptions& options, std::string_view
     if (!slot)
         return "--disable " + Quoted(value) + " is not a slot from " + RangeText(0, kColorTableSize - 1);
     options.DisabledSlots.push_back(*slot);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadPan(ConvertOptions& options, std::string_view value)
+{
+    std::optional<PanSetting> pan = ParsePanSetting(value);
+    if (!pan)
+        return "--pan " + Quoted(value) + " is not SLOT=P (slot " + RangeText(0, kColorTableSize - 1) +
+               "; P from -1, left, through 0, the centre, to 1, right, such as 3=-0.5)";
+    options.Sound.Pans.push_back(*pan);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadSpread(ConvertOptions& options, std::string_view)
+{
+    options.Sound.Spread = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadTimbre(ConvertOptions& options, std::string_view value)
+{
+    std::optional<TimbreSetting> timbre = ParseTimbreSetting(value);
+    if (!timbre)
+        return "--timbre " + Quoted(value) + " is not SLOT=KIND or all=KIND (slot " +
+               RangeText(0, kColorTableSize - 1) + "; KIND sine, triangle, square, saw or noise)";
+    options.Sound.Timbres.push_back(*timbre);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadFade(ConvertOptions& options, std::string_view value)
+{
+    std::optional<double> ms = ParseFadeMs(value);
+    if (!ms)
+        return "--fade " + Quoted(value) + " is not a number of milliseconds from 0 to " + LimitText(kLongestFadeMs);
+    options.Sound.FadeMs = *ms;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadBits(ConvertOptions& options, std::string_view value)
+{
+    std::optional<SampleDepth> depth = ParseSampleDepth(value);
+    if (!depth)
+        return "--bits " + Quoted(value) + " is not 16, 24 or float";
+    options.Sound.Depth = *depth;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadDither(ConvertOptions& options, std::string_view)
+{
+    options.Sound.Dither = true;
     return std::nullopt;
 }
 
@@ -189,6 +238,22 @@ std::optional<std::string> ReadReference(ConvertOptions& options, std::string_vi
     return std::nullopt;
 }
 
+std::optional<std::string> ReadSoundInfo(ConvertOptions& options, std::string_view value)
+{
+    return ReadPath("--sound-info", value, options.SoundInfoPath);
+}
+
+std::optional<std::string> ReadChannel(ConvertOptions& options, std::string_view value)
+{
+    if (value == "left")
+        options.SoundChannel = 0;
+    else if (value == "right")
+        options.SoundChannel = 1;
+    else
+        return "--channel " + Quoted(value) + " is not left or right";
+    return std::nullopt;
+}
+
 constexpr std::array kOptions = {
     OptionEntry{"-o", true, ReadOutput},
     OptionEntry{"--output", true, ReadOutput},
@@ -207,9 +272,17 @@ constexpr std::array kOptions = {
     OptionEntry{"--no-downgrade", false, ReadNoDowngrade},
     OptionEntry{"--tone", true, ReadTone},
     OptionEntry{"--disable", true, ReadDisable},
+    OptionEntry{"--timbre", true, ReadTimbre},
+    OptionEntry{"--pan", true, ReadPan},
+    OptionEntry{"--spread", false, ReadSpread},
+    OptionEntry{"--fade", true, ReadFade},
+    OptionEntry{"--bits", true, ReadBits},
+    OptionEntry{"--dither", false, ReadDither},
     OptionEntry{"--palette", false, ReadPalette},
     OptionEntry{"--play", false, ReadPlay},
     OptionEntry{"--reference", false, ReadReference},
+    OptionEntry{"--sound-info", true, ReadSoundInfo},
+    OptionEntry{"--channel", true, ReadChannel},
 };
 
 const OptionEntry* FindOption(std::string_view name)
@@ -221,6 +294,29 @@ const OptionEntry* FindOption(std::string_view name)
     return nullptr;
 }
 
+bool IsLossy(const std::string& path)
+{
+    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
+    return kind == SoundFileKind::OggVorbis || kind == SoundFileKind::OggOpus || kind == SoundFileKind::Mp3;
+}
+
+// The depth is the WAV's or the FLAC file's; a lossy file is encoded from the float mix.
+std::optional<std::string> CheckSoundCombinations(const ConvertOptions& options)
+{
+    const SoundDesignOptions& sound = options.Sound;
+    const bool deeper = sound.Depth != SampleDepth::Pcm16;
+    if ((deeper || sound.Dither) && IsLossy(options.OutputPath))
+        return std::string(deeper ? "--bits" : "--dither") +
+               " goes with a WAV or FLAC file; Ogg, Opus and MP3 are encoded from the float mix";
+    if (sound.Depth == SampleDepth::Float && EncodedKindForPath(options.OutputPath) == SoundFileKind::Flac)
+        return "FLAC holds no float samples: give --bits 16 or 24 for a FLAC file";
+    if (sound.Dither && deeper)
+        return "--dither goes with 16-bit samples, not --bits 24 or float";
+    if (!options.StemsFolder.empty() && (deeper || sound.Dither || sound.FadeMs > 0.0))
+        return "--stems sum to the plain 16-bit mix: write them without --bits, --dither or --fade";
+    return std::nullopt;
+}
+
 // Options that only make sense together with others.
 std::optional<std::string> CheckCombinations(const ConvertOptions& options)
 {
@@ -230,13 +326,17 @@ std::optional<std::string> CheckCombinations(const ConvertOptions& options)
         return "--scale needs --lowest, the note it starts from, such as --lowest D3";
     if (!options.ScaleNotes && (options.LowestNote || options.HighestNote))
         return "--lowest and --highest go with --scale";
-    if (options.HighestNote && *options.HighestNote < *options.LowestNote)
-        return "--highest " + NoteText(*options.HighestNote) + " is below --lowest " + NoteText(*options.LowestNote);
+    if (options.HighestNote && *options.HighestNote < *options.LowestNote + kSemitonesPerOctave - 1)
+        return "--highest " + NoteText(*options.HighestNote) + " lies less than 11 semitones above --lowest " +
+               NoteText(*options.LowestNote) + ", so notes folding back below it would fall below --lowest; " +
+               "give --highest " + NoteText(*options.LowestNote + kSemitonesPerOctave - 1) + " or higher";
     if (options.MappingByColor && options.MappingPath.empty())
         return "--by-colour goes with --mapping FILE";
     if (options.FloatStems && options.StemsFolder.empty())
         return "--float goes with --stems DIR";
-    return std::nullopt;
+    if (options.SoundChannel && options.SoundInfoPath.empty())
+        return "--channel goes with --sound-info FILE";
+    return CheckSoundCombinations(options);
 }
 
 CommandLine Failure(std::string error)
@@ -300,6 +400,12 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
 
     if (std::optional<std::string> error = CheckCombinations(line.Options))
         return Failure(*error);
+    if (!line.Options.SoundInfoPath.empty()) {
+        if (!pictures.empty())
+            return Failure("--sound-info reads a sound, not a picture: give no picture");
+        line.Action = CommandAction::ShowSoundInfo;
+        return line;
+    }
     if (pictures.empty())
         return Failure("no picture given");
     if (pictures.size() > 1)

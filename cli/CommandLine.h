@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-enum class CommandAction { Convert, ShowPalette, ShowHelp, ShowVersion, Fail };
+enum class CommandAction { Convert, ShowPalette, ShowSoundInfo, ShowHelp, ShowVersion, Fail };
 
 struct CommandLine {
     CommandAction Action = CommandAction::Fail;

@@ -9,7 +9,9 @@
 #include "core/TCanvas.h"
 #include "core/WholeFileSave.h"
 #include "formats/soundfile/SoundFileEncoder.h"
+#include "formats/soundfile/MixEncoding.h"
 #include "formats/soundfile/SoundFileSave.h"
+#include "synth/SoundFinish.h"
 #include "music/MidiScore.h"
 #include "music/StemFiles.h"
 #include "music/ToneMappingFile.h"
@@ -78,6 +80,17 @@ std::optional<std::string> PrepareFolder(const std::string& folder)
     return std::nullopt;
 }
 
+// The kind of file the output name and depth ask for; nothing for the program's own 16-bit WAV.
+std::optional<SoundFileKind> OutputKind(const std::string& path, SampleDepth depth)
+{
+    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
+    if (kind == SoundFileKind::Flac && depth == SampleDepth::Pcm24)
+        return SoundFileKind::Flac24;
+    if (kind || depth == SampleDepth::Pcm16)
+        return kind;
+    return depth == SampleDepth::Pcm24 ? SoundFileKind::Wav24 : SoundFileKind::WavFloat;
+}
+
 std::string BaseName(const std::string& path)
 {
     return std::filesystem::path(path).stem().string();
@@ -89,6 +102,11 @@ ConvertJob::ConvertJob(ConvertOptions options) : m_Options(std::move(options)) {
 
 ConvertJob::~ConvertJob() = default;
 
+std::string ConvertJob::PictureWarning() const
+{
+    return m_pPicture ? m_pPicture->GetLoadWarning() : std::string();
+}
+
 std::optional<std::string> ConvertJob::PreparePicture()
 {
     std::optional<ToneMapping> mapping;
@@ -96,6 +114,8 @@ std::optional<std::string> ConvertJob::PreparePicture()
         MappingRead read = ToneMappingFile::Load(m_Options.MappingPath);
         if (!read.Mapping)
             return read.Error;
+        if (read.Mapping->ColorsOnly && !m_Options.MappingByColor)
+            return m_Options.MappingPath + ": holds colours and their tones only; give it with --by-colour";
         mapping = read.Mapping;
     }
     m_pPicture = std::make_unique<PictureSignal>(nullptr);
@@ -147,24 +167,48 @@ ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
         report.Error = "not enough memory for a sound of " + std::to_string(count) + " samples";
         return report;
     }
+    FadeEnds(result.Samples, result.Channels, m_Options.Sound.FadeMs);
+    m_nChannels = result.Channels;
     // A silent sound (all colours disabled, say) keeps its zero samples; it is still a sound.
-    m_pSound->FillFromFloats(result.Samples.data(), static_cast<int>(kSampleRate), 1);
+    const auto fill = m_Options.Sound.Dither ? &WaveSignal::FillFromFloatsDithered : &WaveSignal::FillFromFloats;
+    (m_pSound.get()->*fill)(result.Samples.data(), static_cast<int>(kSampleRate), static_cast<short>(m_nChannels));
+    m_Mix = std::move(result.Samples);
     report.Ok = true;
-    report.SampleCount = count;
+    report.SampleCount = count / m_nChannels;
     report.Stopped = result.Stopped;
     return report;
+}
+
+// Lossy files come from the float mix, deeper ones from the same floats at their depth, 16-bit
+// ones from the sound object's samples.
+std::optional<std::string> ConvertJob::SaveEncoded(const std::string& path, SoundFileKind kind)
+{
+    const int rate = static_cast<int>(kSampleRate);
+    const std::span<const float> mix(m_Mix);
+    EncodedSound encoded;
+    if (IsLossyKind(kind))
+        encoded = EncodeLossyMix(kind, mix, rate, m_nChannels);
+    else if (kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24)
+        encoded = SoundFileEncoder::Encode24(kind, MixToPcm24(mix), rate, m_nChannels);
+    else if (kind == SoundFileKind::WavFloat)
+        encoded = SoundFileEncoder::Encode(kind, std::span<const float>(MixToFloat(mix)), rate, m_nChannels);
+    else
+        encoded = SoundFileEncoder::Encode(
+            kind, std::span<const short>(m_pSound->Samples(), static_cast<std::size_t>(m_pSound->SampleCount())), rate,
+            m_nChannels);
+    if (!encoded.Ok())
+        return path + ": " + encoded.Error;
+    return SaveWholeFile(path, encoded.Bytes.data(), encoded.Bytes.size());
 }
 
 std::optional<std::string> ConvertJob::Save()
 {
     const std::string& path = m_Options.OutputPath;
-    if (std::optional<SoundFileKind> kind = EncodedKindForPath(path)) {
+    if (std::optional<SoundFileKind> kind = OutputKind(path, m_Options.Sound.Depth)) {
         if (!m_pSound)
             return "cannot write " + path;
         SignalDeferral deferral;
-        return SaveSoundFile(path, *kind,
-                             std::span<const short>(m_pSound->Samples(), static_cast<std::size_t>(m_pSound->SampleCount())),
-                             static_cast<int>(kSampleRate));
+        return SaveEncoded(path, *kind);
     }
     SignalDeferral deferral;
     if (std::optional<std::string> error = CannotSave(path))
@@ -191,19 +235,28 @@ std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths
     return report.Error;
 }
 
-std::optional<std::string> ConvertJob::SaveMidi(std::string& summary)
+std::optional<std::string> ConvertJob::SaveMidi(std::string& summary, std::vector<std::string>& paths)
 {
+    const Scale* scale = m_Options.ScaleNotes ? &*m_Options.ScaleNotes : nullptr;
     const MidiScoreResult score =
         MakeMidiScore(m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(), m_pPicture->GetHeight(), m_Table,
-                      m_Options.DurationS, m_Options.RangeDb, BaseName(m_Options.PicturePath));
+                      m_Options.DurationS, m_Options.RangeDb, BaseName(m_Options.PicturePath), scale);
     if (!score.Ok)
         return score.Error;
     summary = std::to_string(score.ColorTracks) + (score.ColorTracks == 1 ? " colour track" : " colour tracks");
+    if (score.Files.size() > 1)
+        summary += ", 15 to a file for General MIDI's 15 channels besides the drums";
     for (int slot : score.LeftOutSlots)
         summary += "; slot " + std::to_string(slot) + " (" + LabelText(m_Table.Tones[slot], '.') +
                    ") is beyond MIDI's notes and left out";
     SignalDeferral deferral;
-    return SaveWholeFile(m_Options.MidiPath, score.Bytes.data(), score.Bytes.size());
+    for (std::size_t part = 0; part < score.Files.size(); ++part) {
+        const std::vector<std::uint8_t>& bytes = score.Files[part];
+        paths.push_back(MidiPartPath(m_Options.MidiPath, static_cast<int>(part) + 1));
+        if (std::optional<std::string> error = SaveWholeFile(paths.back(), bytes.data(), bytes.size()))
+            return error;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ConvertJob::SaveMapping()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConvertOptions.h"
+#include "formats/soundfile/SoundFileKind.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 
@@ -31,6 +32,8 @@ public:
     // Loads the picture, takes its census and gives the table the options' tones.
     std::optional<std::string> PreparePicture();
     const std::string& Caption() const { return m_Caption; }
+    // The damage the picture was decoded despite, empty for a whole picture.
+    std::string PictureWarning() const;
     const ColorTable& Table() const { return m_Table; }
     int ColumnCount() const;
 
@@ -43,14 +46,19 @@ public:
     // The further files the options ask for, each written whole or not at all. A stopped
     // conversion's sound has no stems.
     std::optional<std::string> SaveStems(std::vector<std::string>& paths);
-    std::optional<std::string> SaveMidi(std::string& summary);
+    // A score of more than 15 colours goes on in further files beside the first, named in paths.
+    std::optional<std::string> SaveMidi(std::string& summary, std::vector<std::string>& paths);
     std::optional<std::string> SaveMapping();
 
     // The converted sound; null before Convert.
     PlayableWaveSignal* Sound() { return m_pSound.get(); }
 
 private:
+    std::optional<std::string> SaveEncoded(const std::string& path, SoundFileKind kind);
+
     ConvertOptions m_Options;
+    std::vector<float> m_Mix; // the converted floats, faded: the source of every file
+    int m_nChannels = 1;
     std::unique_ptr<PictureSignal> m_pPicture;
     std::unique_ptr<PlayableWaveSignal> m_pSound;
     ColorTable m_Table;

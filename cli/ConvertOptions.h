@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SoundDesign.h"
 #include "music/Scale.h"
 
 #include <optional>
@@ -37,7 +38,10 @@ struct ConvertOptions {
     bool Downgrade = true;
     std::vector<ToneSetting> Tones;  // in the order given
     std::vector<int> DisabledSlots; // in the order given
+    SoundDesignOptions Sound;
     bool PaletteOnly = false;
     bool Play = false; // play the sound to its end once it is written
     bool ReferencePaths = false; // the plain, slow census and conversion, for benchmarking
+    std::string SoundInfoPath;   // a sound to describe in place of a conversion
+    std::optional<int> SoundChannel; // 0 left, 1 right, for --sound-info
 };

@@ -2,15 +2,15 @@
 
 #include "core/NoteArithmetic.h"
 #include "palette/ColorTable.h"
+#include "palette/ToneLimits.h"
 #include "synth/ImageToSound.h"
 
 // The ranges that the command line accepts; the help text states them. Slots are 0 ...
-// kColorTableSize - 1, octaves those the Color Properties dialog lists (kLowestListedOctave ...
-// kHighestListedOctave).
+// kColorTableSize - 1, tones those of palette/ToneLimits.h, the notes a scale starts from and
+// folds back at those the Scale dialog offers (octaves kLowestListedOctave ... kHighestListedOctave).
 
 constexpr double kLowestRangeDb = 0.0;
 constexpr double kHighestRangeDb = 1000.0;
 constexpr int kLowestNoteStep = -12;
 constexpr int kHighestNoteStep = 12;
-// Half the sample rate: a higher tone would fold back into the audible range.
-constexpr double kHighestFrequencyHz = kSampleRate / 2;
+static_assert(kFoldingFrequencyHz == kSampleRate / 2);

@@ -3,6 +3,7 @@
 #include "OptionLimits.h"
 #include "palette/ColorTable.h"
 #include "palette/TColorTone.h"
+#include "palette/ToneLimits.h"
 
 #include <filesystem>
 
@@ -17,7 +18,7 @@ std::optional<int> ParseSlot(std::string_view text)
 std::optional<ToneSetting> ParseNote(std::string_view text)
 {
     std::optional<int> note = NoteFromText(text);
-    if (!note || OctaveOf(*note) < kLowestListedOctave || OctaveOf(*note) > kHighestListedOctave)
+    if (!note || !IsTypedNote(*note))
         return std::nullopt;
     ToneSetting tone;
     tone.IsNote = true;
@@ -26,24 +27,39 @@ std::optional<ToneSetting> ParseNote(std::string_view text)
     return tone;
 }
 
-std::optional<ToneSetting> ParseToneSetting(std::string_view text)
+std::optional<int> ParseScaleNote(std::string_view text)
+{
+    std::optional<int> note = NoteFromText(text);
+    if (!note || OctaveOf(*note) < kLowestListedOctave || OctaveOf(*note) > kHighestListedOctave)
+        return std::nullopt;
+    return note;
+}
+
+std::optional<ToneSetting> ParseToneSetting(std::string_view text, std::string& error)
 {
     std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos)
+    std::optional<int> slot = equals == std::string_view::npos ? std::nullopt : ParseSlot(text.substr(0, equals));
+    if (!slot) {
+        error = "is not SLOT=NOTE or SLOT=HZ with a slot " + std::to_string(0) + " to " +
+                std::to_string(kColorTableSize - 1);
         return std::nullopt;
-    std::optional<int> slot = ParseSlot(text.substr(0, equals));
-    if (!slot)
-        return std::nullopt;
+    }
     std::string_view value = text.substr(equals + 1);
 
     std::optional<ToneSetting> tone;
     if (!value.empty() && value.front() >= 'A' && value.front() <= 'G') {
         tone = ParseNote(value);
-    } else if (std::optional<double> frequencyHz = ParseDecimal(value);
-               frequencyHz && *frequencyHz > 0.0 && *frequencyHz <= kHighestFrequencyHz) {
-        tone = ToneSetting{};
-        tone->IsNote = false;
-        tone->FrequencyHz = *frequencyHz;
+        if (!tone)
+            error = "the note is not " + TypedNoteText();
+    } else {
+        std::optional<double> frequencyHz = ParseDecimal(value);
+        if (frequencyHz && IsTypedFrequency(*frequencyHz)) {
+            tone = ToneSetting{};
+            tone->IsNote = false;
+            tone->FrequencyHz = *frequencyHz;
+        } else {
+            error = "the frequency is not " + TypedFrequencyText();
+        }
     }
     if (tone)
         tone->Slot = *slot;

@@ -12,9 +12,11 @@
 
 // A slot index 0..31.
 std::optional<int> ParseSlot(std::string_view text);
-// A note name from NoteNames followed by an octave 0..9: "A4", "C#0".
+// A note of the range that every typed tone takes (TypedNoteText): "A4", "C#0", "Bb2".
 std::optional<ToneSetting> ParseNote(std::string_view text);
-// "SLOT=NOTE" or "SLOT=HZ".
-std::optional<ToneSetting> ParseToneSetting(std::string_view text);
+// A note of the octaves 0..9 that a scale starts from or folds back at, as in the Scale dialog.
+std::optional<int> ParseScaleNote(std::string_view text);
+// "SLOT=NOTE" or "SLOT=HZ"; on failure error says why, without the option's name.
+std::optional<ToneSetting> ParseToneSetting(std::string_view text, std::string& error);
 // The picture's path with its extension replaced by ".wav" (or ".wav" added).
 std::string DefaultOutputPath(const std::string& picturePath);

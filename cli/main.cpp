@@ -4,6 +4,7 @@
 #include "InterruptGuard.h"
 #include "PaletteListing.h"
 #include "ProgressDisplay.h"
+#include "SoundInfo.h"
 #include "SoundPlayback.h"
 #include "UsageText.h"
 #include "media/PictureSignal.h"
@@ -98,8 +99,12 @@ bool SaveFurtherFiles(ConvertJob& job, const ConvertOptions& options, bool stopp
     }
     if (!options.MidiPath.empty()) {
         std::string summary;
-        std::optional<std::string> error = job.SaveMidi(summary);
-        if (!Report(error, options.MidiPath + " (" + summary + ")"))
+        std::vector<std::string> paths;
+        std::optional<std::string> error = job.SaveMidi(summary, paths);
+        std::string written = paths.empty() ? options.MidiPath : paths.front();
+        for (std::size_t part = 1; part < paths.size(); ++part)
+            written += (part + 1 == paths.size() ? " and " : ", ") + paths[part];
+        if (!Report(error, written + " (" + summary + ")"))
             return false;
     }
     return SaveMapping(job, options);
@@ -130,6 +135,8 @@ int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
         PrintError(*error);
         return kExitFailed;
     }
+    if (const std::string warning = FoldedSlotsWarning(job.Table()); !warning.empty())
+        PrintError("warning: " + warning);
     ConversionReport report = ConvertWithProgress(job);
     if (!report.Ok) {
         PrintError(report.Error);
@@ -149,6 +156,17 @@ int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
     return PlayWritten(job, savedExit);
 }
 
+int ShowSoundInfo(const ConvertOptions& options)
+{
+    const SoundInfo info = DescribeSound(options.SoundInfoPath, options.SoundChannel.value_or(0));
+    if (!info.Ok) {
+        PrintError(info.Text);
+        return kExitFailed;
+    }
+    std::cout << info.Text;
+    return kExitWritten;
+}
+
 int Run(const CommandLine& line)
 {
     ConvertJob job(line.Options);
@@ -156,6 +174,8 @@ int Run(const CommandLine& line)
         PrintError(*error);
         return kExitFailed;
     }
+    if (const std::string warning = job.PictureWarning(); !warning.empty())
+        PrintError(line.Options.PicturePath + ": " + warning);
     if (line.Action == CommandAction::ShowPalette)
         return ShowPalette(job, line.Options);
     return ConvertAndSave(job, line.Options);
@@ -178,6 +198,8 @@ int main(int argc, char** argv)
         PrintError(line.Error);
         std::cerr << "Try '" << kProgramName << " --help' for more.\n";
         return kExitBadCommandLine;
+    case CommandAction::ShowSoundInfo:
+        return ShowSoundInfo(line.Options);
     case CommandAction::Convert:
     case CommandAction::ShowPalette:
         break;

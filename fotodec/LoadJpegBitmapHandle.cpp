@@ -25,7 +25,7 @@ void KeepFailure(std::string_view why)
 HBITMAP DecodeFile(const char* path)
 {
     fotodec::DecodeResult result = fotodec::DecodePictureFile(path);
-    KeepFailure(result.Failure);
+    KeepFailure(result.Record ? result.Warning : result.Failure);
     return result.Record.release();
 }
 

@@ -42,6 +42,7 @@ void PictureSignal::Load(const char* fileName)
     if (!m_pBitmap)
         SetBitmap(new TBitmap);
     m_sLoadError.clear();
+    m_sLoadWarning.clear();
     if (IsBitmapFileName(fileName))
         LoadBitmapFile(*m_pBitmap, fileName);
     else
@@ -62,6 +63,8 @@ void PictureSignal::LoadFromLibrary(const char* fileName)
         // leaves no text.
         if (m_sLoadError.empty())
             m_sLoadError = "the picture library gave no usable picture";
+    } else if (fotodec) {
+        m_sLoadWarning = fotodec->GetLastError();
     }
 }
 

@@ -38,6 +38,9 @@ public:
     // ends before its picture data does"; empty when it gave a picture, before any Load, and
     // after a bitmap file (whose reader's failures leave Load as ELibraryError).
     const std::string& GetLoadError() const { return m_sLoadError; }
+    // The damage that the last picture from the decoding library was decoded despite, such as
+    // "the JPEG data is damaged (...)"; empty for a whole picture.
+    const std::string& GetLoadWarning() const { return m_sLoadWarning; }
 
     static bool IsBitmapFileName(const char* fileName);
 
@@ -47,4 +50,5 @@ private:
 
     std::unique_ptr<TBitmap> m_pBitmap; // null until the first Load
     std::string m_sLoadError;
+    std::string m_sLoadWarning;
 };

@@ -34,7 +34,8 @@ public:
     void LoadInto(const char* path, TBitmap& bitmap) const;
     // Why this thread's last LoadBitmap gave no picture, such as "the file ends before its
     // picture data does"; a text about the library itself when it is missing or lacks its
-    // export; empty after a picture, or when a library without the error export says nothing.
+    // export; after a picture, the damage it was decoded despite or empty; empty when a library
+    // without the error export says nothing.
     std::string GetLastError() const;
 
 private:

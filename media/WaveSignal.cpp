@@ -3,6 +3,7 @@
 #include "TChannelChooser.h"
 #include "core/ParallelWork.h"
 #include "core/TCanvas.h"
+#include "core/TpdfDither.h"
 #include "core/WorkerThreads.h"
 #include "formats/wav/WaveFileLoad.h"
 #include "formats/wav/WaveFileSave.h"
@@ -38,6 +39,15 @@ int TruncToInt(double v)
     if (std::isnan(v))
         return 0;
     return static_cast<int>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
+}
+
+// A column's edge as a sample index, truncated and kept within the count of samples; a sound
+// may hold more samples than kCoordinateLimit. NaN becomes 0.
+int SampleIndexAt(double v, int count)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(count)));
 }
 
 // Rows of the waveform: 0 on the middle row, +32767 at the top, -32768 just below the bottom.
@@ -180,6 +190,22 @@ bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
     return true;
 }
 
+bool WaveSignal::FillFromFloatsDithered(const float* data, int rate, short channels)
+{
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
+    m_Format.Channels = static_cast<std::uint16_t>(channels);
+    const double scale = FullScaleFactor(data, m_nSamples);
+    if (scale == 0.0)
+        return false;
+    TpdfDither dither;
+    short* samples = m_pSamples.get();
+    for (int i = 0; i < m_nSamples; ++i) {
+        const double value = std::nearbyint(data[i] * scale + dither.Next());
+        samples[i] = static_cast<short>(std::clamp(value, -32768.0, static_cast<double>(kFullScale)));
+    }
+    return true;
+}
+
 void WaveSignal::Draw(TCanvas* canvas)
 {
     TCanvas* target = canvas ? canvas : GetCanvas();
@@ -212,8 +238,8 @@ void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
     const TRowScale rows(r);
     for (int x = r.Left; x < r.Right; ++x) {
         const int column = x - r.Left;
-        const int first = TruncToInt(column * spp);
-        const int end = std::min(TruncToInt((column + 1) * spp), m_nSamples);
+        const int first = SampleIndexAt(column * spp, m_nSamples);
+        const int end = SampleIndexAt((column + 1) * spp, m_nSamples);
         short hi = -32768, lo = 32767;
         for (int i = first; i < end; ++i) {
             hi = std::max(hi, m_pSamples[i]);

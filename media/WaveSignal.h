@@ -33,6 +33,10 @@ public:
     // Takes SampleCount() values from data, scaled so that the largest magnitude becomes 32767,
     // and sets the format to 16-bit PCM at rate. False when every value is 0: the samples stay.
     bool FillFromFloats(const float* data, int rate, short channels);
+    // The same scale with triangular dither (TpdfDither) added before rounding to the nearest
+    // step, which leaves no trace of the sound in its rounding error; one sequence from its
+    // start, so the same values are always dithered alike.
+    bool FillFromFloatsDithered(const float* data, int rate, short channels);
     // The factor by which FillFromFloats scales these values: 32767 over their peak, in single
     // precision where it holds it; 0 when every value is 0.
     static double FullScaleFactor(const float* data, int count);

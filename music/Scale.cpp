@@ -9,28 +9,36 @@
 
 namespace {
 
+// No major key to take a signature from: the chromatic and whole-tone scales.
+constexpr int kNoSignature = -1;
+
 struct ScaleKind {
     std::string_view Name;
     std::vector<int> Steps;
+    // The key signature the scale is written with: that of the major key this many semitones
+    // above the scale's key (the relative major of a minor, the parent major of a mode), read
+    // as a minor key when Minor is set.
+    int MajorKeyAbove = kNoSignature;
+    bool Minor = false;
 };
 
 const std::vector<ScaleKind>& Kinds()
 {
     static const std::vector<ScaleKind> kinds = {
         {"chromatic", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        {"major", {0, 2, 4, 5, 7, 9, 11}},
-        {"natural minor", {0, 2, 3, 5, 7, 8, 10}},
-        {"harmonic minor", {0, 2, 3, 5, 7, 8, 11}},
-        {"ionian", {0, 2, 4, 5, 7, 9, 11}},
-        {"dorian", {0, 2, 3, 5, 7, 9, 10}},
-        {"phrygian", {0, 1, 3, 5, 7, 8, 10}},
-        {"lydian", {0, 2, 4, 6, 7, 9, 11}},
-        {"mixolydian", {0, 2, 4, 5, 7, 9, 10}},
-        {"aeolian", {0, 2, 3, 5, 7, 8, 10}},
-        {"locrian", {0, 1, 3, 5, 6, 8, 10}},
-        {"major pentatonic", {0, 2, 4, 7, 9}},
-        {"minor pentatonic", {0, 3, 5, 7, 10}},
-        {"blues", {0, 3, 5, 6, 7, 10}},
+        {"major", {0, 2, 4, 5, 7, 9, 11}, 0},
+        {"natural minor", {0, 2, 3, 5, 7, 8, 10}, 3, true},
+        {"harmonic minor", {0, 2, 3, 5, 7, 8, 11}, 3, true},
+        {"ionian", {0, 2, 4, 5, 7, 9, 11}, 0},
+        {"dorian", {0, 2, 3, 5, 7, 9, 10}, 10},
+        {"phrygian", {0, 1, 3, 5, 7, 8, 10}, 8},
+        {"lydian", {0, 2, 4, 6, 7, 9, 11}, 7},
+        {"mixolydian", {0, 2, 4, 5, 7, 9, 10}, 5},
+        {"aeolian", {0, 2, 3, 5, 7, 8, 10}, 3, true},
+        {"locrian", {0, 1, 3, 5, 6, 8, 10}, 1},
+        {"major pentatonic", {0, 2, 4, 7, 9}, 0},
+        {"minor pentatonic", {0, 3, 5, 7, 10}, 3, true},
+        {"blues", {0, 3, 5, 6, 7, 10}, 3, true},
         {"whole tone", {0, 2, 4, 6, 8, 10}},
     };
     return kinds;
@@ -142,6 +150,21 @@ Scale::Scale(int keyIndex, std::string_view kindName) : m_nKey(NameIndexOf(keyIn
         kind = &Kinds().front();
     m_Kind = kind->Name;
     m_Steps = kind->Steps;
+    m_nMajorKeyAbove = kind->MajorKeyAbove;
+    m_bMinor = kind->Minor;
+}
+
+std::optional<KeySignature> Scale::Signature() const
+{
+    if (m_nMajorKeyAbove == kNoSignature)
+        return std::nullopt;
+    // Each step up the circle of fifths adds a sharp; past six sharps, flats are the shorter spelling.
+    constexpr int kFifth = 7;
+    constexpr int kMostSharps = 6;
+    int sharps = NameIndexOf((m_nKey + m_nMajorKeyAbove) * kFifth);
+    if (sharps > kMostSharps)
+        sharps -= kSemitonesPerOctave;
+    return KeySignature{sharps, m_bMinor};
 }
 
 std::string Scale::Name() const

@@ -8,6 +8,15 @@
 
 class TColorTone;
 
+// A key signature as a score writes it: sharps (above 0) or flats (below), and whether the key
+// is read as minor.
+struct KeySignature {
+    int Sharps = 0;
+    bool Minor = false;
+
+    bool operator==(const KeySignature&) const = default;
+};
+
 // A scale in a key, such as "D minor pentatonic": the notes whose distance above the key's
 // note, within the octave, is one of the scale's steps.
 class Scale {
@@ -24,6 +33,8 @@ public:
     // "D minor pentatonic"
     std::string Name() const;
     bool Contains(int note) const;
+    // The signature the scale is written with; none for the chromatic and whole-tone scales.
+    std::optional<KeySignature> Signature() const;
 
     // The first count notes of the scale from the lowest note up (the lowest itself when it is
     // in the scale). A note above highest falls by octaves until it is no longer above it, so
@@ -34,6 +45,8 @@ private:
     int m_nKey = 0;             // 0 = C ... 11 = B
     std::string_view m_Kind;    // one of KindNames
     std::vector<int> m_Steps;   // semitones above the key, rising, within the octave
+    int m_nMajorKeyAbove = 0;   // see ScaleKind in Scale.cpp
+    bool m_bMinor = false;
 };
 
 // Gives record i the scale's i-th note, in note mode; colours and enabled flags stay.

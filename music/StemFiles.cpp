@@ -3,6 +3,7 @@
 #include "ColumnLoudness.h"
 #include "StemSplitter.h"
 #include "StemTone.h"
+#include "synth/ToneVoices.h"
 #include "core/AtomicFileSet.h"
 #include "core/ParallelWork.h"
 #include "core/WorkerThreads.h"
@@ -310,6 +311,9 @@ std::string StemFileName(const std::string& name, int slot, int color)
 StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
                      const ColorTable& table, double durationS, double rangeDb, const WaveSignal& mix)
 {
+    // A stem is its slot's centred sine alone (StemTone).
+    if (NeedsVoices(table))
+        return Refused("stems are written for centred sines only: give no --pan, --spread or --timbre with --stems");
     try {
         return WriteStems(request, canvas, width, height, table, durationS, rangeDb, mix);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "core/FileRead.h"
 #include "core/WholeFileSave.h"
 #include "palette/TColorTone.h"
+#include "palette/ToneLimits.h"
 
 #include <toml++/toml.h>
 
@@ -76,6 +77,23 @@ std::string SlotText(int index, const MappedTone& tone)
     else
         text += "frequency = " + ExactNumberText(tone.FrequencyHz) + "\n";
     text += std::string("enabled = ") + (tone.Enabled ? "true" : "false") + "\n";
+    // Written only when set, so that a mapping of centred sines reads as it always has.
+    if (tone.Pan != 0.0)
+        text += "pan = " + ExactNumberText(tone.Pan) + "\n";
+    if (tone.Timbre != ToneTimbre::Sine)
+        text += "timbre = \"" + std::string(TimbreName(tone.Timbre)) + "\"\n";
+    return text;
+}
+
+std::string ColorsText(const ToneMapping& mapping)
+{
+    std::string text = "\n[colors]\n";
+    for (const MappedTone& tone : mapping.Slots) {
+        if (!tone.Color)
+            break;
+        text += "\"" + ColorText(*tone.Color) + "\" = ";
+        text += tone.IsNote ? "\"" + NoteText(tone.Note) + "\"\n" : ExactNumberText(tone.FrequencyHz) + "\n";
+    }
     return text;
 }
 
@@ -110,30 +128,34 @@ int ReadIndex(const toml::table& slot)
     return static_cast<int>(*value);
 }
 
+// A note as text or a frequency as a number, within the range that every typed tone takes.
+void ReadToneValue(const toml::node& value, bool isNote, const std::string& where, MappedTone& tone)
+{
+    if (isNote) {
+        std::optional<std::string> text = value.value<std::string>();
+        std::optional<int> note = text ? NoteFromText(*text) : std::nullopt;
+        if (!note || !IsTypedNote(*note))
+            throw Refusal{LineOf(value), where + "the note is not " + TypedNoteText() + " (as text: \"A4\")"};
+        tone.IsNote = true;
+        tone.Note = *note;
+        return;
+    }
+    std::optional<double> hz = value.is_number() ? value.value<double>() : std::nullopt;
+    if (!hz || !IsTypedFrequency(*hz))
+        throw Refusal{LineOf(value), where + "the frequency is not " + TypedFrequencyText()};
+    tone.IsNote = false;
+    tone.FrequencyHz = *hz;
+}
+
 void ReadTone(const toml::table& slot, const std::string& where, MappedTone& tone)
 {
     const toml::node* note = slot.get("note");
     const toml::node* frequency = slot.get("frequency");
     if (note && frequency)
         throw Refusal{LineOf(*frequency), where + "a note and a frequency; give one of them"};
-    if (note) {
-        std::optional<std::string> text = note->value<std::string>();
-        std::optional<int> value = text ? NoteFromText(*text) : std::nullopt;
-        if (!value)
-            throw Refusal{LineOf(*note), where + "the note is not a name C, C#, D, ... B with an octave, such as \"A4\""};
-        tone.IsNote = true;
-        tone.Note = *value;
-        return;
-    }
-    if (frequency) {
-        std::optional<double> hz = frequency->is_number() ? frequency->value<double>() : std::nullopt;
-        if (!hz || !std::isfinite(*hz) || *hz <= 0.0)
-            throw Refusal{LineOf(*frequency), where + "the frequency is not a number of hertz above 0"};
-        tone.IsNote = false;
-        tone.FrequencyHz = *hz;
-        return;
-    }
-    throw Refusal{LineOf(slot), where + "neither a note nor a frequency"};
+    if (!note && !frequency)
+        throw Refusal{LineOf(slot), where + "neither a note nor a frequency"};
+    ReadToneValue(note ? *note : *frequency, note != nullptr, where, tone);
 }
 
 void ReadColorAndFlag(const toml::table& slot, const std::string& where, MappedTone& tone)
@@ -151,11 +173,28 @@ void ReadColorAndFlag(const toml::table& slot, const std::string& where, MappedT
     }
 }
 
-ToneMapping ReadSlots(const toml::table& root)
+void ReadSoundDesign(const toml::table& slot, const std::string& where, MappedTone& tone)
 {
-    const toml::node* slots = root.get("slot");
+    if (const toml::node* pan = slot.get("pan")) {
+        std::optional<double> value = pan->is_number() ? pan->value<double>() : std::nullopt;
+        if (!value || !(*value >= -1.0 && *value <= 1.0))
+            throw Refusal{LineOf(*pan), where + "the pan is not a number from -1 (left) to 1 (right)"};
+        tone.Pan = *value;
+    }
+    if (const toml::node* timbre = slot.get("timbre")) {
+        std::optional<std::string> text = timbre->value<std::string>();
+        std::optional<ToneTimbre> value = text ? TimbreFromName(*text) : std::nullopt;
+        if (!value)
+            throw Refusal{LineOf(*timbre),
+                          where + "the timbre is not \"sine\", \"triangle\", \"square\", \"saw\" or \"noise\""};
+        tone.Timbre = *value;
+    }
+}
+
+ToneMapping ReadSlots(const toml::node* slots)
+{
     if (!slots || !slots->is_array_of_tables())
-        throw Refusal{slots ? LineOf(*slots) : 1, "no [[slot]] tables"};
+        throw Refusal{slots ? LineOf(*slots) : 1, "no [[slot]] tables (nor a [colors] table)"};
     ToneMapping mapping;
     std::set<int> seen;
     for (const toml::node& node : *slots->as_array()) {
@@ -164,10 +203,11 @@ ToneMapping ReadSlots(const toml::table& root)
         const std::string where = "slot " + std::to_string(index) + ": ";
         if (!seen.insert(index).second)
             throw Refusal{LineOf(slot), where + "given twice"};
-        CheckKeys(slot, {"index", "color", "note", "frequency", "enabled"}, where);
+        CheckKeys(slot, {"index", "color", "note", "frequency", "enabled", "pan", "timbre"}, where);
         MappedTone tone;
         ReadTone(slot, where, tone);
         ReadColorAndFlag(slot, where, tone);
+        ReadSoundDesign(slot, where, tone);
         mapping.Slots[index] = tone;
     }
     for (int index = 0; index < kColorTableSize; ++index) {
@@ -175,6 +215,43 @@ ToneMapping ReadSlots(const toml::table& root)
             throw Refusal{LineOf(*slots), "slot " + std::to_string(index) + " is missing; a mapping has all 32"};
     }
     return mapping;
+}
+
+// The short form: "#RRGGBB" = "A4" or = 441.5, one line for each colour.
+ToneMapping ReadColors(const toml::node& colors)
+{
+    if (!colors.is_table())
+        throw Refusal{LineOf(colors), "colors is not a table of \"#RRGGBB\" = \"A4\" (or = 441.5)"};
+    ToneMapping mapping;
+    mapping.ColorsOnly = true;
+    int count = 0;
+    for (auto&& [key, value] : *colors.as_table()) {
+        const std::string where = "color " + std::string(key.str()) + ": ";
+        MappedTone tone;
+        tone.Color = ColorFromText(key.str());
+        if (!tone.Color)
+            throw Refusal{LineOf(value), where + "the color is not \"#RRGGBB\" in hexadecimal"};
+        for (int earlier = 0; earlier < count; ++earlier) {
+            if (mapping.Slots[earlier].Color == tone.Color)
+                throw Refusal{LineOf(value), where + "given twice"};
+        }
+        if (count == kColorTableSize)
+            throw Refusal{LineOf(value), "more than 32 colors"};
+        ReadToneValue(value, value.is_string(), where, tone);
+        mapping.Slots[count++] = tone;
+    }
+    if (count == 0)
+        throw Refusal{LineOf(colors), "no colors in the colors table"};
+    return mapping;
+}
+
+ToneMapping ReadTones(const toml::table& root)
+{
+    const toml::node* slots = root.get("slot");
+    const toml::node* colors = root.get("colors");
+    if (slots && colors)
+        throw Refusal{LineOf(*colors), "[[slot]] tables and a [colors] table; give one of them"};
+    return colors ? ReadColors(*colors) : ReadSlots(slots);
 }
 
 MappingRead Refused(std::int64_t line, const std::string& reason)
@@ -206,8 +283,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& t
 
 std::string ToneMappingFile::Text(const ToneMapping& mapping)
 {
-    std::string text = "# Sonopix tone mapping: the tones of the 32 slots of the colour table.\n"
-                       "kind = \"" + std::string(kKind) + "\"\nversion = " + std::to_string(kVersion) + "\n";
+    const std::string kindAndVersion =
+        "kind = \"" + std::string(kKind) + "\"\nversion = " + std::to_string(kVersion) + "\n";
+    if (mapping.ColorsOnly)
+        return "# Sonopix tone mapping: the tones of colours, given by colour.\n" + kindAndVersion + ColorsText(mapping);
+    std::string text = "# Sonopix tone mapping: the tones of the 32 slots of the colour table.\n" + kindAndVersion;
     for (int index = 0; index < kColorTableSize; ++index)
         text += SlotText(index, mapping.Slots[index]);
     return text;
@@ -218,9 +298,9 @@ MappingRead ToneMappingFile::Parse(std::string_view text)
     try {
         const toml::table root = toml::parse(text);
         CheckKind(root);
-        CheckKeys(root, {"kind", "version", "slot"}, "");
+        CheckKeys(root, {"kind", "version", "slot", "colors"}, "");
         MappingRead read;
-        read.Mapping = ReadSlots(root);
+        read.Mapping = ReadTones(root);
         return read;
     } catch (const toml::parse_error& error) {
         return Refused(std::max<std::int64_t>(1, error.source().begin.line), std::string(error.description()));

@@ -22,7 +22,17 @@ struct MappingRead {
 //   note = "A4"         # or frequency = 441.5 (hertz)
 //   enabled = true
 //
-// with all 32 slots. Reading refuses anything else with the line and the reason.
+// with all 32 slots; or, to be given by colour only, the short form
+//
+//   kind = "sonopix tone mapping"
+//   version = 1
+//
+//   [colors]
+//   "#28D2D2" = "A4"    # a note, flats allowed ("Bb2"), or a frequency in hertz
+//   "#E62828" = 441.5
+//
+// with up to 32 colours. Notes and frequencies take the range of palette/ToneLimits.h. Reading
+// refuses anything else with the line and the reason.
 class ToneMappingFile {
 public:
     static std::string Text(const ToneMapping& mapping);

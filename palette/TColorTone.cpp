@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 int NoteSequence::NextNote = 0;
 int NoteSequence::NoteStep = 6;
@@ -91,7 +92,24 @@ std::string NoteText(int note)
     return std::string(NoteNames[NameIndexOf(note)]) + std::to_string(OctaveOf(note));
 }
 
-std::optional<int> NoteFromText(std::string_view text)
+namespace {
+
+// The octave that follows a note's name: a whole number, which may be negative.
+std::optional<int> OctaveFromText(std::string_view text)
+{
+    int octave = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, octave, 10);
+    // Far beyond any octave a tone can use, so that the note cannot overflow.
+    constexpr int kOctaveLimit = 1000;
+    if (text.empty() || error != std::errc() || ptr != end || octave < -kOctaveLimit || octave > kOctaveLimit)
+        return std::nullopt;
+    return octave;
+}
+
+// The name at the start of a note's text as a name index, and its length. A flat is the sharp
+// of the note below, and Cb lies in the octave below (Cb4 is B3): its index is -1.
+std::optional<std::pair<int, std::size_t>> NoteNameAt(std::string_view text)
 {
     // The two-letter names first, so that "C#4" is not read as "C" with the octave "#4".
     for (std::size_t length : {2u, 1u}) {
@@ -99,19 +117,25 @@ std::optional<int> NoteFromText(std::string_view text)
             const std::string_view name = NoteNames[nameIndex];
             if (name.size() != length || !text.starts_with(name))
                 continue;
-            const std::string_view octaveText = text.substr(length);
-            int octave = 0;
-            const char* end = octaveText.data() + octaveText.size();
-            const auto [ptr, error] = std::from_chars(octaveText.data(), end, octave, 10);
-            // Far beyond any octave a tone can use, so that the note cannot overflow.
-            constexpr int kOctaveLimit = 1000;
-            if (octaveText.empty() || error != std::errc() || ptr != end || octave < -kOctaveLimit ||
-                octave > kOctaveLimit)
-                return std::nullopt;
-            return nameIndex + kSemitonesPerOctave * octave;
+            if (length == 1 && text.substr(1).starts_with('b'))
+                return std::pair{nameIndex - 1, std::size_t{2}};
+            return std::pair{nameIndex, length};
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> NoteFromText(std::string_view text)
+{
+    const std::optional<std::pair<int, std::size_t>> name = NoteNameAt(text);
+    if (!name)
+        return std::nullopt;
+    const std::optional<int> octave = OctaveFromText(text.substr(name->second));
+    if (!octave)
+        return std::nullopt;
+    return name->first + kSemitonesPerOctave * *octave;
 }
 
 void AssignNotes(int step, TColorTone* first, int count)
@@ -140,6 +164,25 @@ std::string RgbText(const TColorTone& tone)
     TColor color = tone.GetColor();
     return std::to_string(RedOf(color)) + ", " + std::to_string(GreenOf(color)) + ", "
         + std::to_string(BlueOf(color));
+}
+
+std::string HexText(TColor color)
+{
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (int channel : {RedOf(color), GreenOf(color), BlueOf(color)}) {
+        text += kDigits[channel >> 4];
+        text += kDigits[channel & 0xF];
+    }
+    return text;
+}
+
+std::string SpokenRowText(const TColorTone& tone, int slot, char decimalSeparator)
+{
+    std::string tail = "disabled";
+    if (tone.Enabled)
+        tail = tone.IsNote ? "note " + NoteText(tone.Note) : FrequencyText(tone.Freq, decimalSeparator) + " Hz";
+    return "slot " + std::to_string(slot) + ", " + HexText(tone.GetColor()) + ", " + tail;
 }
 
 // ---- Frequency text ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ToneTimbre.h"
 #include "core/TColor.h"
 
 #include <array>
@@ -35,6 +36,9 @@ public:
     std::int32_t Note = 0;        // semitones above C of octave 0
     std::uint8_t IsNote = 1;
     std::uint8_t Enabled = 1;
+    // Where the tone stands between the speakers: -1 left, 0 centre (mono), +1 right.
+    double Pan = 0.0;
+    ToneTimbre Timbre = ToneTimbre::Sine;
 };
 
 // The process-wide note sequence that default construction and AssignNotes share.
@@ -49,7 +53,8 @@ extern const std::array<const char*, 12> NoteNames;
 // "B-1" and -6 is "F#-1".
 std::string NoteText(int note);
 // The note of a text that NoteText writes: a name of NoteNames followed by a whole octave,
-// which may be negative ("A4" is 57, "B-1" is -1, "F#15" is 186); nothing for any other text.
+// which may be negative ("A4" is 57, "B-1" is -1, "F#15" is 186), or a flat in its place
+// ("Bb2" is A#2, "Cb4" is B3); nothing for any other text.
 std::optional<int> NoteFromText(std::string_view text);
 
 // Gives record i the note i * step, in note mode; resets the note sequence to step.
@@ -59,5 +64,10 @@ void AssignNotes(int step, TColorTone* first, int count);
 std::string LabelText(const TColorTone& tone, char decimalSeparator);
 // "255, 128, 0": red, green, blue.
 std::string RgbText(const TColorTone& tone);
+// "#28D2D2": the colour as six hexadecimal digits.
+std::string HexText(TColor color);
+// A palette row as a screen reader reads it: "slot 3, #28D2D2, note F#1", "slot 4, #FF0000,
+// 441.00 Hz" or "slot 5, #000000, disabled".
+std::string SpokenRowText(const TColorTone& tone, int slot, char decimalSeparator);
 // A frequency with exactly two decimals, as the label and the frequency box show it.
 std::string FrequencyText(double frequencyHz, char decimalSeparator);

@@ -32,8 +32,9 @@ typedef HBITMAP (*FotodecLoadFunction)(const char* path);
 
 /* The library's export _GetLastLoadError: why the calling thread's last _LoadJpegBitmapHandle
  * produced no picture, as a short English text that completes "could not decode this file: "
- * (for example "the file ends before its picture data does"). Empty after a call that produced
- * a picture and before the thread's first call; never null.
+ * (for example "the file ends before its picture data does"). After a call that produced a
+ * picture it is empty, or names the damage that the picture was decoded despite ("the JPEG data
+ * is damaged (...)"); empty before the thread's first call; never null.
  *
  * Memory: the text belongs to the library, one per thread. It stays valid and unchanged until
  * the same thread calls _LoadJpegBitmapHandle again, the thread ends or the library is

@@ -19,6 +19,8 @@ TUpDown::TUpDown(QWidget* parent)
         button->setFocusPolicy(Qt::NoFocus);
     }
     setFocusPolicy(Qt::NoFocus);
+    m_pUpButton->setAccessibleName(QStringLiteral("Up"));
+    m_pDownButton->setAccessibleName(QStringLiteral("Down"));
     connect(m_pUpButton, &QToolButton::clicked, this, [this] { Step(+1); });
     connect(m_pDownButton, &QToolButton::clicked, this, [this] { Step(-1); });
 }
@@ -30,6 +32,10 @@ void TUpDown::SetAssociate(QLineEdit* edit)
     m_pAssociate = edit;
     if (m_pAssociate)
         m_pAssociate->installEventFilter(this);
+    // A screen reader names each arrow after the box it steps.
+    const QString box = m_pAssociate ? m_pAssociate->accessibleName() : QString();
+    m_pUpButton->setAccessibleName(box.isEmpty() ? QStringLiteral("Up") : box + QStringLiteral(" up"));
+    m_pDownButton->setAccessibleName(box.isEmpty() ? QStringLiteral("Down") : box + QStringLiteral(" down"));
 }
 
 void TUpDown::Step(int direction)

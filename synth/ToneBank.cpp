@@ -350,6 +350,19 @@ ToneBank::ToneBank(const ColorTable& table, int firstSlot, int endSlot) : m_nFir
     }
 }
 
+ToneBank::ToneBank(std::span<const double> frequenciesHz, std::span<const double> phases)
+{
+    m_State.Tones = static_cast<int>(std::min<std::size_t>(frequenciesHz.size(), kColorTableSize));
+    for (int tone = 0; tone < m_State.Tones; ++tone) {
+        TToneOscillator oscillator;
+        oscillator.Init(1.0, PhaseStep(frequenciesHz[tone]), phases[tone]);
+        m_State.Value[tone] = oscillator.Value;
+        m_State.Quadrature[tone] = oscillator.Quadrature;
+        m_State.CosW[tone] = oscillator.CosW;
+        m_State.SinW[tone] = oscillator.SinW;
+    }
+}
+
 void ToneBank::Mix(const ColumnSpan& span, const double* partial, double* sums)
 {
     MixColumnSpan(m_State, m_nFirstSlot, span, partial, sums);

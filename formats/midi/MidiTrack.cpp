@@ -10,6 +10,7 @@ constexpr std::uint8_t kTrackName = 0x03;
 constexpr std::uint8_t kMidiPort = 0x21;
 constexpr std::uint8_t kEndOfTrack = 0x2F;
 constexpr std::uint8_t kSetTempo = 0x51;
+constexpr std::uint8_t kKeySignature = 0x59;
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kControlChange = 0xB0;
@@ -65,6 +66,11 @@ void MidiTrack::Tempo(std::int64_t tick, int microsecondsPerQuarter)
     const auto value = static_cast<std::uint32_t>(microsecondsPerQuarter);
     Meta(tick, kSetTempo,
          {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+}
+
+void MidiTrack::KeySignature(std::int64_t tick, int sharps, bool minor)
+{
+    Meta(tick, kKeySignature, {static_cast<std::uint8_t>(static_cast<std::int8_t>(sharps)), minor ? std::uint8_t{1} : std::uint8_t{0}});
 }
 
 void MidiTrack::ProgramChange(std::int64_t tick, int channel, int program)

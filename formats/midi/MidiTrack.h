@@ -11,6 +11,8 @@ public:
     void Name(std::int64_t tick, std::string_view name);
     void Port(std::int64_t tick, int port);
     void Tempo(std::int64_t tick, int microsecondsPerQuarter);
+    // sharps -7 ... 7, flats counting below 0.
+    void KeySignature(std::int64_t tick, int sharps, bool minor);
     void ProgramChange(std::int64_t tick, int channel, int program);
     void Controller(std::int64_t tick, int channel, int controller, int value);
     // value 0 ... 16383, 8192 being no bend.

@@ -6,6 +6,7 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -80,6 +81,7 @@ sf_count_t Tell(void* user)
 // keeps its level within 0.01 dB (Opus itself keeps 20 kHz), at a fortieth of the cost of
 // libsamplerate's best sinc filter, which took 1.1 s of a 60 s sound's 2.45 s.
 constexpr double kOpusPassbandEnd = 0.95;
+
 // Room for the resampled frames of one block and what the resampler still holds.
 constexpr std::size_t kResampledRoom = 2 * kFramesPerWrite + 1024;
 
@@ -93,50 +95,62 @@ float ToFloat(float sample)
     return sample;
 }
 
+// An int sample as libsndfile takes it, at 32-bit full scale.
+float ToFloat(int sample)
+{
+    return static_cast<float>(static_cast<double>(sample) / 2147483648.0);
+}
+
 using Resampler = std::unique_ptr<soxr, decltype(&soxr_delete)>;
 
-Resampler MakeResampler(int sampleRate, std::string& error)
+Resampler MakeResampler(int sampleRate, int channels, std::string& error)
 {
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     quality.passband_end = kOpusPassbandEnd;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_error_t failure = nullptr;
-    Resampler resampler(soxr_create(sampleRate, kOpusSampleRate, 1, &failure, &io, &quality, nullptr), soxr_delete);
+    Resampler resampler(soxr_create(sampleRate, kOpusSampleRate, static_cast<unsigned>(channels), &failure, &io,
+                                    &quality, nullptr),
+                        soxr_delete);
     if (!resampler)
         error = std::string("cannot resample the sound for Opus: ") + (failure ? failure : "no resampler");
     return resampler;
 }
 
-// Resamples to 48000 Hz and writes the sound block by block: a block of input in, whatever the
+// Resamples to 48000 Hz and writes the sound block by block: a block of frames in, whatever the
 // resampler gives out written at once, and at the end what it still holds. (Handed a whole long
-// sound at once, soxr grows its buffer by reallocating it again and again.)
+// sound at once, soxr grows its buffer by reallocating it again and again: ten minutes took
+// 235 s under the sanitizers.)
 template <typename Sample>
-bool WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleRate, std::string& error)
+bool WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleRate, int channels, std::string& error)
 {
-    const Resampler resampler = MakeResampler(sampleRate, error);
+    const Resampler resampler = MakeResampler(sampleRate, channels, error);
     if (!resampler)
         return false;
-    std::vector<float> input(kFramesPerWrite);
-    std::vector<float> output(kResampledRoom);
-    const auto resample = [&](const float* in, std::size_t count, std::size_t& used) {
+    const std::size_t width = static_cast<std::size_t>(channels);
+    std::vector<float> input(kFramesPerWrite * width);
+    std::vector<float> output(kResampledRoom * width);
+    // Frames in (none: the end), frames written; nothing on a failure.
+    const auto resample = [&](const float* in, std::size_t frames, std::size_t& used) {
         std::size_t made = 0;
-        if (soxr_error_t failure =
-                soxr_process(resampler.get(), in, count, in ? &used : nullptr, output.data(), output.size(), &made)) {
+        if (soxr_error_t failure = soxr_process(resampler.get(), in, frames, in ? &used : nullptr, output.data(),
+                                                kResampledRoom, &made)) {
             error = std::string("cannot resample the sound for Opus: ") + failure;
             return std::optional<std::size_t>();
         }
-        const sf_count_t frames = static_cast<sf_count_t>(made);
-        if (made > 0 && sf_write_float(sound, output.data(), frames) != frames)
+        const sf_count_t items = static_cast<sf_count_t>(made * width);
+        if (made > 0 && sf_write_float(sound, output.data(), items) != items)
             return std::optional<std::size_t>();
         return std::optional<std::size_t>(made);
     };
-    for (std::size_t done = 0; done < samples.size();) {
-        const std::size_t count = std::min<std::size_t>(kFramesPerWrite, samples.size() - done);
-        std::transform(samples.begin() + done, samples.begin() + done + count, input.begin(),
+    const std::size_t frames = samples.size() / width;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t count = std::min<std::size_t>(kFramesPerWrite, frames - done);
+        std::transform(samples.begin() + done * width, samples.begin() + (done + count) * width, input.begin(),
                        [](Sample sample) { return ToFloat(sample); });
         for (std::size_t taken = 0; taken < count;) {
             std::size_t used = 0;
-            if (!resample(input.data() + taken, count - taken, used))
+            if (!resample(input.data() + taken * width, count - taken, used))
                 return false;
             taken += used;
         }
@@ -152,13 +166,28 @@ bool WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleR
     }
 }
 
-// Writes the samples as they are, or resampled for Opus.
+sf_count_t WriteItems(SNDFILE* sound, const short* items, sf_count_t count)
+{
+    return sf_write_short(sound, items, count);
+}
+
+sf_count_t WriteItems(SNDFILE* sound, const float* items, sf_count_t count)
+{
+    return sf_write_float(sound, items, count);
+}
+
+sf_count_t WriteItems(SNDFILE* sound, const int* items, sf_count_t count)
+{
+    return sf_write_int(sound, items, count);
+}
+
+// Writes the samples as they are, resampled for Opus, or as floats for Opus at its own rate.
 template <typename Sample>
-bool WriteSound(SNDFILE* sound, SoundFileKind kind, std::span<const Sample> samples, int sampleRate,
+bool WriteSound(SNDFILE* sound, SoundFileKind kind, std::span<const Sample> samples, int sampleRate, int channels,
                 std::string& error)
 {
     if (kind == SoundFileKind::OggOpus && sampleRate != kOpusSampleRate)
-        return WriteResampled(sound, samples, sampleRate, error);
+        return WriteResampled(sound, samples, sampleRate, channels, error);
     if constexpr (std::is_same_v<Sample, short>) {
         if (kind == SoundFileKind::OggOpus) {
             std::vector<float> block(kFramesPerWrite);
@@ -171,19 +200,17 @@ bool WriteSound(SNDFILE* sound, SoundFileKind kind, std::span<const Sample> samp
             }
             return true;
         }
-        return WriteInBlocks(sound, samples, sf_write_short);
-    } else {
-        return WriteInBlocks(sound, samples, sf_write_float);
     }
+    return WriteInBlocks<Sample>(sound, samples, WriteItems);
 }
 
 template <typename Sample>
-EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate)
+EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate, int channels)
 {
     EncodedSound encoded;
     // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
     if (samples.empty() && kind != SoundFileKind::Wav16 && kind != SoundFileKind::WavFloat &&
-        kind != SoundFileKind::Flac) {
+        kind != SoundFileKind::Flac && kind != SoundFileKind::Wav24 && kind != SoundFileKind::Flac24) {
         encoded.Error = "an empty sound cannot be written as " + std::string(SoundFileKindName(kind)) +
                         "; choose WAV or FLAC";
         return encoded;
@@ -192,7 +219,7 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
     info.samplerate = RateFor(kind, sampleRate);
-    info.channels = 1;
+    info.channels = channels;
     info.format = FormatOf(kind);
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
     if (!sound) {
@@ -203,7 +230,7 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     if (samples.empty())
         sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     std::string resampling;
-    if (!WriteSound(sound, kind, samples, sampleRate, resampling))
+    if (!WriteSound(sound, kind, samples, sampleRate, channels, resampling))
         encoded.Error = !resampling.empty() ? resampling
                                             : "cannot write " + std::string(SoundFileKindName(kind)) + ": " +
                                                   sf_strerror(sound);
@@ -218,14 +245,41 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
 
 } // namespace
 
-EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate)
+EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate, int channels)
 {
-    return EncodeSamples<short>(kind, samples, sampleRate);
+    return EncodeSamples<short>(kind, samples, sampleRate, channels);
 }
 
-EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate)
+EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate, int channels)
 {
-    return EncodeSamples<float>(kind, samples, sampleRate);
+    return EncodeSamples<float>(kind, samples, sampleRate, channels);
+}
+
+EncodedSound SoundFileEncoder::Encode24(SoundFileKind kind, std::span<const int> samples, int sampleRate, int channels)
+{
+    // libsndfile takes ints at 32-bit full scale and keeps their top 24 bits.
+    std::vector<int> shifted(samples.size());
+    std::transform(samples.begin(), samples.end(), shifted.begin(),
+                   [](int sample) { return static_cast<int>(static_cast<unsigned>(sample) << 8); });
+    return EncodeSamples<int>(kind, std::span<const int>(shifted), sampleRate, channels);
+}
+
+std::optional<double> SoundFileEncoder::DecodedPeak(const std::vector<unsigned char>& bytes)
+{
+    MemoryFile file{bytes, 0};
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+    if (!sound)
+        return std::nullopt;
+    std::vector<float> block(static_cast<std::size_t>(kFramesPerWrite * std::max(info.channels, 1)));
+    double peak = 0.0;
+    for (sf_count_t got; (got = sf_read_float(sound, block.data(), static_cast<sf_count_t>(block.size()))) > 0;) {
+        for (sf_count_t i = 0; i < got; ++i)
+            peak = std::max(peak, static_cast<double>(std::abs(block[i])));
+    }
+    sf_close(sound);
+    return peak;
 }
 
 bool SoundFileEncoder::CanWrite(SoundFileKind kind)

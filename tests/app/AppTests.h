@@ -10,3 +10,4 @@ int RunFilesTests(int argc, char** argv);
 int RunMenuBarTests(int argc, char** argv);
 int RunSpectrumWindowTests(int argc, char** argv);
 int RunMusicToolsTests(int argc, char** argv);
+int RunAccessibilityTests(int argc, char** argv);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -76,6 +77,7 @@ private slots:
     void failedOpenSaysWhyAndKeepsThePicture_data();
     void failedOpenSaysWhyAndKeepsThePicture();
     void jpegOpensThroughTheDialog();
+    void damagedJpegOpensAndTheLineBelowSaysSo();
 
 private:
     QString PathOf(const QString& name) const { return m_pDir->filePath(name); }
@@ -602,6 +604,40 @@ int RunMainWindowTests(int argc, char** argv)
 {
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// A bad Huffman code in the middle of the scan: the picture opens as djpeg shows it, and the
+// line below the picture says the file is damaged until a whole picture is opened.
+void MainWindowTest::damagedJpegOpensAndTheLineBelowSaysSo()
+{
+    QImage photo(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixelColor(x, y, QColor(x * 4, y * 5, 128));
+    QVERIFY(photo.save(PathOf("photo.jpg"), "JPG", 95));
+    QFile file(PathOf("photo.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype scan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    QVERIFY(scan > 0);
+    bytes.replace(scan + (bytes.size() - scan) / 2, 8, QByteArray("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    TMessageCapture messages;
+    auto* line = m_pProgram->Find<QProgressBar>("ProgressBar1");
+
+    m_pProgram->Open(PathOf("photo.jpg"));
+    QVERIFY(messages.Boxes().empty());
+    QVERIFY2(Caption().startsWith(QStringLiteral("Sonopix: photo.jpg [")), qPrintable(Caption()));
+    QVERIFY(line->isTextVisible());
+    QVERIFY2(line->text().startsWith(QStringLiteral("The file is damaged: the JPEG data is damaged (Corrupt JPEG data")),
+             qPrintable(line->text()));
+
+    WriteBands(PathOf("good.bmp"), 8, 2, {kRed, kBlue});
+    m_pProgram->Open(PathOf("good.bmp"));
+    QVERIFY(!line->isTextVisible());
 }
 
 #include "MainWindowTest.moc"

@@ -25,7 +25,9 @@ private slots:
     void menusHoldTheirEntriesInOrder();
     void formKeepsItsPlacesBelowTheMenuBar_data();
     void formKeepsItsPlacesBelowTheMenuBar();
-    void windowGrowsByTheMenuBarOnly();
+    void windowOpensAtTheFormsSizeBelowTheMenuBar();
+    void growingWindowGivesTheRoomToPicturePaletteAndWaveform();
+    void sizeAndPlaceAreRemembered();
     void everyMnemonicIsTakenOnce();
     void noteStepEntryFocusesTheBox();
     void laterToolsJoinTheirMenus();
@@ -115,7 +117,7 @@ void MenuBarTest::formKeepsItsPlacesBelowTheMenuBar()
     QVERIFY(widget->isVisible());
 }
 
-void MenuBarTest::windowGrowsByTheMenuBarOnly()
+void MenuBarTest::windowOpensAtTheFormsSizeBelowTheMenuBar()
 {
     TForm1& form = m_pProgram->Form();
     auto* client = form.findChild<QWidget*>(QStringLiteral("ClientArea"));
@@ -125,8 +127,47 @@ void MenuBarTest::windowGrowsByTheMenuBarOnly()
     QCOMPARE(Bar()->geometry(), QRect(0, 0, 550, barHeight));
     QCOMPARE(client->geometry(), QRect(0, barHeight, 550, 471));
     QCOMPARE(form.size(), QSize(550, 471 + barHeight));
-    // Fixed, as the form always was.
-    QCOMPARE(form.minimumSize(), form.maximumSize());
+    // Small enough for a screen of 800 x 500 (1600 x 1000 at twice the scale) with a title bar.
+    QVERIFY2(form.minimumSizeHint().height() <= 420, qPrintable(QString::number(form.minimumSizeHint().height())));
+    QVERIFY(form.maximumSize().width() > 2000 && form.maximumSize().height() > 2000);
+}
+
+// The button panel keeps its width and its controls their places; the rest grows.
+void MenuBarTest::growingWindowGivesTheRoomToPicturePaletteAndWaveform()
+{
+    TForm1& form = m_pProgram->Form();
+    const auto place = [&form](const char* name) { return form.findChild<QWidget*>(QString::fromLatin1(name))->geometry(); };
+    const QRect picture = place("SrcImage"), waveform = place("ResImage"), palette = place("PaintBox1");
+    form.resize(950, 800);
+    QTRY_COMPARE(place("Panel1").width(), 118);
+    QCOMPARE(place("Panel1").right(), 949);
+    QCOMPARE(place("OpenButton"), QRect(16, 16, 75, 25));
+    QCOMPARE(place("CloseButton"), QRect(16, 418, 75, 25));
+    QCOMPARE(place("ProgressBar1").width(), 950);
+    for (const auto& [grown, before] : {std::pair{place("SrcImage"), picture}, std::pair{place("ResImage"), waveform},
+                                        std::pair{place("PaintBox1"), palette}}) {
+        QVERIFY(grown.width() > before.width() + 100);
+        QVERIFY(grown.height() > before.height() + 100);
+    }
+    // Halves, but for an odd pixel.
+    QVERIFY(std::abs(place("SrcImage").height() - place("ResImage").height()) <= 1);
+
+    // Shrunk, the gaps between the controls give way and nothing overlaps.
+    form.resize(form.minimumSizeHint());
+    QTRY_VERIFY(place("CloseButton").bottom() < place("Panel1").height());
+    QVERIFY(place("AboutButton").bottom() < place("CloseButton").top());
+    QVERIFY(place("SaveButton").bottom() < place("AboutButton").top());
+}
+
+void MenuBarTest::sizeAndPlaceAreRemembered()
+{
+    TForm1& form = m_pProgram->Form();
+    form.setGeometry(QRect(150, 120, 800, 640));
+    TMessageCapture messages;
+    messages.Answer(IDYES);
+    QVERIFY(form.close());
+    m_pProgram->Restart();
+    QCOMPARE(m_pProgram->Form().geometry(), QRect(150, 120, 800, 640));
 }
 
 // Alt and a letter must reach exactly one control or menu.

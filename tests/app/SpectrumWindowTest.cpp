@@ -249,7 +249,7 @@ void SpectrumWindowTest::readoutShowsTimeFrequencyAndNearestNote()
 
     QTest::mouseMove(view, QPoint(2, 2));
     QCOMPARE(SpectrumForm()->ReadoutText(),
-             QStringLiteral("Move the mouse over the spectrum to read time, frequency and note."));
+             QStringLiteral("Move the mouse or the arrow keys over the spectrum to read time, frequency and note."));
 }
 
 void SpectrumWindowTest::spectrumFollowsTheSound()

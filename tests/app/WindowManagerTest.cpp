@@ -30,12 +30,27 @@
 
 namespace {
 
-QImage Screenshot(const QRect& area, const QString& name)
+// Screenshots at another scale than 1 are kept beside the others under names of their own.
+QString ScaledName(const QString& name)
 {
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+    return scale.isEmpty() || scale == QLatin1String("1") ? name : QStringLiteral("scale%1-%2").arg(scale, name);
+}
+
+QImage Screenshot(const QRect& area, const QString& shownName)
+{
+    const QString name = ScaledName(shownName);
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     QDir().mkpath(QStringLiteral(SONOPIX_SCREENSHOT_DIR));
     shot.save(QStringLiteral(SONOPIX_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
     return shot.toImage();
+}
+
+QString Describe(const QRect& window, const QRect& screen)
+{
+    return QStringLiteral("the frame %1,%2 %3x%4 on the screen's %5,%6 %7x%8")
+        .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())
+        .arg(screen.x()).arg(screen.y()).arg(screen.width()).arg(screen.height());
 }
 
 QRect GlobalRect(const QWidget* widget)
@@ -107,6 +122,8 @@ private slots:
     void cleanup();
 
     void mainWindowIsFramedAtItsSize();
+    void mainWindowLiesWholeOnTheScreen();
+    void mainWindowGrowsWhenMaximised();
     void menusOpenBelowTheirTitlesWithoutOverlaps_data();
     void menusOpenBelowTheirTitlesWithoutOverlaps();
     void aboutWindowShowsItsWholeText();
@@ -160,6 +177,43 @@ void WindowManagerTest::mainWindowIsFramedAtItsSize()
     // The menu bar shows its titles above the form, and the form its controls.
     QVERIFY(ShowsSomething(Screenshot(GlobalRect(form.menuBar()), QStringLiteral("menu-bar"))));
     QVERIFY(ShowsSomething(Screenshot(GlobalRect(m_pProgram->Find<QWidget>("Panel1")), QStringLiteral("buttons"))));
+}
+
+// At the design's size where the screen has room for it, else as large as the screen allows.
+void WindowManagerTest::mainWindowLiesWholeOnTheScreen()
+{
+    TForm1& form = m_pProgram->Form();
+    m_pProgram->Open(QStringLiteral(SONOPIX_EXAMPLE_PICTURE));
+    m_pProgram->Convert();
+    QTest::qWait(200);
+    Screenshot(form.frameGeometry(), QStringLiteral("main-window-converted"));
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(form.frameGeometry()), qPrintable(Describe(form.frameGeometry(), screen)));
+    CheckNoOverlaps(&form);
+    CheckTextsFit(&form);
+}
+
+void WindowManagerTest::mainWindowGrowsWhenMaximised()
+{
+    TForm1& form = m_pProgram->Form();
+    m_pProgram->Open(QStringLiteral(SONOPIX_EXAMPLE_PICTURE));
+    m_pProgram->Convert();
+    const QSize before = form.size();
+    form.showMaximized();
+    QTRY_VERIFY(form.isMaximized());
+    QTRY_VERIFY(form.width() > before.width() && form.height() > before.height());
+    QTest::qWait(300);
+    Screenshot(form.frameGeometry(), QStringLiteral("main-window-maximised"));
+
+    // At twice the scale an odd number of the screen's pixels rounds up by one.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 1, 1);
+    QVERIFY2(screen.contains(form.frameGeometry()), qPrintable(Describe(form.frameGeometry(), screen)));
+    QVERIFY(form.frameGeometry().width() >= screen.width() - 8);
+    QCOMPARE(m_pProgram->Find<QWidget>("Panel1")->width(), 118);
+    CheckNoOverlaps(&form);
+    CheckTextsFit(&form);
+    form.showNormal();
 }
 
 void WindowManagerTest::menusOpenBelowTheirTitlesWithoutOverlaps_data()

@@ -22,6 +22,7 @@ constexpr TestClass kTestClasses[] = {
     {"MusicToolsTest", RunMusicToolsTests},
     {"FilesTest", RunFilesTests},
     {"MenuBarTest", RunMenuBarTests},
+    {"AccessibilityTest", RunAccessibilityTests},
 };
 
 } // namespace

@@ -71,6 +71,21 @@ TEST(CommandLine, GoodLinesSetTheirOptionsWhateverTheOrder)
              EXPECT_EQ(o.Tones[1].FrequencyHz, 441.5);
              EXPECT_EQ(o.DisabledSlots, (std::vector<int>{31, 0}));
          }},
+        {"flats in the scale's notes and in a tone", {"a.bmp", "--scale", "Bb major", "--lowest", "Bb2", "--highest",
+                                                       "A3", "--tone", "3=Eb4"},
+         [](const ConvertOptions& o) {
+             EXPECT_EQ(o.LowestNote, 34);
+             EXPECT_EQ(o.HighestNote, 45); // the closest allowed: the notes fold back into Bb2 ... A3
+             ASSERT_EQ(o.Tones.size(), 1u);
+             EXPECT_EQ(o.Tones[0].NameIndex, 3);
+             EXPECT_EQ(o.Tones[0].Octave, 4);
+         }},
+        {"the frequencies at either end of the range", {"a.bmp", "--tone", "0=16", "--tone", "1=22049.99"},
+         [](const ConvertOptions& o) {
+             ASSERT_EQ(o.Tones.size(), 2u);
+             EXPECT_EQ(o.Tones[0].FrequencyHz, 16.0);
+             EXPECT_EQ(o.Tones[1].FrequencyHz, 22049.99);
+         }},
         {"after -- a name that starts with a dash is the picture", {"--", "-odd.bmp"},
          [](const ConvertOptions& o) {
              EXPECT_EQ(o.PicturePath, "-odd.bmp");
@@ -146,15 +161,23 @@ TEST(CommandLine, BadLinesFailWithAMessageThatNamesTheFault)
         {"a tone without a slot", {"a.bmp", "--tone", "=A4"}, "'=A4'"},
         {"a tone without a value", {"a.bmp", "--tone", "3="}, "'3='"},
         {"a note name that does not exist", {"a.bmp", "--tone", "3=H4"}, "'3=H4'"},
-        {"a flat", {"a.bmp", "--tone", "3=Bb4"}, "'3=Bb4'"},
+        {"a double flat", {"a.bmp", "--tone", "3=Bbb4"}, "'3=Bbb4'"},
         {"E sharp is no name", {"a.bmp", "--tone", "3=E#4"}, "'3=E#4'"},
         {"a note without octave", {"a.bmp", "--tone", "3=A"}, "'3=A'"},
-        {"an octave above 9", {"a.bmp", "--tone", "3=A10"}, "'3=A10'"},
-        {"a negative octave", {"a.bmp", "--tone", "3=A-1"}, "'3=A-1'"},
+        {"an octave above 31", {"a.bmp", "--tone", "3=A32"}, "octave 0 to 31"},
+        {"a negative octave", {"a.bmp", "--tone", "3=A-1"}, "octave 0 to 31"},
+        {"a flat below C0", {"a.bmp", "--tone", "3=Cb0"}, "octave 0 to 31"},
         {"a lower-case note", {"a.bmp", "--tone", "3=a4"}, "'3=a4'"},
         {"a frequency of 0", {"a.bmp", "--tone", "3=0"}, "'3=0'"},
         {"a negative frequency", {"a.bmp", "--tone", "3=-440"}, "'3=-440'"},
         {"a frequency above 22050 Hz", {"a.bmp", "--tone", "3=22050.1"}, "'3=22050.1'"},
+        {"half the sample rate, which samples to zeros", {"a.bmp", "--tone", "3=22050"}, "below 22050 Hz"},
+        {"a near-DC frequency", {"a.bmp", "--tone", "3=0.5"}, "16 Hz or more"},
+        {"a lowest note of octave 10", {"a.bmp", "--scale", "C major", "--lowest", "C10"}, "octave 0 to 9"},
+        {"a highest note a semitone above the lowest", {"a.bmp", "--scale", "C major", "--lowest", "C4", "--highest", "C#4"},
+         "give --highest B4 or higher"},
+        {"a highest note below the lowest", {"a.bmp", "--scale", "C major", "--lowest", "Db4", "--highest", "B3"},
+         "less than 11 semitones above --lowest C#4"},
         {"a frequency with a unit", {"a.bmp", "--tone", "3=440Hz"}, "'3=440Hz'"},
         {"disabling slot 32", {"a.bmp", "--disable", "32"}, "0 to 31"},
         {"disabling no slot", {"a.bmp", "--disable", "x"}, "'x'"},

@@ -12,7 +12,10 @@ TEST(OptionValues, NotesAreReadAsNameIndexAndOctaveOfTheColourRecord)
         int Octave;
     };
     const Case cases[] = {
-        {"C0", 0, 0}, {"C#0", 1, 0}, {"D4", 2, 4}, {"F#9", 6, 9}, {"A4", 9, 4}, {"A#4", 10, 4}, {"B9", 11, 9},
+        {"C0", 0, 0},  {"C#0", 1, 0}, {"D4", 2, 4},  {"F#9", 6, 9},  {"A4", 9, 4},   {"A#4", 10, 4},
+        {"B9", 11, 9}, {"D10", 2, 10}, {"B31", 11, 31},
+        // Flats, each the sharp below; Cb and Fb are B and E, Cb of the octave below.
+        {"Bb2", 10, 2}, {"Db4", 1, 4}, {"Eb4", 3, 4}, {"Gb4", 6, 4}, {"Ab4", 8, 4}, {"Cb4", 11, 3}, {"Fb4", 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -22,7 +25,7 @@ TEST(OptionValues, NotesAreReadAsNameIndexAndOctaveOfTheColourRecord)
         EXPECT_EQ(tone->NameIndex, c.NameIndex);
         EXPECT_EQ(tone->Octave, c.Octave);
     }
-    for (const char* text : {"", "A", "#4", "C##4", "A4.5", "A 4", "A+4", "Cb4"}) {
+    for (const char* text : {"", "A", "#4", "C##4", "A4.5", "A 4", "A+4", "Bbb4", "bb4", "B-1", "Cb0", "C32"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(ParseNote(text));
     }

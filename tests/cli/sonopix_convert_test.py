@@ -150,7 +150,10 @@ class WrittenSounds(Folder):
     def convert(self, picture, *options):
         result = run(picture, *options)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "", "nothing but errors goes to stderr, and no bar off a terminal")
+        # A photo's many colours reach the slots whose default notes fold back, which are named.
+        stderr = "".join(line for line in result.stderr.splitlines(True)
+                         if not line.startswith("sonopix-convert: warning: ") or "folded back" not in line)
+        self.assertEqual(stderr, "", "nothing but errors and warnings goes to stderr, and no bar off a terminal")
         return result
 
     def test_the_bundled_example_of_320_pixels_at_5_s_gives_220429_samples(self):
@@ -537,6 +540,93 @@ class Interrupt(Folder):
                 break
             seen += chunk
         return seen
+
+
+def wav_bytes(channels, rate, bits, data, after=b""):
+    """A PCM WAV file as Save writes it, with further chunks after the data if given."""
+    block = channels * bits // 8
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, bits)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", len(data)) + data + after
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+class SoundInfo(Folder):
+    """--sound-info prints what File > Open sound loads, or why it refuses the file."""
+
+    def make(self, name, command=None, data=None):
+        path = self.path(name)
+        if command:
+            subprocess.run(command.replace("OUT", path), shell=True, check=True)
+        else:
+            with open(path, "wb") as out:
+                out.write(data)
+        return path
+
+    def test_files_of_every_container_report_what_loads(self):
+        sine = "sox -n -r 8000 -b 16 -c 2 OUT synth 0.5 sine 440 sine 1000"
+        empty_list = b"LIST" + struct.pack("<I", 12) + b"INFOISFT" + struct.pack("<I", 0)
+        cases = [
+            ("stereo, left by default", "two.wav", sine, None, [],
+             "RIFF WAVE, 16-bit PCM", "8000 Hz", "2 (the left one loads)", 16, 4000, "0.500 s"),
+            ("stereo, right asked for", "two.wav", sine, None, ["--channel", "right"],
+             "RIFF WAVE, 16-bit PCM", "8000 Hz", "2 (the right one loads)", 16, 4000, "0.500 s"),
+            ("big-endian RIFX from sox", "big.wav", "sox -n -B -r 22050 -b 16 -c 1 OUT synth 1 sine 440", None, [],
+             "RIFX (big-endian) WAVE, 16-bit PCM", "22050 Hz", "1", 16, 22050, "1.000 s"),
+            ("RF64 from ffmpeg", "long.wave",
+             "ffmpeg -v error -y -f lavfi -i sine=f=440:d=2 -ar 44100 -rf64 always -f wav OUT", None, [],
+             "RF64 WAVE, 16-bit PCM", "44100 Hz", "1", 16, 88200, "2.000 s"),
+            ("sox writing to a pipe: the data as far as the file holds it", "piped.wav",
+             "sox -V1 -n -r 8000 -b 8 -c 1 -t wav - synth 0.25 sine 440 | cat > OUT", None, [],
+             "RIFF WAVE, 8-bit PCM", "8000 Hz", "1", 8, 2000, "0.250 s"),
+            ("a saved sound of no samples", "empty.wav", None, wav_bytes(1, 44100, 16, b""), [],
+             "RIFF WAVE, 16-bit PCM", "44100 Hz", "1", 16, 0, "0.000 s"),
+            ("an empty data chunk before a LIST chunk", "list.wav", None,
+             wav_bytes(1, 44100, 16, b"", empty_list), [], "RIFF WAVE, 16-bit PCM", "44100 Hz", "1", 16, 0,
+             "0.000 s"),
+        ]
+        for name, file, command, data, options, kind, rate, channels, bits, samples, duration in cases:
+            with self.subTest(name):
+                path = self.make(file, command, data)
+                result = run("--sound-info", path, *options)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                self.assertEqual(result.stdout,
+                                 "%s: %s\nrate: %s\nchannels: %s\nbits: %d\nsamples: %d\nduration: %s\n"
+                                 % (path, kind, rate, channels, bits, samples, duration))
+
+    def test_refused_files_say_why_and_exit_1(self):
+        cases = [
+            ("a missing file", "missing.wav", None, None, "Can not load {}: No such file or directory"),
+            ("a sample rate of 0", "zero.wav", None, wav_bytes(1, 0, 16, b"\1\0\2\0"),
+             "{}: Strange kind of data! The sample rate is 0."),
+            ("A-law from sox", "alaw.wav", "sox -n -r 8000 -c 1 -e a-law OUT synth 0.1 sine 440", None,
+             "{}: Strange kind of data! The samples are A-law, not integer PCM."),
+            ("24 bits from sox", "deep.wav", "sox -n -r 8000 -c 1 -b 24 OUT synth 0.1 sine 440", None,
+             "{}: Strange kind of data! The samples have 24 bits; 8 and 9 to 16 bits load."),
+            ("a picture named as a sound", "picture.wav", None, b"BM" + bytes(60),
+             "Can not load {}: it is no WAV file (it does not start with a RIFF WAVE header)"),
+            ("a name File > Open sound does not open", "song.mp3", None, wav_bytes(1, 8000, 16, b"\0\0"),
+             "{}: File > Open sound opens names ending in .wav or .wave"),
+        ]
+        for name, file, command, data, message in cases:
+            with self.subTest(name):
+                path = self.path(file) if command is None and data is None else self.make(file, command, data)
+                result = run("--sound-info", path)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(result.stderr, "sonopix-convert: " + message.format(path) + "\n")
+
+    def test_the_options_that_do_not_go_with_it_are_refused(self):
+        cases = [
+            (["--sound-info", "a.wav", "--channel", "middle"], "--channel 'middle' is not left or right"),
+            (["sea.bmp", "--channel", "left"], "--channel goes with --sound-info FILE"),
+            (["--sound-info", "a.wav", "sea.bmp"], "--sound-info reads a sound, not a picture"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, cwd=self.folder)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message, result.stderr)
 
 
 class Help(unittest.TestCase):

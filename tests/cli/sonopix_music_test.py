@@ -119,7 +119,8 @@ class Scales(Folder):
             (["--scale", "C major", "--lowest", "C3", "--note-step", "6"], "takes the place of --note-step"),
             (["--lowest", "C3"], "go with --scale"),
             (["--scale", "C major", "--lowest", "C10"], "octave 0 to 9"),
-            (["--scale", "C major", "--lowest", "C4", "--highest", "B3"], "--highest B3 is below --lowest C4"),
+            (["--scale", "C major", "--lowest", "C4", "--highest", "B3"], "--highest B3 lies less than 11 semitones above --lowest C4"),
+            (["--scale", "C major", "--lowest", "Bb3", "--highest", "G4"], "give --highest A4 or higher"),
         ]
         for options, message in cases:
             with self.subTest(options=options):
@@ -210,6 +211,127 @@ class Mappings(Folder):
         self.assertEqual(result.returncode, 1)
         self.assertIn("none.toml: cannot read", result.stderr)
         self.assertEqual(run(self.second, "--by-colour").returncode, 2)
+
+
+class ShortMappings(Folder):
+    """A short file of colours and their tones, given by colour."""
+
+    def test_a_short_file_gives_its_colours_their_tones_and_is_refused_by_slot(self):
+        picture = self.path("three.bmp")
+        write_bmp24(picture, 30, 6, lambda x, y: [RED, GREEN, BLUE][x // 10])
+        short = self.path("short.toml")
+        with open(short, "w") as file:
+            file.write('kind = "sonopix tone mapping"\nversion = 1\n\n[colors]\n'
+                       '"#00FF00" = "Bb3"\n"#ff0000" = 441.5\n"#123456" = "C4"\n')
+        plain = palette(picture)
+        labels = {color: label for _, color, label in palette(picture, "--mapping", short, "--by-colour")}
+        self.assertEqual(labels["#00FF00"], "Note A#3")
+        self.assertEqual(labels["#FF0000"], "Freq. 441.50 Hz")
+        self.assertEqual(labels["#0000FF"], {color: label for _, color, label in plain}["#0000FF"])
+        result = run(picture, "-o", self.path("out.wav"), "--mapping", short)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(short + ": holds colours and their tones only; give it with --by-colour", result.stderr)
+        self.assertEqual(self.files(), ["short.toml", "three.bmp"])
+
+
+class ToneLimits(Folder):
+    """The command line and a mapping take the same tones and refuse the others for the same reason."""
+
+    CASES = [
+        # (tone as typed, accepted, the reason's words when refused)
+        ("A4", True, None),
+        ("Bb2", True, None),
+        ("Cb4", True, None),
+        ("D10", True, None),
+        ("B31", True, None),
+        ("16", True, None),
+        ("22049.5", True, None),
+        ("C32", False, "the note is not a note C, C# or Db, D, ... B with an octave 0 to 31"),
+        ("B-1", False, "the note is not a note C, C# or Db, D, ... B with an octave 0 to 31"),
+        ("0.5", False, "the frequency is not a frequency of 16 Hz or more and below 22050 Hz"),
+        ("22050", False, "the frequency is not a frequency of 16 Hz or more and below 22050 Hz"),
+        ("30000", False, "the frequency is not a frequency of 16 Hz or more and below 22050 Hz"),
+    ]
+
+    def test_a_tone_is_taken_or_refused_alike_by_tone_and_by_a_mapping(self):
+        picture = self.path("red.bmp")
+        write_bmp24(picture, 8, 2, lambda x, y: RED)
+        for tone, accepted, reason in self.CASES:
+            with self.subTest(tone=tone):
+                value = '"%s"' % tone if tone[0].isalpha() else tone
+                mapping = self.path("tone.toml")
+                with open(mapping, "w") as file:
+                    file.write('kind = "sonopix tone mapping"\nversion = 1\n[colors]\n"#FF0000" = %s\n' % value)
+                by_option = run(picture, "--palette", "--tone", "0=" + tone)
+                by_mapping = run(picture, "--palette", "--mapping", mapping, "--by-colour")
+                self.assertEqual(by_option.returncode, 0 if accepted else 2, by_option.stderr)
+                self.assertEqual(by_mapping.returncode, 0 if accepted else 1, by_mapping.stderr)
+                if accepted:
+                    self.assertEqual(by_option.stdout, by_mapping.stdout)
+                else:
+                    self.assertIn("--tone '0=%s': %s" % (tone, reason), by_option.stderr)
+                    self.assertIn("line 4: color #FF0000: %s" % reason, by_mapping.stderr)
+
+
+class FoldBack(Folder):
+    """Tones above half the sample rate keep their notes and are said to be heard folded back."""
+
+    def setUp(self):
+        super().setUp()
+        self.picture = self.path("many.bmp")
+        write_bmp24(self.picture, 64, 32, many_colors(32))
+
+    @staticmethod
+    def heard_hz(note):
+        hz = 440 * 2 ** ((note - 57) / 12)
+        return abs(hz - SAMPLE_RATE * round(hz / SAMPLE_RATE))
+
+    def test_the_palette_marks_each_folded_slot_with_the_pitch_it_is_heard_at(self):
+        result = run(self.picture, "--palette", "--disable", "25")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()[1:]
+        self.assertEqual(len(lines), 32)
+        for slot, line in enumerate(lines):
+            with self.subTest(slot=slot):
+                hz = 440 * 2 ** ((slot * 6 - 57) / 12)
+                if hz > SAMPLE_RATE / 2 and slot != 25:
+                    self.assertTrue(line.endswith("Note %s, heard at %.2f Hz" % (note_name(slot * 6),
+                                                                                self.heard_hz(slot * 6))), line)
+                else:
+                    self.assertNotIn("heard at", line)
+        self.assertIn("Note C11, heard at 10611.93 Hz", result.stdout)
+        self.assertEqual(result.stderr, "", "the listing marks the slots; it converts nothing to warn of")
+
+    def test_the_converter_warns_once_naming_the_folded_slots_that_sound(self):
+        cases = [
+            # (options, the slots named)
+            ([], list(range(21, 32))),
+            (["--disable", "22", "--tone", "31=A4"], [21] + list(range(23, 31))),
+            (["--tone", "3=C11"], [3] + list(range(21, 32))),
+            (["--note-step", "3"], []),
+        ]
+        for options, slots in cases:
+            with self.subTest(options=options):
+                result = run(self.picture, "-o", self.path("out.wav"), "--duration", "0.5", *options)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                warnings = [line for line in result.stderr.splitlines() if "warning" in line]
+                if not slots:
+                    self.assertEqual(warnings, [])
+                    continue
+                warning, = warnings
+                self.assertTrue(warning.startswith("sonopix-convert: warning: %d sounding slots lie above 22050 Hz"
+                                                   % len(slots)), warning)
+                self.assertEqual([int(slot) for slot in re.findall(r"slot (\d+) \(", warning)], slots)
+                for heard in re.findall(r"heard at ([0-9.]+) Hz", warning):
+                    self.assertLess(float(heard), SAMPLE_RATE / 2)
+        # The heard pitch is the one that sounds: C11 alone in a picture of one colour.
+        red = self.path("red.bmp")
+        write_bmp24(red, 8, 2, lambda x, y: RED)
+        run(red, "-o", self.path("red.wav"), "--tone", "0=C11")
+        sound = read_wav16(self.path("red.wav")).astype(numpy.float64)
+        spectrum = numpy.abs(numpy.fft.rfft(sound * numpy.hanning(len(sound))))
+        peak_hz = numpy.argmax(spectrum) * SAMPLE_RATE / len(sound)
+        self.assertAlmostEqual(peak_hz, 10611.93, delta=1.0)
 
 
 class Stems(Folder):
@@ -338,9 +460,12 @@ class Midi(Folder):
         tempo = [m for m in song.tracks[0] if m.type == "set_tempo"]
         self.assertEqual(len(tempo), 1)
         channels = set()
+        key, = [m.key for m in song.tracks[0] if m.type == "key_signature"]
+        self.assertEqual(key, "Am", "A minor pentatonic is written in A minor")
         for track, (slot, color, label) in zip(song.tracks[1:], listing):
             with self.subTest(slot=slot):
-                self.assertEqual(track.name, color)
+                tone = label[5:] if label.startswith("Note ") else label[6:]
+                self.assertEqual(track.name, "%02d %s %s" % (slot, tone, color))
                 messages = [m for m in track if not m.is_meta]
                 channel, = {m.channel for m in messages}
                 channels.add(channel)
@@ -380,25 +505,89 @@ class Midi(Folder):
         self.assertEqual(events, [("note_on", 2500, 69), ("note_off", 5500, 69)])
         self.assertEqual(song.ticks_per_beat * 2, SAMPLE_RATE, "at 120 beats a minute a tick is a sample")
 
-    def test_32_colours_share_the_channels_on_two_ports_and_tones_beyond_midi_are_left_out(self):
+    def test_more_than_15_colours_go_on_in_further_files_of_15_and_tones_beyond_midi_are_left_out(self):
         picture = self.path("many.bmp")
         write_bmp24(picture, 64, 32, many_colors(32))
-        song, _ = self.midi(picture, "--scale", "C chromatic", "--lowest", "C2")
-        self.assertEqual(len(song.tracks), 33)
-        places = set()
-        for number, track in enumerate(song.tracks[1:]):
-            port = [m.port for m in track if m.type == "midi_port"]
-            channel, = {m.channel for m in track if not m.is_meta}
-            self.assertNotEqual(channel, 9)
-            places.add((port[0] if port else 0, channel))
-            self.assertEqual(bool(port), number >= 15)
-        self.assertEqual(len(places), 32)
+        song, result = self.midi(picture, "--scale", "C chromatic", "--lowest", "C2")
+        parts = [song, mido.MidiFile(self.path("score-2.mid")), mido.MidiFile(self.path("score-3.mid"))]
+        self.assertIn("Wrote %s, %s and %s (32 colour tracks, 15 to a file" %
+                      (self.path("score.mid"), self.path("score-2.mid"), self.path("score-3.mid")), result.stdout)
+        self.assertFalse(os.path.exists(self.path("score-4.mid")))
+        self.assertEqual([len(part.tracks) for part in parts], [16, 16, 3])
+        slots = []
+        for part in parts:
+            self.assertEqual([m.type for m in part.tracks[0] if m.type == "set_tempo"], ["set_tempo"])
+            self.assertAlmostEqual(part.length, song.length, places=9)
+            channels = [{m.channel for m in track if not m.is_meta} for track in part.tracks[1:]]
+            self.assertTrue(all(len(channel) == 1 for channel in channels))
+            channels = [channel.pop() for channel in channels]
+            self.assertEqual(len(set(channels)), len(channels), "a channel of its own in each file")
+            self.assertNotIn(9, channels)
+            self.assertFalse(any(m.type == "midi_port" for track in part.tracks for m in track))
+            slots += [int(track.name.split()[0]) for track in part.tracks[1:]]
+        self.assertEqual(slots, list(range(32)))
 
         song, result = self.midi(picture)  # the default note step reaches F#15
         lowest_left_out = next(slot for slot in range(32) if slot * 6 + 12 > 127)
-        self.assertEqual(len(song.tracks), 1 + lowest_left_out)
+        self.assertEqual(len(song.tracks) + len(mido.MidiFile(self.path("score-2.mid")).tracks) - 2, lowest_left_out)
         self.assertIn("slot %d (Note %s) is beyond MIDI's notes and left out" %
                       (lowest_left_out, note_name(lowest_left_out * 6)), result.stdout)
+        self.assertFalse(any(m.type == "key_signature" for m in song.tracks[0]), "no scale, no key signature")
+
+    def test_32_colours_rendered_by_a_general_midi_synthesiser_play_at_their_pitches_and_loudness(self):
+        # Colour k sounds alone in band k of 32, half a second each, on one of the four rows, and
+        # has a free frequency 1.3 semitones above the last: every colour needs a bend of its own.
+        bands, columns, rows = 32, 4, 4
+        colors = [(k * 5 % 256, k * 7 % 256, k * 3 % 256) for k in range(1, bands + 1)]
+        picture = self.path("bands.bmp")
+        write_bmp24(picture, bands * columns, rows,
+                    lambda x, y: colors[x // columns] if y == (x // columns) % rows else (0, 0, 0))
+        listing = palette(picture)
+        slot_of = {color: slot for slot, color, _ in listing}
+        hz = {slot: 220 * 2 ** (1.3 * slot / 12) for slot in range(bands)}
+        tones = [option for slot in range(bands) for option in ("--tone", "%d=%.6f" % (slot, hz[slot]))]
+        song, result = self.midi(picture, "--duration", str(bands * 0.5), "--range", "20", *tones)
+        sound = read_wav16(self.path("score.wav")).astype(numpy.float64)
+        levels, loudness = [], []
+        for number, path in enumerate(["score.mid", "score-2.mid", "score-3.mid"]):
+            part = mido.MidiFile(self.path(path))
+            rendered = self.path("rendered-%d.wav" % number)
+            subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-r", str(SAMPLE_RATE), "-F", rendered,
+                            SOUNDFONT, self.path(path)], check=True, capture_output=True, timeout=120)
+            played = decode(rendered).astype(numpy.float64)
+            for track in part.tracks[1:]:
+                slot = int(track.name.split()[0])
+                self.assertEqual(slot, slot_of[track.name.split()[-1]])
+                tick, on, off, velocity = 0, None, None, None
+                for message in track:
+                    tick += message.time
+                    if message.type == "note_on":
+                        on, velocity = tick, message.velocity
+                    elif message.type == "note_off":
+                        off = tick
+                expression, = [m.value for m in track if m.type == "control_change" and m.control == 11]
+                self.assertGreaterEqual(expression, 120, "constant loudness: nearly all of it in the velocity")
+                middle = slice(on + (off - on) // 4, off - (off - on) // 4)
+                with self.subTest(slot=slot, file=path):
+                    self.assertLess(abs(self.cents(played[middle], hz[slot])), 10)
+                levels.append((velocity * expression / 127 ** 2) ** 2)
+                loudness.append(numpy.sqrt((sound[middle] ** 2).mean()))
+        self.assertEqual(len(levels), bands)
+        # The General MIDI gains of velocity and expression go with their squares, the sound's with
+        # its amplitude.
+        ratios = numpy.array(levels) / numpy.array(loudness)
+        self.assertLess(ratios.max() / ratios.min(), 1.06)
+
+    @staticmethod
+    def cents(samples, expected_hz):
+        """How far the strongest partial within a semitone of expected_hz lies from it, in cents."""
+        size = 1 << 18
+        spectrum = numpy.log(numpy.abs(numpy.fft.rfft(samples * numpy.hanning(len(samples)), size)) + 1e-9)
+        low, high = (int(expected_hz * 2 ** (step / 12) * size / SAMPLE_RATE) for step in (-1, 1))
+        peak = low + int(numpy.argmax(spectrum[low:high]))
+        left, centre, right = spectrum[peak - 1:peak + 2]
+        offset = 0.5 * (left - right) / (left - 2 * centre + right)
+        return 1200 * math.log2((peak + offset) * SAMPLE_RATE / size / expected_hz)
 
     def test_its_rendering_by_a_general_midi_synthesiser_follows_the_loudness_of_the_sound(self):
         song, _ = self.midi(EXAMPLE, "--scale", "A minor pentatonic", "--lowest", "A4")

@@ -235,7 +235,6 @@ TEST_F(RefusedPictures, EveryRefusalSaysWhy)
         {"a progressive JPEG cut after its first scans", file(FirstPart(m_ProgressiveJpeg, 0.6)), "ends before"},
         {"a JPEG of 12-bit samples", file(WithFrame(m_Jpeg, 0xC1, 12)), "12-bit samples"},
         {"a lossless JPEG", file(WithFrame(m_Jpeg, 0xC3, 8)), "lossless and hierarchical JPEGs are not supported"},
-        {"a JPEG with a marker inside its scan", file(WithMarkerInTheScan(m_Jpeg)), "the JPEG data is damaged"},
         {"a JPEG whose frame claims 65000 x 65000 pixels", file(WithHugeFrame(m_Jpeg)),
          "65000 x 65000 pixels, more than the 268435456"},
         {"a PNG cut in half", file(FirstPart(m_Png, 0.5)), "ends before"},

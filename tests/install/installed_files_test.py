@@ -239,7 +239,7 @@ class Completion(unittest.TestCase):
     def test_words_complete_to_options_pictures_and_sound_files(self):
         cases = [
             ("sonopix-convert --no", ["--no-downgrade", "--note-step"]),
-            ("sonopix-convert --pa", ["--palette"]),
+            ("sonopix-convert --pa", ["--palette", "--pan"]),
             ("sonopix-convert ", ["-odd.bmp", "LOUD.WAV", "old.wav", "photo.JPG", "sea.bmp", "sounds"]),
             ("sonopix-convert se", ["sea.bmp"]),
             ("sonopix-convert sea.bmp -o ", ["LOUD.WAV", "old.wav", "sounds"]),
@@ -260,6 +260,11 @@ class Completion(unittest.TestCase):
         "--save-mapping": ["sounds", "tones.toml"],
         "--stems": ["sounds"],
         "--midi": ["score.mid", "sounds"],
+        "--sound-info": ["LOUD.WAV", "old.wav", "sounds"],
+    }
+    # The options whose value is one of a few words.
+    WORD_VALUES = {
+        "--channel": ["left", "right"],
     }
 
     def test_files_and_folders_are_offered_as_the_values_that_name_them(self):
@@ -269,11 +274,16 @@ class Completion(unittest.TestCase):
             with self.subTest(option=option):
                 self.assertEqual(self.complete("sonopix-convert sea.bmp %s " % option), offered)
 
+    def test_the_words_of_a_value_of_few_words_are_offered(self):
+        for option, offered in self.WORD_VALUES.items():
+            with self.subTest(option=option):
+                self.assertEqual(self.complete("sonopix-convert --sound-info old.wav %s " % option), offered)
+
     def test_no_file_is_offered_as_the_value_of_a_number_or_a_tone(self):
         valued = [name for name, takes_value in help_options().items() if takes_value]
         self.assertIn("--duration", valued)
         for name in valued:
-            if name in self.FILE_VALUES:
+            if name in self.FILE_VALUES or name in self.WORD_VALUES:
                 continue
             with self.subTest(option=name):
                 self.assertEqual(self.complete("sonopix-convert sea.bmp %s " % name), [])

@@ -17,6 +17,7 @@ public:
     using WaveSignal::WaveSignal;
     void SetSamples(const std::vector<short>& samples);
     void SetPlaying(bool playing) { m_bPlaying = playing; }
+    short* MutableSamples() { return m_pSamples.get(); }
 };
 
 std::vector<short> SamplesOf(const WaveSignal& sound);

@@ -67,6 +67,26 @@ TEST_F(WaveDraw, FiveSecondsDrawOneStrokePerColumn)
     EXPECT_EQ(m_Bitmap.Pixel(2, 110), kBlue);
 }
 
+TEST_F(WaveDraw, ASoundPastABillionSamplesDrawsItsLastColumnsFromTheirOwnSamples)
+{
+    // 1.1 * 10^9 silent samples (2.2 GB, taken zeroed from the system and never written but
+    // for one page), with one peak in the last column.
+    constexpr int kCount = 1'100'000'000;
+    if (!m_Sound.SetLength(kCount))
+        GTEST_SKIP() << "no memory for 2.2 GB of samples here";
+    m_Sound.MutableSamples()[kCount - 1] = 32767;
+    m_Sound.Draw(nullptr);
+    // The columns past 10^9 samples (from column 290 on) are silent but the last one.
+    for (int x = 290; x < kWidth - 1; ++x) {
+        SCOPED_TRACE(x);
+        ASSERT_EQ(BlueInColumn(x), 1);
+        ASSERT_EQ(m_Bitmap.Pixel(x, 110), kBlue);
+    }
+    EXPECT_EQ(m_Bitmap.Pixel(kWidth - 1, 0), kBlue);
+    EXPECT_EQ(m_Bitmap.Pixel(kWidth - 1, 150), kWhite);
+    m_Sound.SetLength(0);
+}
+
 TEST_F(WaveDraw, AColumnOfEqualSamplesIsOnePixelOnItsRow)
 {
     struct Case {

@@ -392,6 +392,17 @@ TEST_F(WaveLoad, ScanFindsTheChunksOrReportsZero)
     EXPECT_EQ(ScanWaveFile("missing.wav", format, &offset), 0u);
 }
 
+TEST_F(WaveLoad, ASavedSoundOfNoSamplesLoadsBackAsAnEmptySound)
+{
+    m_Sound.SetSamples({});
+    ASSERT_TRUE(m_Sound.Save("empty.wav"));
+    m_Sound.SetSamples(kTake);
+    m_Sound.Load("empty.wav");
+    EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
+    EXPECT_EQ(m_Sound.SampleCount(), 0);
+    EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(44100));
+}
+
 TEST_F(WaveLoad, ASavedSoundLoadsBackTheSame)
 {
     std::vector<float> floats;
@@ -422,6 +433,12 @@ TEST_F(WaveLoad, FilesMadeBySoxLoadAsSoxReadsThem)
         GTEST_SKIP() << "sox is missing";
     ASSERT_EQ(std::system("sox -n -r 11025 -b 8 -c 1 low.wav synth 0.1 sine 440"), 0);
     ASSERT_EQ(std::system("sox -n -r 8000 -b 16 -c 2 two.wav synth 0.05 sine 440 sine 1000"), 0);
+    // Big-endian RIFX, and a file written to a pipe, whose data size sox leaves at 0x7FFFF000.
+    ASSERT_EQ(std::system("sox -n -B -r 8000 -b 16 -c 2 big.wav synth 0.05 sine 440 sine 1000"), 0);
+    ASSERT_EQ(std::system("sox -n -B -r 22050 -b 8 -c 1 bigLow.wav synth 0.05 sine 440"), 0);
+    ASSERT_EQ(std::system("sox -n -r 8000 -b 16 -c 1 -t wav - synth 0.1 sine 440 | cat > piped.wav"), 0);
+    ASSERT_EQ(ReadBytes("big.wav").substr(0, 4), "RIFX");
+    ASSERT_EQ(U32At(ReadBytes("piped.wav"), 40), 0x7FFFF000u);
     struct Case {
         const char* file;
         int answer;
@@ -432,6 +449,10 @@ TEST_F(WaveLoad, FilesMadeBySoxLoadAsSoxReadsThem)
         {"low.wav", 0, "sox low.wav -t raw -e signed -b 16 -", 11025},
         {"two.wav", 0, "sox two.wav -t raw - remix 1", 8000},
         {"two.wav", 1, "sox two.wav -t raw - remix 2", 8000},
+        {"big.wav", 0, "sox big.wav -t raw -e signed -b 16 -L - remix 1", 8000},
+        {"big.wav", 1, "sox big.wav -t raw -e signed -b 16 -L - remix 2", 8000},
+        {"bigLow.wav", 0, "sox bigLow.wav -t raw -e signed -b 16 -L -", 22050},
+        {"piped.wav", 0, "sox piped.wav -t raw -", 8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soxReading);
@@ -479,6 +500,8 @@ TEST_F(WaveLoad, FilesMadeByFfmpegLoadAsFfmpegReadsThem)
         {"a JUNK chunk kept for a 64-bit header", make + "-rf64 auto take.wav",
          [](const std::string& b) { return b.compare(12, 4, "JUNK") == 0; }},
         {"8-bit", make + "-c:a pcm_u8 take.wav", [](const std::string& b) { return U16At(b, 34) == 8; }},
+        {"RF64, its sizes in the ds64 chunk", make + "-rf64 always take.wav",
+         [](const std::string& b) { return b.compare(0, 4, "RF64") == 0 && b.compare(12, 4, "ds64") == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -110,3 +110,35 @@ TEST(Scale, AssigningAScaleKeepsColoursAndEnabledFlagsAndEndsFrequencyMode)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Scale, EachScaleIsWrittenWithTheKeySignatureOfItsMajorOrMinorKey)
+{
+    struct Case {
+        const char* Name;
+        std::optional<KeySignature> Signature;
+    };
+    const Case cases[] = {
+        {"C major", KeySignature{0, false}},       {"G major", KeySignature{1, false}},
+        {"F major", KeySignature{-1, false}},      {"Bb major", KeySignature{-2, false}},
+        {"F# major", KeySignature{6, false}},      {"Db major", KeySignature{-5, false}},
+        {"A minor", KeySignature{0, true}},        {"E natural minor", KeySignature{1, true}},
+        {"D aeolian", KeySignature{-1, true}},     {"Bb harmonic minor", KeySignature{-5, true}},
+        {"D dorian", KeySignature{0, false}},      {"A dorian", KeySignature{1, false}},
+        {"E phrygian", KeySignature{0, false}},    {"F lydian", KeySignature{0, false}},
+        {"G mixolydian", KeySignature{0, false}},  {"B locrian", KeySignature{0, false}},
+        {"D major pentatonic", KeySignature{2, false}},
+        {"C minor pentatonic", KeySignature{-3, true}},
+        {"E blues", KeySignature{1, true}},
+        {"C chromatic", std::nullopt},             {"C whole tone", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::optional<Scale> scale = Scale::FromName(c.Name);
+        ASSERT_TRUE(scale);
+        EXPECT_EQ(scale->Signature(), c.Signature);
+    }
+}
+
+} // namespace

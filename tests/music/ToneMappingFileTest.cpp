@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,9 +20,9 @@ ToneMapping Sample()
     table.Tones[1].SetFreq(441.123456789012345);
     table.Tones[2].SetColor(MakeColor(255, 255, 255));
     table.Tones[2].Enabled = 0;
-    table.Tones[3].SetNote(11, -1); // B-1
-    table.Tones[4].SetFreq(1e-3);
-    table.Tones[5].SetFreq(22050.0);
+    table.Tones[3].SetNote(11, 31); // B31, the highest note a mapping takes
+    table.Tones[4].SetFreq(16.0);   // the lowest frequency
+    table.Tones[5].SetFreq(std::nextafter(22050.0, 0.0));
     table.ColorCount = 3;
     return MappingOf(table);
 }
@@ -34,7 +36,7 @@ TEST(ToneMappingFile, AMappingReadsBackAsItWasWritten)
     EXPECT_EQ(*read.Mapping, mapping);
     EXPECT_NE(text.find("color = \"#E62828\"\nnote = \"C0\"\nenabled = true"), std::string::npos) << text;
     EXPECT_NE(text.find("note = \"F#15\""), std::string::npos);
-    EXPECT_NE(text.find("note = \"B-1\""), std::string::npos);
+    EXPECT_NE(text.find("note = \"B31\""), std::string::npos);
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
@@ -80,9 +82,15 @@ TEST(ToneMappingFile, DamagedAndForeignTextsAreRefusedWithTheLineAndTheReason)
         {"a note and a frequency", Replaced(good, "note = \"C0\"", "note = \"C0\"\nfrequency = 5.0"), "frequency = 5.0",
          "a note and a frequency"},
         {"neither", Replaced(good, "note = \"C0\"\n", ""), "[[slot]]", "neither a note nor a frequency"},
-        {"a frequency of 0", Replaced(good, frequency, "frequency = 0.0"), "frequency = 0.0", "above 0"},
-        {"a frequency not a number", Replaced(good, frequency, "frequency = nan"), "frequency = nan", "above 0"},
-        {"a frequency as text", Replaced(good, frequency, "frequency = \"441\""), "frequency = \"441\"", "above 0"},
+        {"a frequency of 0", Replaced(good, frequency, "frequency = 0.0"), "frequency = 0.0", "16 Hz or more"},
+        {"a frequency not a number", Replaced(good, frequency, "frequency = nan"), "frequency = nan", "16 Hz or more"},
+        {"a frequency as text", Replaced(good, frequency, "frequency = \"441\""), "frequency = \"441\"", "16 Hz or more"},
+        {"a near-DC frequency", Replaced(good, frequency, "frequency = 0.5"), "frequency = 0.5", "16 Hz or more"},
+        {"half the sample rate", Replaced(good, frequency, "frequency = 22050"), "frequency = 22050", "below 22050 Hz"},
+        {"an ultrasonic frequency", Replaced(good, frequency, "frequency = 30000"), "frequency = 30000", "below 22050 Hz"},
+        {"a note below C0", Replaced(good, "note = \"C0\"", "note = \"B-1\""), "note = \"B-1\"", "octave 0 to 31"},
+        {"a flat below C0", Replaced(good, "note = \"C0\"", "note = \"Cb0\""), "note = \"Cb0\"", "octave 0 to 31"},
+        {"a note above B31", Replaced(good, "note = \"C0\"", "note = \"C32\""), "note = \"C32\"", "octave 0 to 31"},
         {"a colour without #", Replaced(good, "color = \"#E62828\"", "color = \"E62828\""), "color = \"E62828\"", "#RRGGBB"},
         {"a colour of 4 digits", Replaced(good, "color = \"#E62828\"", "color = \"#E628\""), "color = \"#E628\"", "#RRGGBB"},
         {"enabled as a number", Replaced(good, "enabled = false", "enabled = 0"), "enabled = 0", "true nor false"},
@@ -97,6 +105,62 @@ TEST(ToneMappingFile, DamagedAndForeignTextsAreRefusedWithTheLineAndTheReason)
         EXPECT_FALSE(read.Mapping);
         const int line = c.Line.empty() ? 1 : LineOfText(c.Text, c.Line);
         EXPECT_TRUE(read.Error.starts_with("line " + std::to_string(line) + ": ")) << read.Error;
+        EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+    }
+}
+
+TEST(ToneMappingFile, AShortFileOfColoursReadsBackAndGivesItsTonesByColour)
+{
+    const std::string text = "kind = \"sonopix tone mapping\"\nversion = 1\n\n[colors]\n"
+                             "\"#28d2d2\" = \"Bb2\"\n\"#E62828\" = 441.5\n";
+    const MappingRead read = ToneMappingFile::Parse(text);
+    ASSERT_TRUE(read.Mapping) << read.Error;
+    EXPECT_TRUE(read.Mapping->ColorsOnly);
+    const MappingRead again = ToneMappingFile::Parse(ToneMappingFile::Text(*read.Mapping));
+    ASSERT_TRUE(again.Mapping) << again.Error;
+    EXPECT_EQ(*again.Mapping, *read.Mapping);
+    EXPECT_NE(ToneMappingFile::Text(*read.Mapping).find("\"#28D2D2\" = \"A#2\"\n"), std::string::npos);
+
+    ColorTable table;
+    AssignNotes(6, table.Tones.data(), kColorTableSize);
+    table.Tones[0].SetColor(MakeColor(0x28, 0xD2, 0xD2));
+    table.Tones[1].SetColor(MakeColor(1, 2, 3));
+    table.Tones[2].SetColor(MakeColor(0xE6, 0x28, 0x28));
+    table.ColorCount = 3;
+    EXPECT_EQ(ApplyByColor(*read.Mapping, table), 2);
+    EXPECT_EQ(LabelText(table.Tones[0], '.'), "Note A#2");
+    EXPECT_EQ(LabelText(table.Tones[1], '.'), "Note F#0");
+    EXPECT_EQ(LabelText(table.Tones[2], '.'), "Freq. 441.50 Hz");
+}
+
+TEST(ToneMappingFile, AShortFileWithBadColoursOrTonesIsRefusedWithTheLineAndTheReason)
+{
+    const std::string head = "kind = \"sonopix tone mapping\"\nversion = 1\n[colors]\n";
+    std::string many = head;
+    for (int i = 0; i <= kColorTableSize; ++i)
+        many += "\"#0000" + std::string(i < 16 ? "0" : "") + [i] { char hex[4]; std::snprintf(hex, sizeof hex, "%X", i); return std::string(hex); }() + "\" = \"A4\"\n";
+    struct Case {
+        const char* What;
+        std::string Text;
+        int Line;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"no colours", head, 3, "no colors"},
+        {"a colour without #", head + "\"28D2D2\" = \"A4\"\n", 4, "#RRGGBB"},
+        {"a colour twice in two spellings", head + "\"#28D2D2\" = \"A4\"\n\"#28d2d2\" = \"A5\"\n", 5, "given twice"},
+        {"a note beyond the range", head + "\"#28D2D2\" = \"C32\"\n", 4, "octave 0 to 31"},
+        {"a frequency at half the sample rate", head + "\"#28D2D2\" = 22050\n", 4, "below 22050 Hz"},
+        {"a tone that is neither", head + "\"#28D2D2\" = true\n", 4, "the frequency is not"},
+        {"more than 32 colours", many, 4 + kColorTableSize, "more than 32 colors"},
+        {"both forms", head + "\"#28D2D2\" = \"A4\"\n[[slot]]\nindex = 0\nnote = \"A4\"\n", 3, "give one of them"},
+        {"colours that are no table", "kind = \"sonopix tone mapping\"\nversion = 1\ncolors = 3\n", 3, "not a table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const MappingRead read = ToneMappingFile::Parse(c.Text);
+        EXPECT_FALSE(read.Mapping);
+        EXPECT_TRUE(read.Error.starts_with("line " + std::to_string(c.Line) + ": ")) << read.Error;
         EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
     }
 }

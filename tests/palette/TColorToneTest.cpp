@@ -350,4 +350,30 @@ TEST_F(ColorToneTest, RgbTextListsRedGreenBlue)
     }
 }
 
+// The colour as a screen reader spells it: red first, like a web colour, whatever the
+// channels' order in TColor.
+TEST_F(ColorToneTest, SpokenRowTextNamesSlotColourAndTone)
+{
+    struct Case {
+        const char* name;
+        TColor color;
+        void (*tune)(TColorTone&);
+        int slot;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a note", MakeColor(0x28, 0xD2, 0xD2), [](TColorTone& t) { t.SetNote(6, 1); }, 3, "slot 3, #28D2D2, note F#1"},
+        {"a free frequency", MakeColor(255, 0, 0), [](TColorTone& t) { t.SetFreq(441.0); }, 4, "slot 4, #FF0000, 441,00 Hz"},
+        {"disabled", kBlack, [](TColorTone& t) { t.Enabled = 0; }, 31, "slot 31, #000000, disabled"},
+        {"a negative note", kWhite, [](TColorTone& t) { t.Note = -1; }, 0, "slot 0, #FFFFFF, note B-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TColorTone tone;
+        tone.SetColor(c.color);
+        c.tune(tone);
+        EXPECT_EQ(SpokenRowText(tone, c.slot, ','), c.text);
+    }
+}
+
 } // namespace
