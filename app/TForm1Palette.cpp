@@ -4,6 +4,7 @@
 #include "TColPropForm.h"
 #include "TPaletteGeometry.h"
 #include "core/StrToInt.h"
+#include "palette/ToneLimits.h"
 #include "qt/DecimalSeparator.h"
 #include "qt/TAccessibility.h"
 #include "ui_TForm1.h"
@@ -11,12 +12,26 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 QColor ToQColor(TColor color)
 {
     return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+}
+
+const QColor kFoldedMarkColor(0xB0, 0x00, 0x00);
+// Smaller than the label, so that "Note F#10 →20.4k" fits the design's 111-pixel view.
+constexpr double kFoldedMarkScale = 0.85;
+
+// "→10.6k" for a tone heard at 10611.93 Hz, "→660" for one heard at 660 Hz, after a thin space.
+QString FoldedMark(double heardHz)
+{
+    constexpr double kHzPerKhz = 1000.0;
+    const QString pitch = heardHz < kHzPerKhz ? QString::number(heardHz, 'f', 0)
+                                               : QString::number(heardHz / kHzPerKhz, 'f', 1).replace('.', QChar(DecimalSeparator())) + 'k';
+    return QStringLiteral("\u2009\u2192") + pitch;
 }
 
 } // namespace
@@ -63,8 +78,24 @@ void TForm1::PaintBox1Paint(QPainter& canvas)
 
 void TForm1::DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) const
 {
-    const QString label = QString::fromStdString(LabelText(ColorTable.Tones[slot], DecimalSeparator()));
-    canvas.drawText(origin + QPoint(0, canvas.fontMetrics().ascent()), label);
+    const TColorTone& tone = ColorTable.Tones[slot];
+    const QString label = QString::fromStdString(LabelText(tone, DecimalSeparator()));
+    const QPoint baseline = origin + QPoint(0, canvas.fontMetrics().ascent());
+    canvas.drawText(baseline, label);
+    const std::optional<double> heardHz = tone.Enabled ? FoldedFrequency(tone.GetFreq()) : std::nullopt;
+    if (!heardHz)
+        return;
+    // The row holds no room for "heard at 10611.93 Hz", which the screen reader says; the mark
+    // gives the pitch heard, in the colour of a warning unless the row is highlighted.
+    canvas.save();
+    if (canvas.pen().color() == Qt::black)
+        canvas.setPen(kFoldedMarkColor);
+    const int labelWidth = canvas.fontMetrics().horizontalAdvance(label);
+    QFont small = canvas.font();
+    small.setPointSizeF(small.pointSizeF() * kFoldedMarkScale);
+    canvas.setFont(small);
+    canvas.drawText(baseline + QPoint(labelWidth, 0), FoldedMark(*heardHz));
+    canvas.restore();
 }
 
 void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int y)

@@ -31,6 +31,18 @@ void ShowError(const std::string& text)
     ShowErrorBox(text, MessageBoxOwner::MainWindow);
 }
 
+// Whether the used slots' notes still lie in the scale, which a later note step or mapping undoes;
+// a slot's free frequency or its disabling keeps the scale's key.
+bool InScale(const Scale& scale, const ColorTable& table)
+{
+    for (int slot = 0; slot < table.ColorCount; ++slot) {
+        const TColorTone& tone = table.Tones[slot];
+        if (tone.Enabled && tone.IsNote && !scale.Contains(tone.Note))
+            return false;
+    }
+    return true;
+}
+
 std::string PathOf(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -91,6 +103,7 @@ void TMusicTools::ChooseScale()
         return;
     const ScaleChoice choice = m_pScaleForm->Choice();
     AssignScale(choice.Notes, choice.LowestNote, choice.HighestNote, m_Context.Table().Tones.data(), kColorTableSize);
+    m_LastScale = choice.Notes;
     m_Context.TonesChanged();
 }
 
@@ -189,9 +202,10 @@ void TMusicTools::ExportMidi()
     QString path;
     if (!SelectFile(m_pMidiDialog, path))
         return;
+    const Scale* scale = m_LastScale && InScale(*m_LastScale, m_Context.Table()) ? &*m_LastScale : nullptr;
     const MidiScoreResult score =
         MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Context.Table(),
-                      m_Context.DurationS(), m_Context.RangeDb(), PathOf(m_Context.PictureName()));
+                      m_Context.DurationS(), m_Context.RangeDb(), PathOf(m_Context.PictureName()), scale);
     if (!score.Ok) {
         ShowError(score.Error);
         return;

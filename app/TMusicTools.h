@@ -1,9 +1,12 @@
 #pragma once
 
+#include "music/Scale.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class PictureSignal;
 class QAction;
@@ -67,4 +70,5 @@ private:
     QFileDialog* m_pMappingOpenDialog = nullptr;
     QFileDialog* m_pMappingSaveDialog = nullptr;
     QFileDialog* m_pMidiDialog = nullptr;
+    std::optional<Scale> m_LastScale; // the scale chosen last, for the MIDI file's key signature
 };

@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     RegisterFloorBenchmarks();
     RegisterOutputBenchmarks();
     RegisterSpectrumBenchmarks();
+    RegisterLiveBenchmarks();
     PairSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     summary.PrintPairs();

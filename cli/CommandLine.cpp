@@ -326,10 +326,11 @@ std::optional<std::string> CheckCombinations(const ConvertOptions& options)
         return "--scale needs --lowest, the note it starts from, such as --lowest D3";
     if (!options.ScaleNotes && (options.LowestNote || options.HighestNote))
         return "--lowest and --highest go with --scale";
-    if (options.HighestNote && *options.HighestNote < *options.LowestNote + kSemitonesPerOctave - 1)
-        return "--highest " + NoteText(*options.HighestNote) + " lies less than 11 semitones above --lowest " +
-               NoteText(*options.LowestNote) + ", so notes folding back below it would fall below --lowest; " +
-               "give --highest " + NoteText(*options.LowestNote + kSemitonesPerOctave - 1) + " or higher";
+    if (options.HighestNote) {
+        if (std::optional<std::string> refusal =
+                FoldingRefusal(*options.LowestNote, *options.HighestNote, "--lowest", "--highest"))
+            return refusal;
+    }
     if (options.MappingByColor && options.MappingPath.empty())
         return "--by-colour goes with --mapping FILE";
     if (options.FloatStems && options.StemsFolder.empty())

@@ -112,6 +112,10 @@ bool SaveFurtherFiles(ConvertJob& job, const ConvertOptions& options, bool stopp
 
 int ShowPalette(ConvertJob& job, const ConvertOptions& options)
 {
+    if (std::optional<std::string> error = job.CheckOutput()) {
+        PrintError(*error);
+        return kExitFailed;
+    }
     std::cout << PaletteListing(job.Caption(), job.Table());
     return SaveMapping(job, options) ? kExitWritten : kExitFailed;
 }
