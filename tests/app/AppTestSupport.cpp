@@ -24,9 +24,9 @@ TMessageCapture::TMessageCapture()
     m_PreviousBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
         m_Boxes.push_back(request);
         if (request.Buttons != MessageBoxButtons::YesNo)
-            return IDOK;
+            return AnswerOk;
         if (m_Answers.empty())
-            return IDNO;
+            return AnswerNo;
         const int answer = m_Answers.front();
         m_Answers.pop_front();
         return answer;
