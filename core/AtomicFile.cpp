@@ -68,7 +68,7 @@ int ProbeBeside(const std::string& path)
 
 } // namespace
 
-int TAtomicFile::Probe(const std::string& path)
+int AtomicFile::Probe(const std::string& path)
 {
     if (path.empty())
         return ENOENT;
@@ -81,12 +81,12 @@ int TAtomicFile::Probe(const std::string& path)
     return S_ISREG(st.st_mode) ? ProbeBeside(target) : 0;
 }
 
-TAtomicFile::~TAtomicFile()
+AtomicFile::~AtomicFile()
 {
     Discard();
 }
 
-bool TAtomicFile::Open(const std::string& path)
+bool AtomicFile::Open(const std::string& path)
 {
     Discard();
     m_bFailed = false;
@@ -105,14 +105,14 @@ bool TAtomicFile::Open(const std::string& path)
     return OpenBeside(m_Target, st.st_mode & 07777);
 }
 
-bool TAtomicFile::OpenInPlace(const std::string& path)
+bool AtomicFile::OpenInPlace(const std::string& path)
 {
     m_nFile = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     m_bInPlace = m_nFile >= 0;
     return m_bInPlace || Fail(errno);
 }
 
-bool TAtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> keepMode)
+bool AtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> keepMode)
 {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         const std::string name = TempName(path, attempt);
@@ -130,7 +130,7 @@ bool TAtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> ke
     return Fail(EEXIST);
 }
 
-bool TAtomicFile::Write(const void* bytes, std::size_t size)
+bool AtomicFile::Write(const void* bytes, std::size_t size)
 {
     if (m_nFile < 0 || m_bFailed)
         return false;
@@ -149,7 +149,7 @@ bool TAtomicFile::Write(const void* bytes, std::size_t size)
     return true;
 }
 
-bool TAtomicFile::Commit()
+bool AtomicFile::Commit()
 {
     if (m_nFile < 0)
         return m_nError != 0 ? false : Fail(EBADF);
@@ -158,7 +158,7 @@ bool TAtomicFile::Commit()
     return ok;
 }
 
-bool TAtomicFile::FinishInPlace()
+bool AtomicFile::FinishInPlace()
 {
     const int file = m_nFile;
     m_nFile = -1;
@@ -167,7 +167,7 @@ bool TAtomicFile::FinishInPlace()
     return !m_bFailed;
 }
 
-bool TAtomicFile::FinishBeside()
+bool AtomicFile::FinishBeside()
 {
     const int file = m_nFile;
     m_nFile = -1;
@@ -182,14 +182,14 @@ bool TAtomicFile::FinishBeside()
 }
 
 // Keeps the first failure's error number; always false.
-bool TAtomicFile::Fail(int error)
+bool AtomicFile::Fail(int error)
 {
     if (m_nError == 0)
         m_nError = error;
     return false;
 }
 
-void TAtomicFile::Discard()
+void AtomicFile::Discard()
 {
     if (m_nFile >= 0) {
         ::close(m_nFile);

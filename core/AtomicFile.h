@@ -11,12 +11,12 @@
 // existing file that may not be written is not replaced. A target that exists and is no regular
 // file (a device such as /dev/null) is written in place, since it cannot be replaced. Without
 // Commit the temporary is removed.
-class TAtomicFile {
+class AtomicFile {
 public:
-    TAtomicFile() = default;
-    ~TAtomicFile();
-    TAtomicFile(const TAtomicFile&) = delete;
-    TAtomicFile& operator=(const TAtomicFile&) = delete;
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
 
     // 0 when Open would succeed on path, else the error number of the reason (ENOENT for a
     // folder that does not exist, say), found without touching the target.
