@@ -104,7 +104,11 @@ void TProgramFixture::Activate()
         qWarning("The main window did not become active");
 }
 
-TProgramFixture::~TProgramFixture() = default;
+TProgramFixture::~TProgramFixture()
+{
+    for (QTimer* wait : qApp->findChildren<QTimer*>(kWhenModalTimerName, Qt::FindDirectChildrenOnly))
+        delete wait;
+}
 
 void TProgramFixture::Open(const QString& path)
 {
