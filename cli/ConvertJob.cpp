@@ -1,5 +1,6 @@
 #include "ConvertJob.h"
 
+#include "LossyTones.h"
 #include "PictureOpening.h"
 #include "SignalDeferral.h"
 #include "TableSettings.h"
@@ -22,7 +23,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -56,15 +59,43 @@ std::optional<std::string> CannotSave(const std::string& path)
     return std::nullopt;
 }
 
-std::optional<std::string> CheckOutputFile(const std::string& path, const std::string& picturePath,
-                                           const std::string& option)
+struct NamedFile {
+    std::string Path;
+    const char* Option;
+    const char* What; // what the file is, for the message
+};
+
+// Two names of one file: the same file where it exists, else the same place once links and
+// "." and ".." are resolved.
+bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return path + ": is a directory; give a file name with " + option;
-    if (std::filesystem::equivalent(path, picturePath, error))
-        return path + ": is the picture itself; give another name with " + option;
-    return CannotSave(path);
+    if (std::filesystem::equivalent(a, b, error))
+        return true;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    if (error)
+        return false;
+    const std::filesystem::path second = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+    return !error && first == second;
+}
+
+std::optional<std::string> CheckOutputFile(const NamedFile& output, const std::vector<NamedFile>& inputs,
+                                           const std::vector<NamedFile>& earlierOutputs)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(output.Path, error))
+        return output.Path + ": is a directory; give a file name with " + output.Option;
+    for (const NamedFile& input : inputs) {
+        if (!input.Path.empty() && SameFile(output.Path, input.Path))
+            return output.Path + ": is " + input.What + " itself" + (*input.Option ? std::string(" (") + input.Option + ")" : "") +
+                   "; give another name with " + output.Option;
+    }
+    for (const NamedFile& other : earlierOutputs) {
+        if (SameFile(output.Path, other.Path))
+            return output.Path + ": is named by both " + other.Option + " and " + output.Option +
+                   "; give each file its own name";
+    }
+    return CannotSave(output.Path);
 }
 
 // The stems' folder is made when it is missing (its parent must exist).
@@ -135,17 +166,27 @@ int ConvertJob::ColumnCount() const
 
 std::optional<std::string> ConvertJob::CheckOutput() const
 {
+    const bool converting = !m_Options.PaletteOnly;
     if (std::optional<SoundFileKind> kind = EncodedKindForPath(m_Options.OutputPath);
-        kind && !SoundFileEncoder::CanWrite(*kind))
+        converting && kind && !SoundFileEncoder::CanWrite(*kind))
         return m_Options.OutputPath + ": this system's libsndfile writes no " + std::string(SoundFileKindName(*kind));
-    for (const auto& [path, option] : {std::pair{m_Options.OutputPath, "-o"}, std::pair{m_Options.MidiPath, "--midi"},
-                                       std::pair{m_Options.SaveMappingPath, "--save-mapping"}}) {
-        if (path.empty())
-            continue;
-        if (std::optional<std::string> error = CheckOutputFile(path, m_Options.PicturePath, option))
-            return error;
+    const std::vector<NamedFile> inputs = {{m_Options.PicturePath, "", "the picture"},
+                                           {m_Options.MappingPath, "--mapping", "the tone mapping"}};
+    std::vector<NamedFile> outputs;
+    if (converting) {
+        outputs.push_back({m_Options.OutputPath, "-o", ""});
+        outputs.push_back({m_Options.MidiPath, "--midi", ""});
     }
-    if (!m_Options.StemsFolder.empty())
+    outputs.push_back({m_Options.SaveMappingPath, "--save-mapping", ""});
+    std::vector<NamedFile> checked;
+    for (const NamedFile& output : outputs) {
+        if (output.Path.empty())
+            continue;
+        if (std::optional<std::string> error = CheckOutputFile(output, inputs, checked))
+            return error;
+        checked.push_back(output);
+    }
+    if (converting && !m_Options.StemsFolder.empty())
         return PrepareFolder(m_Options.StemsFolder);
     return std::nullopt;
 }
@@ -183,11 +224,22 @@ ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
 // ones from the sound object's samples.
 std::optional<std::string> ConvertJob::SaveEncoded(const std::string& path, SoundFileKind kind)
 {
+    // The encoders take copies of the sound (resampled for Opus, scaled, shifted): memory that
+    // may run out after the conversion had enough.
+    try {
+        return EncodeAndSave(path, kind);
+    } catch (const std::bad_alloc&) {
+        return path + ": there is not enough memory to encode the sound";
+    }
+}
+
+std::optional<std::string> ConvertJob::EncodeAndSave(const std::string& path, SoundFileKind kind)
+{
     const int rate = static_cast<int>(kSampleRate);
     const std::span<const float> mix(m_Mix);
     EncodedSound encoded;
     if (IsLossyKind(kind))
-        encoded = EncodeLossyMix(kind, mix, rate, m_nChannels);
+        encoded = EncodeLossyMix(kind, mix, rate, m_nChannels, HighestHeardHz(m_Table));
     else if (kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24)
         encoded = SoundFileEncoder::Encode24(kind, MixToPcm24(mix), rate, m_nChannels);
     else if (kind == SoundFileKind::WavFloat)

@@ -55,6 +55,7 @@ public:
 
 private:
     std::optional<std::string> SaveEncoded(const std::string& path, SoundFileKind kind);
+    std::optional<std::string> EncodeAndSave(const std::string& path, SoundFileKind kind);
 
     ConvertOptions m_Options;
     std::vector<float> m_Mix; // the converted floats, faded: the source of every file

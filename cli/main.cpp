@@ -2,6 +2,7 @@
 #include "ConvertJob.h"
 #include "ExitCodes.h"
 #include "InterruptGuard.h"
+#include "LossyTones.h"
 #include "PaletteListing.h"
 #include "ProgressDisplay.h"
 #include "SoundInfo.h"
@@ -112,6 +113,10 @@ bool SaveFurtherFiles(ConvertJob& job, const ConvertOptions& options, bool stopp
 
 int ShowPalette(ConvertJob& job, const ConvertOptions& options)
 {
+    if (std::optional<std::string> error = job.CheckOutput()) {
+        PrintError(*error);
+        return kExitFailed;
+    }
     std::cout << PaletteListing(job.Caption(), job.Table());
     return SaveMapping(job, options) ? kExitWritten : kExitFailed;
 }
@@ -137,6 +142,10 @@ int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
     }
     if (const std::string warning = FoldedSlotsWarning(job.Table()); !warning.empty())
         PrintError("warning: " + warning);
+    if (const std::optional<SoundFileKind> kind = EncodedKindForPath(outputPath)) {
+        if (const std::string warning = UncarriedTonesWarning(job.Table(), *kind); !warning.empty())
+            PrintError("warning: " + outputPath + ": " + warning);
+    }
     ConversionReport report = ConvertWithProgress(job);
     if (!report.Ok) {
         PrintError(report.Error);

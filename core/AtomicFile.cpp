@@ -13,14 +13,35 @@ namespace {
 
 constexpr int kTempNameAttempts = 100;
 
-// A link is followed, so that saving through it updates the file it points to.
+// Links are followed as the system follows them when it opens a file.
+constexpr int kMostLinksFollowed = 40;
+
+// The target a link names, read relative to the link's folder.
+std::string LinkTarget(const std::string& link)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return link;
+    const std::string named(target, static_cast<std::size_t>(length));
+    const std::size_t slash = link.rfind('/');
+    if (named.front() == '/' || slash == std::string::npos)
+        return named;
+    return link.substr(0, slash + 1) + named;
+}
+
+// A link is followed, so that saving through it updates the file it points to; a link to a
+// file that does not exist yet (a dangling one) makes that file, as writing through it would.
 std::string ResolveLink(const std::string& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    std::string resolved = path;
+    for (int links = 0; links < kMostLinksFollowed; ++links) {
+        struct stat st {};
+        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return resolved;
+        resolved = LinkTarget(resolved);
+    }
+    return path;
 }
 
 std::string TempName(const std::string& target, int attempt)

@@ -1,5 +1,7 @@
 #include "ToneMappingFile.h"
 
+#include "TomlShape.h"
+
 #include "core/FileRead.h"
 #include "core/WholeFileSave.h"
 #include "palette/TColorTone.h"
@@ -299,6 +301,8 @@ std::string ToneMappingFile::Text(const ToneMapping& mapping)
 
 MappingRead ToneMappingFile::Parse(std::string_view text)
 {
+    if (std::optional<TomlShapeRefusal> refusal = CheckTomlShape(text))
+        return Refused(refusal->Line, refusal->Reason);
     try {
         const toml::table root = toml::parse(text);
         CheckKind(root);

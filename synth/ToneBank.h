@@ -38,6 +38,13 @@ public:
     // they are written past the cache for another thread) or the samples.
     void Mix(const ColumnSpan& span, const double* partial, double* sums);
     void Mix(const ColumnSpan& span, const double* partial, float* samples);
+    // Steps every tone count times, as Mix does, without mixing: a tone's phase count samples on.
+    void Advance(long long count);
+
+    // Tone `tone` of the bank (slot firstSlot + tone): its phase now, or set to one taken earlier.
+    double ValueOf(int tone) const { return m_State.Value[tone]; }
+    double QuadratureOf(int tone) const { return m_State.Quadrature[tone]; }
+    void SetPhase(int tone, double value, double quadrature);
 
     static constexpr int kLanes = 4;
 

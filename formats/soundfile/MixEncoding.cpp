@@ -1,5 +1,7 @@
 #include "MixEncoding.h"
 
+#include "Mp3Encoder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,9 +30,36 @@ std::vector<float> Scaled(std::span<const float> mix, double factor)
     return scaled;
 }
 
+// Ogg Vorbis at libsndfile's usual quality keeps 18.8 kHz and loses 19.5 kHz; at its best it
+// keeps everything below 22 kHz.
+constexpr double kVorbisUsualTopHz = 18500.0;
+constexpr double kVorbisBestLevel = 0.0;
+// LAME's lowpass starts this far above the highest tone, so that its slope leaves the tone whole.
+constexpr double kMp3LowpassMarginHz = 500.0;
+// Below this LAME's own lowpass (17.5 kHz at -V2) already keeps the tone.
+constexpr double kMp3OwnLowpassHz = 16500.0;
+constexpr double kOpusTopHz = 20000.0;
+constexpr double kEveryToneHz = 22050.0;
+
 double DbToGain(double db)
 {
     return std::pow(10.0, db / 20.0);
+}
+
+// One encoding of the scaled mix, with the settings that keep the highest tone.
+EncodedSound EncodeOnce(SoundFileKind kind, std::span<const float> scaled, int sampleRate, int channels,
+                        double highestToneHz)
+{
+    if (kind == SoundFileKind::Mp3) {
+        const int lowpass = highestToneHz > kMp3OwnLowpassHz
+                                ? static_cast<int>(std::min<double>(Mp3Encoder::kHighestLowpassHz,
+                                                                    highestToneHz + kMp3LowpassMarginHz))
+                                : 0;
+        return Mp3Encoder::Encode(scaled, sampleRate, channels, lowpass);
+    }
+    const bool best = kind == SoundFileKind::OggVorbis && highestToneHz > kVorbisUsualTopHz;
+    const double level = best ? kVorbisBestLevel : -1.0;
+    return SoundFileEncoder::Encode(kind, scaled, sampleRate, channels, level);
 }
 
 } // namespace
@@ -52,17 +81,28 @@ std::vector<float> MixToFloat(std::span<const float> mix)
     return Scaled(mix, peak > 0.0 ? 1.0 / peak : 0.0);
 }
 
-EncodedSound EncodeLossyMix(SoundFileKind kind, std::span<const float> mix, int sampleRate, int channels)
+double HighestCarriedHz(SoundFileKind kind)
+{
+    if (kind == SoundFileKind::Mp3)
+        return Mp3Encoder::kHighestLowpassHz;
+    if (kind == SoundFileKind::OggOpus)
+        return kOpusTopHz;
+    return kEveryToneHz;
+}
+
+EncodedSound EncodeLossyMix(SoundFileKind kind, std::span<const float> mix, int sampleRate, int channels,
+                            double highestToneHz)
 {
     const double peak = PeakOf(mix);
     double targetDb = kLossyPeakDb;
     EncodedSound encoded;
     for (int attempt = 0; attempt < kMostTries; ++attempt) {
         const std::vector<float> scaled = Scaled(mix, peak > 0.0 ? DbToGain(targetDb) / peak : 0.0);
-        encoded = SoundFileEncoder::Encode(kind, std::span<const float>(scaled), sampleRate, channels);
+        encoded = EncodeOnce(kind, std::span<const float>(scaled), sampleRate, channels, highestToneHz);
         if (!encoded.Ok())
             return encoded;
-        const std::optional<double> decoded = SoundFileEncoder::DecodedPeak(encoded.Bytes);
+        const std::optional<double> decoded = SoundFileEncoder::DecodedPeak(
+            encoded.Bytes, static_cast<long long>(mix.size()) / channels, sampleRate);
         if (!decoded || *decoded <= DbToGain(kDecodedCeilingDb))
             return encoded;
         targetDb -= 20.0 * std::log10(*decoded) - kDecodedCeilingDb + kRetryMarginDb;

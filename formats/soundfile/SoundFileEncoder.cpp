@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kOpusSampleRate = 48000;
+constexpr int kOpusEndSilenceFrames = 960; // 20 ms, Opus's usual packet
 constexpr float kShortFullScale = 32768.0f;
 
 int RateFor(SoundFileKind kind, int sampleRate)
@@ -97,13 +98,18 @@ std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRa
         return {};
     }
     output.resize(made * static_cast<std::size_t>(channels));
+    // libsndfile's Opus writer ends some sounds with a burst many times full scale in the last
+    // packet (a 15 kHz tone ending at 5 s: 24 times); a packet's length of silence after the
+    // sound keeps it out. (An empty sound stays empty, and is refused as such.)
+    if (!output.empty())
+        output.resize(output.size() + static_cast<std::size_t>(kOpusEndSilenceFrames * channels), 0.0f);
     return output;
 }
 
 
 template <typename Sample>
 EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate, int channels,
-                           sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
+                           sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t), double compressionLevel = -1.0)
 {
     EncodedSound encoded;
     // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
@@ -124,6 +130,8 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
         encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(nullptr);
         return encoded;
     }
+    if (compressionLevel >= 0.0)
+        sf_command(sound, SFC_SET_COMPRESSION_LEVEL, &compressionLevel, sizeof compressionLevel);
     // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
     if (samples.empty())
         sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
@@ -151,16 +159,17 @@ EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short>
     return EncodeSamples<short>(kind, samples, sampleRate, channels, sf_write_short);
 }
 
-EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate, int channels)
+EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate, int channels,
+                                     double compressionLevel)
 {
     if (kind != SoundFileKind::OggOpus || sampleRate == kOpusSampleRate)
-        return EncodeSamples<float>(kind, samples, sampleRate, channels, sf_write_float);
+        return EncodeSamples<float>(kind, samples, sampleRate, channels, sf_write_float, compressionLevel);
     EncodedSound failed;
     std::vector<float> resampled = ResampledForOpus(samples, sampleRate, channels, failed.Error);
     if (!failed.Ok())
         return failed;
     return EncodeSamples<float>(kind, std::span<const float>(resampled), RateFor(kind, sampleRate), channels,
-                                sf_write_float);
+                                sf_write_float, compressionLevel);
 }
 
 EncodedSound SoundFileEncoder::Encode24(SoundFileKind kind, std::span<const int> samples, int sampleRate, int channels)
@@ -172,7 +181,8 @@ EncodedSound SoundFileEncoder::Encode24(SoundFileKind kind, std::span<const int>
     return EncodeSamples<int>(kind, std::span<const int>(shifted), sampleRate, channels, sf_write_int);
 }
 
-std::optional<double> SoundFileEncoder::DecodedPeak(const std::vector<unsigned char>& bytes)
+std::optional<double> SoundFileEncoder::DecodedPeak(const std::vector<unsigned char>& bytes, long long frames,
+                                                    int sampleRate)
 {
     MemoryFile file{bytes, 0};
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
@@ -180,11 +190,15 @@ std::optional<double> SoundFileEncoder::DecodedPeak(const std::vector<unsigned c
     SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
     if (!sound)
         return std::nullopt;
-    std::vector<float> block(static_cast<std::size_t>(kFramesPerWrite * std::max(info.channels, 1)));
+    const int channels = std::max(info.channels, 1);
+    std::vector<float> block(static_cast<std::size_t>(kFramesPerWrite * channels));
+    sf_count_t left = static_cast<sf_count_t>(static_cast<double>(frames) * info.samplerate / sampleRate);
     double peak = 0.0;
-    for (sf_count_t got; (got = sf_read_float(sound, block.data(), static_cast<sf_count_t>(block.size()))) > 0;) {
-        for (sf_count_t i = 0; i < got; ++i)
+    for (sf_count_t got; left > 0 && (got = sf_readf_float(sound, block.data(),
+                                                           std::min<sf_count_t>(kFramesPerWrite, left))) > 0;) {
+        for (sf_count_t i = 0; i < got * channels; ++i)
             peak = std::max(peak, static_cast<double>(std::abs(block[i])));
+        left -= got;
     }
     sf_close(sound);
     return peak;

@@ -437,6 +437,50 @@ class BadInput(Folder):
         with open(self.picture, "rb") as after:
             self.assertEqual(after.read(), picture_bytes)
 
+    def test_no_output_is_named_like_an_input_or_another_output_on_any_path(self):
+        mapping = self.path("sea.toml")
+        self.assertEqual(run(self.picture, "--palette", "--save-mapping", mapping).returncode, 0)
+        existing = {}
+        for name in self.files():
+            with open(self.path(name), "rb") as before:
+                existing[name] = before.read()
+        picture_by_another_name = os.path.join(self.folder, ".", "sub", "..", "good.bmp")
+        os.mkdir(self.path("sub"))
+        existing["sub"] = None
+        cases = [
+            ("the palette's mapping over the picture", ["--palette", "--save-mapping", self.picture],
+             "is the picture itself"),
+            ("the palette's mapping over the picture, by another name",
+             ["--palette", "--save-mapping", picture_by_another_name], "is the picture itself"),
+            ("the sound over the mapping it reads", ["--mapping", mapping, "-o", mapping],
+             "is the tone mapping itself (--mapping)"),
+            ("the saved mapping over the mapping it reads", ["--mapping", mapping, "--save-mapping", mapping],
+             "is the tone mapping itself (--mapping)"),
+            ("the sound and the MIDI file", ["-o", self.path("same.mid"), "--midi", self.path("same.mid")],
+             "is named by both -o and --midi"),
+            ("the MIDI file and the saved mapping", ["--midi", self.path("x.mid"), "--save-mapping", self.path("x.mid")],
+             "is named by both --midi and --save-mapping"),
+            ("the sound and the saved mapping", ["-o", self.path("x.wav"), "--save-mapping", self.path("x.wav")],
+             "is named by both -o and --save-mapping"),
+        ]
+        for name, options, message in cases:
+            with self.subTest(name):
+                self.check_refused([self.picture, *options], 1, message)
+                for kept, content in existing.items():
+                    if content is not None:
+                        with open(self.path(kept), "rb") as after:
+                            self.assertEqual(after.read(), content, kept)
+
+    def test_a_link_to_a_file_not_yet_there_writes_that_file(self):
+        os.symlink("made/take.wav", self.path("link.wav"))
+        os.mkdir(self.path("made"))
+        result = run(self.picture, "-o", self.path("link.wav"), "--duration", "0.2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.islink(self.path("link.wav")))
+        with wave.open(self.path("made/take.wav"), "rb") as sound:
+            self.assertEqual(sound.getnframes(), expected_samples(40, 0.2))
+        self.assertEqual(sorted(os.listdir(self.path("made"))), ["take.wav"])
+
     def test_a_failed_conversion_keeps_an_earlier_sound_of_the_same_name(self):
         narrow = self.path("narrow.bmp")
         write_bmp24(narrow, 1, 10, stripes)

@@ -319,21 +319,50 @@ class Depths(Folder):
         self.assertLess(dithered[2], -50)
 
 
+def steady_amplitude(frames):
+    """The amplitude of a steady sine over the middle half of the first channel."""
+    middle = frames[len(frames) // 4:3 * len(frames) // 4, 0].astype(numpy.float64)
+    return numpy.sqrt(2 * numpy.mean(middle ** 2))
+
+
 class Lossy(Folder):
+    def setUp(self):
+        super().setUp()
+        self.tone = self.path("tone.bmp")
+        write_bmp24(self.tone, 40, 1, lambda x, y: RED)
+
     def test_decoded_ogg_opus_and_mp3_never_pass_full_scale(self):
-        tone = self.path("tone.bmp")
-        write_bmp24(tone, 40, 1, lambda x, y: RED)
         photo = self.path("photo.bmp")
         write_bmp24(photo, 160, 120, many_colors(24))
-        for picture, options in ((photo, []), (tone, ["--tone", "0=10000"]), (EXAMPLE, ["--spread"])):
+        # A tone at 18.8 kHz ringing at the band's edge, a tone stopping abruptly at full level, a
+        # photo of many tones, stereo.
+        for picture, options in ((photo, []), (self.tone, ["--tone", "0=18800"]), (self.tone, ["--tone", "0=15000"]),
+                                 (EXAMPLE, ["--spread"])):
             for extension in ("ogg", "opus", "mp3"):
-                with self.subTest(picture=os.path.basename(picture), format=extension):
+                with self.subTest(picture=os.path.basename(picture), options=options, format=extension):
                     path = self.path("out." + extension)
                     result = run(picture, "-o", path, *options)
                     self.assertEqual(result.returncode, 0, result.stderr)
                     peak = numpy.abs(ffmpeg_floats(path)).max()
                     self.assertLessEqual(peak, 1.0)
                     self.assertGreater(peak, 10 ** (-3 / 20))
+
+    def test_tones_up_to_20_khz_are_kept_and_those_a_format_cannot_carry_are_named(self):
+        for extension in ("ogg", "opus", "mp3"):
+            for frequency, carried in ((18800, True), (21000, extension == "ogg")):
+                with self.subTest(format=extension, frequency=frequency):
+                    path = self.path("out." + extension)
+                    result = run(self.tone, "-o", path, "--tone", "0=%d" % frequency, "--fade", "20")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    amplitude_db = 20 * numpy.log10(steady_amplitude(ffmpeg_floats(path)) + 1e-12)
+                    warning = "carries no tone above 20000 Hz: slot 0 (%d.00 Hz) is missing from it" % frequency
+                    if carried:
+                        # Encoded with its peak at -1 dBFS.
+                        self.assertGreater(amplitude_db, -3.0)
+                        self.assertNotIn("carries no tone", result.stderr)
+                    else:
+                        self.assertLess(amplitude_db, -40.0)
+                        self.assertIn(warning, result.stderr)
 
 
 if __name__ == "__main__":
