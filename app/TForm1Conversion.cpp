@@ -1,56 +1,36 @@
 #include "TForm1.h"
 
-#include "FormText.h"
 #include "TConversionInput.h"
 #include "audio/PlayableWaveSignal.h"
-#include "core/NumberText.h"
-#include "core/TBitmap.h"
 #include "media/PictureSignal.h"
 #include "platform/MessageBox.h"
-#include "qt/DecimalSeparator.h"
-#include "synth/ImageToSound.h"
 #include "ui_TForm1.h"
-
-namespace {
-
-constexpr int kSampleRateHz = 44100;
-
-} // namespace
 
 // ---- Conversion ----
 
 void TForm1::ConvertButtonClick()
 {
-    if (!SrcSignal || !ResSignal || !SrcSignal->GetBitmap())
+    if (!m_Document.HasPicture())
         return;
-    const char separator = DecimalSeparator();
-    const double durationS = ReadTypedSetting(TextOf(m_pUi->DurationEdit), separator);
-    const double rangeDb = ReadTypedSetting(TextOf(m_pUi->RangeEdit), separator);
+    ReadSettings();
     QProgressBar* progress = m_pUi->ProgressBar1;
     const int oldMaximum = progress->maximum();
-    progress->setMaximum(SrcSignal->GetWidth());
+    progress->setMaximum(m_Document.GetPicture()->GetWidth());
     ShowConversionProgress();
 
     TConversionInput input;
     ConversionCallbacks callbacks;
     callbacks.OnColumn = [progress] { progress->setValue(progress->value() + 1); };
     callbacks.ShouldStop = [&input] { return input.PollEscape(); };
-    const ConversionResult result = ConvertPicture(SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(),
-                                                   SrcSignal->GetHeight(), ColorTable, durationS, rangeDb, callbacks);
+    const ConversionReport report = m_Document.Convert(callbacks);
     input.Release();
-    ShowConversionEnd(result.Stopped);
+    ShowConversionEnd(report.Stopped);
     progress->setValue(0);
-    if (!result.Ok) {
+    if (report.Error) {
         progress->setMaximum(oldMaximum);
-        ShowMessageBox({result.Error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning,
+        ShowMessageBox({*report.Error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning,
                         MessageBoxOwner::MainWindow});
-        return;
     }
-    StopSound();
-    ResSignal->SetLength(static_cast<int>(result.Samples.size()));
-    ResSignal->FillFromFloats(result.Samples.data(), kSampleRateHz, 1);
-    m_bUnsavedSound = HasSound();
-    ShowSound();
 }
 
 void TForm1::ShowConversionProgress()

@@ -42,9 +42,9 @@ QString FoldedMark(double heardHz)
 void TForm1::ShowPaletteToScreenReaders()
 {
     TAccessibleRows rows;
-    rows.Count = [this] { return ColorTable.ColorCount; };
+    rows.Count = [this] { return m_Document.GetTable().ColorCount; };
     rows.Text = [this](int row) {
-        return QString::fromStdString(SpokenRowText(ColorTable.Tones[row], row, DecimalSeparator()));
+        return QString::fromStdString(SpokenRowText(m_Document.GetTable().Tones[row], row, DecimalSeparator()));
     };
     rows.Rect = [this](int row) {
         const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
@@ -56,13 +56,14 @@ void TForm1::ShowPaletteToScreenReaders()
 
 void TForm1::PaintBox1Paint(QPainter& canvas)
 {
+    const ::ColorTable& table = m_Document.GetTable();
     const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
     canvas.fillRect(geometry.Background(), Qt::white);
     canvas.setPen(Qt::black);
     canvas.setBackgroundMode(Qt::OpaqueMode);
     canvas.setBackground(Qt::white);
-    for (int slot = 0; slot < ColorTable.ColorCount; ++slot) {
-        canvas.fillRect(geometry.Swatch(slot), ToQColor(ColorTable.Tones[slot].GetColor()));
+    for (int slot = 0; slot < table.ColorCount; ++slot) {
+        canvas.fillRect(geometry.Swatch(slot), ToQColor(table.Tones[slot].GetColor()));
         DrawPaletteLabel(canvas, slot, geometry.LabelOrigin(slot));
     }
     // The keyboard's row shows only while the view has the focus, as in a list.
@@ -78,7 +79,7 @@ void TForm1::PaintBox1Paint(QPainter& canvas)
 
 void TForm1::DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) const
 {
-    const TColorTone& tone = ColorTable.Tones[slot];
+    const TColorTone& tone = m_Document.GetTable().Tones[slot];
     const QString label = QString::fromStdString(LabelText(tone, DecimalSeparator()));
     const QPoint baseline = origin + QPoint(0, canvas.fontMetrics().ascent());
     canvas.drawText(baseline, label);
@@ -101,7 +102,7 @@ void TForm1::DrawPaletteLabel(QPainter& canvas, int slot, const QPoint& origin) 
 void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int y)
 {
     const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
-    const int row = geometry.RowAt(y, ColorTable.ColorCount);
+    const int row = geometry.RowAt(y, m_Document.GetTable().ColorCount);
     if (row < 0)
         return;
     m_nSelectedRow = row;
@@ -118,7 +119,7 @@ void TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers)
         m_nSelectedRow = std::max(selected - 1, 0);
         break;
     case Qt::Key_Down:
-        m_nSelectedRow = std::min(selected + 1, ColorTable.ColorCount - 1);
+        m_nSelectedRow = std::min(selected + 1, m_Document.GetTable().ColorCount - 1);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -133,30 +134,25 @@ void TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers)
 
 int TForm1::SelectedRow() const
 {
-    if (ColorTable.ColorCount == 0)
+    if (m_Document.GetTable().ColorCount == 0)
         return -1;
-    return std::clamp(m_nSelectedRow, 0, ColorTable.ColorCount - 1);
+    return std::clamp(m_nSelectedRow, 0, m_Document.GetTable().ColorCount - 1);
 }
 
+// The dialog edits a copy, which takes the slot's place when it is accepted.
 void TForm1::OpenPaletteRow(int row)
 {
     if (!m_pColPropForm)
         return;
-    const TPaletteGeometry geometry(m_pUi->PaintBox1->width(), m_pUi->PaintBox1->height());
-    m_pColPropForm->LoadTone(ColorTable.Tones[row]);
-    // The dialog never changes a colour, so only the row's label is drawn again.
-    if (m_pColPropForm->exec() == TColPropForm::mrOk) {
-        m_pUi->PaintBox1->repaint(geometry.LabelArea(row));
-        ShowTonesInSpectrum();
-    }
+    TColorTone tone = m_Document.GetTable().Tones[row];
+    m_pColPropForm->LoadTone(tone);
+    if (m_pColPropForm->exec() == TColPropForm::mrOk)
+        m_Document.SetTone(row, tone);
 }
 
 void TForm1::NoteStepEditChange()
 {
-    const int step = StrToInt(TextOf(m_pUi->NoteStepEdit));
-    AssignNotes(step, ColorTable.Tones.data(), kColorTableSize);
-    m_pUi->PaintBox1->repaint();
-    ShowTonesInSpectrum();
+    m_Document.AssignNoteStep(StrToInt(TextOf(m_pUi->NoteStepEdit)));
 }
 
 void TForm1::NoteStepClick()

@@ -10,7 +10,6 @@
 #include "UsageText.h"
 #include "media/PictureSignal.h"
 #include "media/TFotodec.h"
-#include "platform/MessageBox.h"
 
 #include <cstdio>
 #include <iostream>
@@ -26,15 +25,6 @@ constexpr const char* kProgramName = "sonopix-convert";
 void PrintError(const std::string& text)
 {
     std::cerr << kProgramName << ": " << text << "\n";
-}
-
-// Whatever the logic would show in a message box reaches stderr in the program's name.
-void PrintMessageBoxes()
-{
-    SetMessageBoxHandler([](const MessageBoxRequest& request) {
-        PrintError(request.Text);
-        return request.Buttons == MessageBoxButtons::YesNo ? IDNO : IDOK;
-    });
 }
 
 std::vector<std::string_view> ArgumentsOf(int argc, char** argv)
@@ -62,7 +52,7 @@ ConversionReport ConvertWithProgress(ConvertJob& job)
         report = job.Convert(callbacks);
         columnsBegun = progress.ColumnsBegun();
     }
-    if (report.Ok && report.Stopped) {
+    if (!report.Error && report.Stopped) {
         std::cerr << kProgramName << ": stopped at column " << columnsBegun << " of " << job.ColumnCount()
                   << "; the rest of the sound is silent\n";
     }
@@ -123,7 +113,8 @@ int ShowPalette(ConvertJob& job, const ConvertOptions& options)
 
 int PlayWritten(ConvertJob& job, int savedExit)
 {
-    const PlaybackReport played = PlayToEnd(*job.Sound());
+    PlayableWaveSignal* sound = job.PlayableSound();
+    const PlaybackReport played = sound ? PlayToEnd(*sound) : PlaybackReport{};
     if (!played.Ok) {
         PrintError("the sound was written but could not be played");
         return kExitFailed;
@@ -147,8 +138,8 @@ int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
             PrintError("warning: " + outputPath + ": " + warning);
     }
     ConversionReport report = ConvertWithProgress(job);
-    if (!report.Ok) {
-        PrintError(report.Error);
+    if (report.Error) {
+        PrintError(*report.Error);
         return kExitFailed;
     }
     if (std::optional<std::string> error = job.Save()) {
@@ -194,7 +185,6 @@ int Run(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
-    PrintMessageBoxes();
     CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     switch (line.Action) {
     case CommandAction::ShowHelp:

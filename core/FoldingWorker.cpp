@@ -1,8 +1,22 @@
 #include "FoldingWorker.h"
 
+#include "SignalsBlocked.h"
+
+#include <functional>
 #include <utility>
 
-FoldingWorker::FoldingWorker() : m_Thread([this](std::stop_token stop) { Serve(stop); }) {}
+namespace {
+
+// Started with every signal blocked (TSignalsBlocked), which the thread keeps.
+std::jthread StartBlocked(std::function<void(std::stop_token)> serve)
+{
+    const TSignalsBlocked blocked;
+    return std::jthread(std::move(serve));
+}
+
+} // namespace
+
+FoldingWorker::FoldingWorker() : m_Thread(StartBlocked([this](std::stop_token stop) { Serve(stop); })) {}
 
 FoldingWorker::~FoldingWorker()
 {

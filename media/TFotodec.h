@@ -28,7 +28,7 @@ public:
 
     // The decoded picture of the file at path, owned by the caller; null when the library
     // produced none or is not there.
-    HBITMAP LoadBitmap(const char* path) const;
+    FotodecBitmap* LoadBitmap(const char* path) const;
     // Decodes the file at path into bitmap, straight into its pixels where the library can;
     // leaves the bitmap empty (0 x 0) when the library produced no picture or is not there.
     void LoadInto(const char* path, TBitmap& bitmap) const;
@@ -39,7 +39,7 @@ public:
     std::string GetLastError() const;
 
 private:
-    HMODULE m_hModule = nullptr;
+    ModuleHandle m_hModule = nullptr;
     FotodecLoadFunction m_pLoad = nullptr;
     FotodecErrorFunction m_pGetError = nullptr; // null in a library that predates the export
     FotodecLoadIntoFunction m_pLoadInto = nullptr; // null in a library that predates the export

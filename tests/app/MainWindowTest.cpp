@@ -260,19 +260,19 @@ void MainWindowTest::closingAsksFirst_data()
     QTest::addColumn<bool>("stillOpen");
 
     const SoundState none = SoundState::None;
-    QTest::newRow("Esc answered No") << CloseRequest::EscKey << none << IDNO << true;
-    QTest::newRow("Exit answered No") << CloseRequest::ExitButton << none << IDNO << true;
-    QTest::newRow("the close box answered No") << CloseRequest::CloseBox << none << IDNO << true;
-    QTest::newRow("Exit answered Yes") << CloseRequest::ExitButton << none << IDYES << false;
-    QTest::newRow("the close box answered Yes") << CloseRequest::CloseBox << none << IDYES << false;
-    QTest::newRow("Ctrl+Q answered Yes") << CloseRequest::QuitShortcut << none << IDYES << false;
+    QTest::newRow("Esc answered No") << CloseRequest::EscKey << none << AnswerNo << true;
+    QTest::newRow("Exit answered No") << CloseRequest::ExitButton << none << AnswerNo << true;
+    QTest::newRow("the close box answered No") << CloseRequest::CloseBox << none << AnswerNo << true;
+    QTest::newRow("Exit answered Yes") << CloseRequest::ExitButton << none << AnswerYes << false;
+    QTest::newRow("the close box answered Yes") << CloseRequest::CloseBox << none << AnswerYes << false;
+    QTest::newRow("Ctrl+Q answered Yes") << CloseRequest::QuitShortcut << none << AnswerYes << false;
     QTest::newRow("Esc with an unsaved sound answered No")
-        << CloseRequest::EscKey << SoundState::Unsaved << IDNO << true;
+        << CloseRequest::EscKey << SoundState::Unsaved << AnswerNo << true;
     QTest::newRow("Exit with an unsaved sound answered Yes")
-        << CloseRequest::ExitButton << SoundState::Unsaved << IDYES << false;
-    QTest::newRow("Esc after the sound was saved") << CloseRequest::EscKey << SoundState::Saved << IDNO << true;
+        << CloseRequest::ExitButton << SoundState::Unsaved << AnswerYes << false;
+    QTest::newRow("Esc after the sound was saved") << CloseRequest::EscKey << SoundState::Saved << AnswerNo << true;
     QTest::newRow("Esc with a sound opened from a file")
-        << CloseRequest::EscKey << SoundState::Opened << IDNO << true;
+        << CloseRequest::EscKey << SoundState::Opened << AnswerNo << true;
 }
 
 void MainWindowTest::closingAsksFirst()
@@ -317,7 +317,7 @@ void MainWindowTest::closingAsksFirst()
     QCOMPARE(box.Text, unsaved ? std::string("The converted sound has not been saved.\n"
                                              "Are you sure you want to close the program?")
                                : std::string("Are you sure you want to close the program?"));
-    QCOMPARE(box.DefaultAnswer, unsaved ? IDNO : IDYES);
+    QCOMPARE(box.DefaultAnswer, unsaved ? AnswerNo : AnswerYes);
     QCOMPARE(box.Caption, std::string("Sonopix"));
     QCOMPARE(box.Buttons, MessageBoxButtons::YesNo);
     QCOMPARE(box.Icon, MessageBoxIcon::Question);

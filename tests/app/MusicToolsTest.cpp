@@ -426,9 +426,9 @@ void MusicToolsTest::theStemsFolderIsCheckedBeforeTheDialogCloses_data()
     QTest::newRow("an empty folder is refused") << QString() << 0
                                                 << QStringLiteral("Type or browse for the folder that the stems go into.") << false;
     QTest::newRow("a file is no folder") << QStringLiteral("bands.bmp") << 0 << QStringLiteral(" is a file, not a folder.") << false;
-    QTest::newRow("a missing folder, not made") << QStringLiteral("new/stems") << IDNO
+    QTest::newRow("a missing folder, not made") << QStringLiteral("new/stems") << AnswerNo
                                                 << QStringLiteral(" does not exist.\nMake it?") << false;
-    QTest::newRow("a missing folder, made") << QStringLiteral("new/stems") << IDYES
+    QTest::newRow("a missing folder, made") << QStringLiteral("new/stems") << AnswerYes
                                             << QStringLiteral(" does not exist.\nMake it?") << true;
 }
 

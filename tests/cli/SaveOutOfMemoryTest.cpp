@@ -69,7 +69,7 @@ TEST_F(SaveOutOfMemory, EveryLargeAllocationOfAnEncodedSaveFailsWithOneMessageAn
         options.DurationS = 2.0;
         ConvertJob job(options);
         ASSERT_EQ(job.PreparePicture(), std::nullopt);
-        ASSERT_TRUE(job.Convert({}).Ok);
+        ASSERT_FALSE(job.Convert({}).Error);
         int failures = 0;
         for (int failAt = 1;; ++failAt) {
             g_LargeAllocations = 0;

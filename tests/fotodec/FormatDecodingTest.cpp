@@ -90,8 +90,8 @@ protected:
             const std::optional<Picture> reference = ReadWithPillow(m_Dir / "reference");
             ASSERT_TRUE(reference) << "needs Python's Pillow (python3-pil)";
             PictureSignal picture(nullptr);
-            picture.Load((m_Dir / "made").c_str());
-            EXPECT_EQ(picture.GetLoadError(), "");
+            const std::optional<PictureLoadError> error = picture.Load((m_Dir / "made").c_str());
+            EXPECT_FALSE(error) << error->Reason;
             const Picture decoded = PictureOf(*picture.GetBitmap());
             ASSERT_EQ(decoded.Width, reference->Width);
             ASSERT_EQ(decoded.Height, reference->Height);

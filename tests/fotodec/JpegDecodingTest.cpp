@@ -146,8 +146,8 @@ TEST_F(JpegDecoding, StrayBytesBeforeAMarkerLeaveThePictureAsDjpegShowsIt)
         const std::optional<Picture> reference = ReadPnm(m_Dir / "reference.pnm");
         ASSERT_TRUE(reference);
         PictureSignal picture(nullptr);
-        picture.Load((m_Dir / "stray.jpg").c_str());
-        EXPECT_EQ(picture.GetLoadError(), "");
+        const std::optional<PictureLoadError> error = picture.Load((m_Dir / "stray.jpg").c_str());
+        EXPECT_FALSE(error) << error->Reason;
         EXPECT_EQ(LargestChannelDifference(PictureOf(*picture.GetBitmap()), *reference), 0);
     }
 }
@@ -185,18 +185,19 @@ TEST_F(JpegDecoding, FilesWithoutTheirEndOrWithDamagedDataDecodeAsDjpegDoes)
         SCOPED_TRACE(c.name);
         WriteBytes(m_Dir / "made.jpg", c.bytes);
         PictureSignal picture(nullptr);
-        picture.Load((m_Dir / "made.jpg").c_str());
+        const std::optional<PictureLoadError> error = picture.Load((m_Dir / "made.jpg").c_str());
         const std::string outcome = c.outcome;
         if (outcome != "whole" && outcome != "damaged") {
             EXPECT_EQ(picture.GetWidth(), 0);
-            EXPECT_NE(picture.GetLoadError().find(outcome), std::string::npos) << picture.GetLoadError();
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->Reason.find(outcome), std::string::npos) << error->Reason;
             continue;
         }
         // djpeg exits with 2 after a warning; its picture is written all the same.
         RunTool("djpeg -pnm " + Quote(m_Dir / "made.jpg") + " > " + Quote(m_Dir / "reference.pnm") + " 2> /dev/null");
         const std::optional<Picture> reference = ReadPnm(m_Dir / "reference.pnm");
         ASSERT_TRUE(reference);
-        EXPECT_EQ(picture.GetLoadError(), "");
+        EXPECT_FALSE(error) << error->Reason;
         EXPECT_EQ(PictureOf(*picture.GetBitmap()).Pixels, reference->Pixels);
         if (outcome == "whole")
             EXPECT_EQ(picture.GetLoadWarning(), "");
