@@ -1,7 +1,9 @@
 #include "TForm1.h"
 
 #include "TConversionInput.h"
+#include "TConversionRun.h"
 #include "audio/PlayableWaveSignal.h"
+#include "document/Conversion.h"
 #include "media/PictureSignal.h"
 #include "platform/MessageBox.h"
 #include "ui_TForm1.h"
@@ -18,18 +20,23 @@ void TForm1::ConvertButtonClick()
     progress->setMaximum(m_Document.GetPicture()->GetWidth());
     ShowConversionProgress();
 
+    // The conversion reads a snapshot of the document: the picture is shared, never written.
+    const ConversionInput snapshot = m_Document.Snapshot();
+    ConvertedSound converted;
     TConversionInput input;
-    ConversionCallbacks callbacks;
-    callbacks.OnColumn = [progress] { progress->setValue(progress->value() + 1); };
-    callbacks.ShouldStop = [&input] { return input.PollEscape(); };
-    const ConversionReport report = m_Document.Convert(callbacks);
+    TConversionRun::Run([&](const ConversionCallbacks& callbacks) { converted = ConvertSnapshot(snapshot, callbacks); },
+                        input, progress);
+    const std::optional<std::string> error = converted.Error;
+    const bool stopped = converted.Stopped;
+    if (!error)
+        m_Document.Fill(std::move(converted));
     input.Release();
-    ShowConversionEnd(report.Stopped);
+    ShowConversionEnd(stopped);
     progress->setValue(0);
-    if (report.Error) {
+    if (error) {
         progress->setMaximum(oldMaximum);
-        ShowMessageBox({*report.Error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning,
-                        MessageBoxOwner::MainWindow});
+        ShowMessageBox(
+            {*error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
     }
 }
 
