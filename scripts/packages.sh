@@ -35,4 +35,6 @@ FUZZ_SEED_PACKAGES=(
 # To make the Debian package: dpkg-shlibdeps computes its dependencies and needs file to find
 # the programs among the installed files.
 PACKAGE_PACKAGES=(dpkg-dev file)
+# To check the package: lintian, and hardening-check (in devscripts) for the hardening flags.
+PACKAGE_CHECK_PACKAGES=(lintian devscripts)
 BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs)
