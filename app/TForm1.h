@@ -87,9 +87,13 @@ private:
     void NoteStepEditChange();
     // Files dropped onto the window: exactly one ".BMP" file is opened; anything else beeps.
     void WMDropFiles(const QList<QUrl>& files);
+    // The one bitmap file of a drop, or nothing when the drop is not one local ".BMP" file.
+    static QString DroppedBitmap(const QList<QUrl>& files);
 
+    // Whether the unsaved converted sound may be replaced: asks first; true when it is saved.
+    bool MayReplaceSound() const;
     // Shows the Open dialog with the filter selected; false when it was cancelled.
-    bool ChooseFileToOpen(const QString& filter, QString& path);
+    bool ChooseFileToOpen(const QString& filter, QString& path, const QString& defaultSuffix);
     // Opens a picture file; shownName is what the caption shows.
     bool OpenPicture(const QString& path, const std::string& shownName);
     bool OpenSound(const QString& path);
@@ -112,6 +116,9 @@ private:
     // What the progress bar says after a conversion.
     void ShowConversionEnd(bool stopped);
     void HideProgressText();
+    // A line of the window's own: what the user should know without a box (no sound, no output).
+    void ShowStatus(const QString& text);
+    void ShowWhyNothingIsHeard(double durationS, double rangeDb);
 
     // The file name that Save proposes: the opened file's name with ".wav".
     QString ProposedSoundName() const;
@@ -146,6 +153,7 @@ private:
     std::unique_ptr<PictureSignal> SrcSignal; // bound to SrcImage; null until the first picture
     std::unique_ptr<PlayableWaveSignal> ResSignal; // bound to ResImage; null until the first picture
     QString m_OpenedPath;                          // the picture or sound opened last
+    QString m_PictureFilter;                       // chosen last in Open picture; empty: bitmaps
     // A conversion made the sound and it has not been saved since.
     bool m_bUnsavedSound = false;
     int m_nSelectedRow = 0;

@@ -11,6 +11,10 @@
 #include "synth/ImageToSound.h"
 #include "ui_TForm1.h"
 
+#include <QLocale>
+
+#include <algorithm>
+
 namespace {
 
 constexpr int kSampleRateHz = 44100;
@@ -51,6 +55,37 @@ void TForm1::ConvertButtonClick()
     ResSignal->FillFromFloats(result.Samples.data(), kSampleRateHz, 1);
     m_bUnsavedSound = HasSound();
     ShowSound();
+    if (!result.Stopped)
+        ShowWhyNothingIsHeard(durationS, rangeDb);
+}
+
+// The conversion's result stays what it is; the status line says why there is nothing to hear.
+void TForm1::ShowWhyNothingIsHeard(double durationS, double rangeDb)
+{
+    const QLocale locale;
+    if (!HasSound()) {
+        ShowStatus(QStringLiteral("Nothing to hear: a Duration of %1 s is too short for one sample")
+                       .arg(locale.toString(durationS, 'g', 6)));
+        return;
+    }
+    const short* samples = ResSignal->Samples();
+    if (std::any_of(samples, samples + ResSignal->SampleCount(), [](short sample) { return sample != 0; }))
+        return;
+    bool anyTone = false;
+    for (int slot = 0; slot < ColorTable.ColorCount; ++slot)
+        anyTone = anyTone || (ColorTable.Tones[slot].Enabled && ColorTable.Tones[slot].GetColor() != 0);
+    ShowStatus(anyTone ? QStringLiteral("Nothing to hear: a Dyn. Range of %1 dB makes every row too quiet")
+                             .arg(locale.toString(rangeDb, 'g', 6))
+                       : QStringLiteral("Nothing to hear: every colour is black or disabled"));
+}
+
+// The progress bar doubles as the window's status line, as it does for a stopped conversion.
+void TForm1::ShowStatus(const QString& text)
+{
+    // The bar reads "%p", "%v" and "%m" in its format; these texts hold none.
+    m_pUi->ProgressBar1->setFormat(text);
+    m_pUi->ProgressBar1->setTextVisible(true);
+    m_pUi->ProgressBar1->setAccessibleDescription(text);
 }
 
 void TForm1::ShowConversionProgress()
@@ -75,6 +110,7 @@ void TForm1::HideProgressText()
 {
     m_pUi->ProgressBar1->setTextVisible(false);
     m_pUi->ProgressBar1->setFormat(QStringLiteral("%p%"));
+    m_pUi->ProgressBar1->setAccessibleDescription(QString());
 }
 
 void TForm1::StopSound()

@@ -258,7 +258,9 @@ void SpectrumWindowTest::spectrumFollowsTheSound()
     QVERIFY(view);
     const double firstDurationS = view->DurationS();
 
-    // Another picture: its sound is not made yet.
+    // Another picture, replacing the unsaved sound: its sound is not made yet.
+    TMessageCapture messages;
+    messages.Answer(IDYES);
     OpenRedThenGreen(*m_pProgram, PathOf(QStringLiteral("again.bmp")));
     QCOMPARE(view->Message(), kNoSound);
     QVERIFY(!view->HasSpectrum());
@@ -273,6 +275,7 @@ void SpectrumWindowTest::spectrumFollowsTheSound()
 
     // A closed window is not kept up to date, but shows the sound of the moment when it opens again.
     SpectrumForm()->close();
+    messages.Answer(IDYES);
     OpenRedThenGreen(*m_pProgram, PathOf(QStringLiteral("third.bmp")));
     QVERIFY(view->HasSpectrum());
     m_pProgram->Form().ShowSpectrum();
