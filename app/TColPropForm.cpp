@@ -5,6 +5,8 @@
 #include "core/NumberText.h"
 #include "core/TCanvas.h"
 #include "palette/TColorTone.h"
+#include "palette/ToneLimits.h"
+#include "platform/MessageBox.h"
 #include "qt/DecimalSeparator.h"
 #include "qt/TAccessibility.h"
 #include "ui_TColPropForm.h"
@@ -116,12 +118,21 @@ void TColPropForm::FreqEditChange()
 
 void TColPropForm::OkButtonClick()
 {
-    Tone->IsNote = m_pUi->NoteCheckBox->isChecked() ? 1 : 0;
+    const bool note = m_pUi->NoteCheckBox->isChecked();
+    const double frequencyHz = TextToNumber(m_pUi->FreqEdit->text().toStdString(), DecimalSeparator());
+    // The range that the command line and the tone mappings take, refused in their words.
+    if (!note && !IsTypedFrequency(frequencyHz)) {
+        ShowErrorBox("The frequency is not " + TypedFrequencyText() + ".");
+        m_pUi->FreqEdit->setFocus();
+        m_pUi->FreqEdit->selectAll();
+        return;
+    }
+    Tone->IsNote = note ? 1 : 0;
     Tone->Enabled = m_pUi->EnabledCheckBox->isChecked() ? 1 : 0;
     if (Tone->IsNote)
         Tone->SetNote(SelectedNameIndex(), SelectedOctave());
     else
-        Tone->SetFreq(TextToNumber(m_pUi->FreqEdit->text().toStdString(), DecimalSeparator()));
+        Tone->SetFreq(frequencyHz);
     done(mrOk);
 }
 

@@ -65,6 +65,11 @@ TConversionInput::~TConversionInput()
 bool TConversionInput::PollEscape()
 {
     QCoreApplication::processEvents();
+    return TakeEscape();
+}
+
+bool TConversionInput::TakeEscape()
+{
     if (m_PressedKeys.empty())
         return false;
     const int key = m_PressedKeys.front();

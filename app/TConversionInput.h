@@ -23,6 +23,8 @@ public:
 
     // Handles the pending events, then takes the first key press kept, if any: true if it was Esc.
     bool PollEscape();
+    // Takes the first key press kept, if any, without handling events: true if it was Esc.
+    bool TakeEscape();
     // Input flows normally again (for a message box after the conversion); what was held back
     // still waits until this object goes.
     void Release();

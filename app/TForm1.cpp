@@ -12,14 +12,16 @@
 #include "THelpForm.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
-#include "media/PictureSignal.h"
+#include "qt/TImage.h"
 #include "platform/MessageBox.h"
 #include "qt/DecimalSeparator.h"
 #include "qt/TWidgetControl.h"
 #include "qt/TAccessibility.h"
 #include "ui_TForm1.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QShortcut>
@@ -48,6 +50,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_pUi(std::make_unique<Ui
 TForm1::~TForm1()
 {
     StopSound();
+    // The tools observe the document, which goes before the window's children do.
+    delete m_pMusicTools;
 }
 
 void TForm1::UseDialogs(TColPropForm& colorProperties, THelpForm& about)
@@ -75,6 +79,7 @@ void TForm1::CreateUi()
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
     CreateDialogs();
     CreateMusicTools();
+    ResSignal = std::make_unique<PlayableWaveSignal>(&m_pUi->ResImage->Canvas());
     m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
     m_pUi->OpenButton->setFocus();
 }
@@ -89,19 +94,7 @@ void TForm1::CreateMenu()
 
 void TForm1::CreateMusicTools()
 {
-    TMusicContext context;
-    context.Table = [this]() -> ::ColorTable& { return ColorTable; };
-    context.Picture = [this] { return SrcSignal.get(); };
-    context.Sound = [this] { return ResSignal.get(); };
-    context.DurationS = [this] { return ReadTypedSetting(TextOf(m_pUi->DurationEdit), DecimalSeparator()); };
-    context.RangeDb = [this] { return ReadTypedSetting(TextOf(m_pUi->RangeEdit), DecimalSeparator()); };
-    context.PictureName = [this] { return QFileInfo(m_OpenedPath).completeBaseName(); };
-    context.TonesChanged = [this] {
-        m_pUi->PaintBox1->repaint();
-        ShowTonesInSpectrum();
-    };
-    m_pMusicTools = new TMusicTools(this, std::move(context));
-
+    m_pMusicTools = new TMusicTools(this, m_Document);
     for (QAction* tool : {m_pMusicTools->ScaleAction, m_pMusicTools->LoadMappingAction,
                           m_pMusicTools->LoadMappingByColourAction, m_pMusicTools->SaveMappingAction})
         m_pMenu->AddTonesTool(tool);
@@ -138,6 +131,11 @@ void TForm1::ConnectUi()
     });
     // Every change of the text counts, typed or made by the arrows.
     connect(m_pUi->NoteStepEdit, &QLineEdit::textChanged, this, [this] { RunHandler([this] { NoteStepEditChange(); }); });
+    for (QLineEdit* edit : {m_pUi->DurationEdit, m_pUi->RangeEdit})
+        connect(edit, &QLineEdit::textChanged, this, &TForm1::ReadSettings);
+    connect(m_pUi->DowngradeCheckBox, &QCheckBox::toggled, this, &TForm1::ReadSettings);
+    ReadSettings();
+    m_Document.Observe([this](DocumentChange change) { DocumentChanged(change); });
     ConnectMenu();
 }
 
@@ -190,9 +188,8 @@ void TForm1::ShowSoundInSpectrum()
 {
     if (!m_pSpectrumForm || !m_pSpectrumForm->isVisible())
         return;
-    if (ResSignal && ResSignal->HasFormat())
-        m_pSpectrumForm->ShowSound(ResSignal->Samples(), ResSignal->SampleCount(),
-                                   static_cast<int>(ResSignal->Format().SamplesPerSec));
+    if (const Sound* sound = m_Document.GetSound())
+        m_pSpectrumForm->ShowSound(sound->Samples.data(), static_cast<int>(sound->Samples.size()), sound->RateHz);
     else
         m_pSpectrumForm->ShowSound(nullptr, 0, 0);
 }
@@ -202,8 +199,10 @@ void TForm1::ShowTonesInSpectrum()
 {
     TAccessibility::RowsChanged(m_pUi->PaintBox1);
     if (m_pSpectrumForm && m_pSpectrumForm->isVisible())
-        m_pSpectrumForm->ShowTones(ColorTable);
+        m_pSpectrumForm->ShowTones(m_Document.GetTable());
 }
+
+// ---- About and closing ----
 
 void TForm1::AboutButtonClick()
 {
@@ -221,11 +220,11 @@ bool TForm1::FormCloseQuery()
 {
     MessageBoxRequest question{kCloseQuestion, "Sonopix", MessageBoxButtons::YesNo, MessageBoxIcon::Question,
                                MessageBoxOwner::MainWindow};
-    if (m_bUnsavedSound) {
+    if (m_Document.IsUnsaved()) {
         question.Text = kUnsavedCloseQuestion;
-        question.DefaultAnswer = IDNO;
+        question.DefaultAnswer = AnswerNo;
     }
-    return ShowMessageBox(question) == IDYES;
+    return ShowMessageBox(question) == AnswerYes;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

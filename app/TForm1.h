@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TFileHistory.h"
-#include "palette/ColorTable.h"
+#include "document/Document.h"
 #include "qt/WaveOutQueuedTarget.h"
 
 #include <QList>
@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-class PictureSignal;
 class QAbstractButton;
 class QPainter;
 class TCanvas;
@@ -97,16 +96,20 @@ private:
     // Opens a picture file; shownName is what the caption shows.
     bool OpenPicture(const QString& path, const std::string& shownName);
     bool OpenSound(const QString& path);
-    // Reads the file into the picture; the reason why it could not, or nothing.
-    std::string LoadPicture(PictureSignal& picture, const QString& path) const;
     void ShowOpenFailure(const QString& path, const std::string& reason);
-    // Puts the new media objects in place of the old ones (null: a new empty object), each
-    // showing its placeholder; false when an object could not be made.
-    bool RecreateSignals(std::unique_ptr<PictureSignal> picture = nullptr, std::unique_ptr<PlayableWaveSignal> sound = nullptr);
-    // The colour census of the opened picture: caption, colour table and palette view.
-    void CountColors(const std::string& fileName, TCanvas& canvas, int width, int height);
+    // The picture or sound opened last; empty before the first.
+    QString OpenedPath() const;
+
+    // The views follow the document: each part that changed is shown again.
+    void DocumentChanged(DocumentChange change);
+    // The caption, the picture area and Convert.
     void ShowPicture();
+    // The sound area, its player, Play and Save, and the spectrum.
     void ShowSound();
+    // The palette view and the spectrum's tone marks.
+    void ShowTones();
+    // The boxes' settings as the conversion reads them.
+    void ReadSettings();
     // Play, Save and their menu entries are there exactly while the sound holds samples.
     void UpdateSoundControls();
     bool HasSound() const;
@@ -116,9 +119,11 @@ private:
     // What the progress bar says after a conversion.
     void ShowConversionEnd(bool stopped);
     void HideProgressText();
+    // The line below the picture says when it was decoded despite damage; empty clears it.
+    void ShowPictureWarning(const std::string& warning);
     // A line of the window's own: what the user should know without a box (no sound, no output).
     void ShowStatus(const QString& text);
-    void ShowWhyNothingIsHeard(double durationS, double rangeDb);
+    void ShowWhyNothingIsHeard();
 
     // The file name that Save proposes: the opened file's name with ".wav".
     QString ProposedSoundName() const;
@@ -148,14 +153,13 @@ private:
     TPlaybackCursor* m_pPlaybackCursor = nullptr; // owned by ResImage
     TMusicTools* m_pMusicTools = nullptr; // owned by this window
 
-    // The 32 slots, default-constructed in slot order with the window, and ColorCount.
-    ::ColorTable ColorTable;
-    std::unique_ptr<PictureSignal> SrcSignal; // bound to SrcImage; null until the first picture
-    std::unique_ptr<PlayableWaveSignal> ResSignal; // bound to ResImage; null until the first picture
-    QString m_OpenedPath;                          // the picture or sound opened last
-    QString m_PictureFilter;                       // chosen last in Open picture; empty: bitmaps
-    // A conversion made the sound and it has not been saved since.
-    bool m_bUnsavedSound = false;
+    // The picture, its colour table (default-constructed in slot order with the window), the
+    // settings and the sound.
+    Document m_Document;
+    // The document's sound as the sound area shows and plays it; bound to ResImage.
+    std::unique_ptr<PlayableWaveSignal> ResSignal;
+    bool m_bShowsPictureWarning = false;
+    QString m_PictureFilter; // chosen last in Open picture; empty: bitmaps
     int m_nSelectedRow = 0;
     // The device's messages reach MMWomDone through this window's event loop.
     TWaveOutQueuedTarget m_WaveOutTarget{this, [this](unsigned message) {

@@ -1,81 +1,70 @@
 #include "TForm1.h"
 
-#include "FormText.h"
 #include "TConversionInput.h"
+#include "TConversionRun.h"
 #include "audio/PlayableWaveSignal.h"
-#include "core/NumberText.h"
-#include "core/TBitmap.h"
+#include "document/Conversion.h"
 #include "media/PictureSignal.h"
 #include "platform/MessageBox.h"
-#include "qt/DecimalSeparator.h"
-#include "synth/ImageToSound.h"
 #include "ui_TForm1.h"
 
 #include <QLocale>
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kSampleRateHz = 44100;
-
-} // namespace
-
 // ---- Conversion ----
 
 void TForm1::ConvertButtonClick()
 {
-    if (!SrcSignal || !ResSignal || !SrcSignal->GetBitmap())
+    if (!m_Document.HasPicture())
         return;
-    const char separator = DecimalSeparator();
-    const double durationS = ReadTypedSetting(TextOf(m_pUi->DurationEdit), separator);
-    const double rangeDb = ReadTypedSetting(TextOf(m_pUi->RangeEdit), separator);
+    ReadSettings();
     QProgressBar* progress = m_pUi->ProgressBar1;
     const int oldMaximum = progress->maximum();
-    progress->setMaximum(SrcSignal->GetWidth());
+    progress->setMaximum(m_Document.GetPicture()->GetWidth());
     ShowConversionProgress();
 
+    // The conversion reads a snapshot of the document: the picture is shared, never written.
+    const ConversionInput snapshot = m_Document.Snapshot();
+    ConvertedSound converted;
     TConversionInput input;
-    ConversionCallbacks callbacks;
-    callbacks.OnColumn = [progress] { progress->setValue(progress->value() + 1); };
-    callbacks.ShouldStop = [&input] { return input.PollEscape(); };
-    const ConversionResult result = ConvertPicture(SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(),
-                                                   SrcSignal->GetHeight(), ColorTable, durationS, rangeDb, callbacks);
+    TConversionRun::Run([&](const ConversionCallbacks& callbacks) { converted = ConvertSnapshot(snapshot, callbacks); },
+                        input, progress);
+    const std::optional<std::string> error = converted.Error;
+    const bool stopped = converted.Stopped;
+    if (!error)
+        m_Document.Fill(std::move(converted));
     input.Release();
-    ShowConversionEnd(result.Stopped);
+    ShowConversionEnd(stopped);
     progress->setValue(0);
-    if (!result.Ok) {
+    if (error) {
         progress->setMaximum(oldMaximum);
-        ShowMessageBox({result.Error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning,
-                        MessageBoxOwner::MainWindow});
-        return;
+        ShowMessageBox(
+            {*error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
+    } else if (!stopped) {
+        ShowWhyNothingIsHeard();
     }
-    StopSound();
-    ResSignal->SetLength(static_cast<int>(result.Samples.size()));
-    ResSignal->FillFromFloats(result.Samples.data(), kSampleRateHz, 1);
-    m_bUnsavedSound = HasSound();
-    ShowSound();
-    if (!result.Stopped)
-        ShowWhyNothingIsHeard(durationS, rangeDb);
 }
 
 // The conversion's result stays what it is; the status line says why there is nothing to hear.
-void TForm1::ShowWhyNothingIsHeard(double durationS, double rangeDb)
+void TForm1::ShowWhyNothingIsHeard()
 {
     const QLocale locale;
+    const ConversionSettings& settings = m_Document.GetSettings();
     if (!HasSound()) {
         ShowStatus(QStringLiteral("Nothing to hear: a Duration of %1 s is too short for one sample")
-                       .arg(locale.toString(durationS, 'g', 6)));
+                       .arg(locale.toString(settings.DurationS, 'g', 6)));
         return;
     }
-    const short* samples = ResSignal->Samples();
-    if (std::any_of(samples, samples + ResSignal->SampleCount(), [](short sample) { return sample != 0; }))
+    const std::vector<short>& samples = m_Document.GetSound()->Samples;
+    if (std::any_of(samples.begin(), samples.end(), [](short sample) { return sample != 0; }))
         return;
+    const ColorTable& table = m_Document.GetTable();
     bool anyTone = false;
-    for (int slot = 0; slot < ColorTable.ColorCount; ++slot)
-        anyTone = anyTone || (ColorTable.Tones[slot].Enabled && ColorTable.Tones[slot].GetColor() != 0);
+    for (int slot = 0; slot < table.ColorCount; ++slot)
+        anyTone = anyTone || (table.Tones[slot].Enabled && table.Tones[slot].GetColor() != 0);
     ShowStatus(anyTone ? QStringLiteral("Nothing to hear: a Dyn. Range of %1 dB makes every row too quiet")
-                             .arg(locale.toString(rangeDb, 'g', 6))
+                             .arg(locale.toString(settings.RangeDb, 'g', 6))
                        : QStringLiteral("Nothing to hear: every colour is black or disabled"));
 }
 
@@ -106,8 +95,21 @@ void TForm1::ShowConversionEnd(bool stopped)
     progress->setFormat(QStringLiteral("Stopped at %1%: the rest of the sound is silent").arg(percent));
 }
 
+void TForm1::ShowPictureWarning(const std::string& warning)
+{
+    if (warning.empty()) {
+        if (m_bShowsPictureWarning)
+            HideProgressText();
+        return;
+    }
+    m_pUi->ProgressBar1->setFormat(QString::fromStdString("The file is damaged: " + warning));
+    m_pUi->ProgressBar1->setTextVisible(true);
+    m_bShowsPictureWarning = true;
+}
+
 void TForm1::HideProgressText()
 {
+    m_bShowsPictureWarning = false;
     m_pUi->ProgressBar1->setTextVisible(false);
     m_pUi->ProgressBar1->setFormat(QStringLiteral("%p%"));
     m_pUi->ProgressBar1->setAccessibleDescription(QString());

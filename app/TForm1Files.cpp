@@ -3,15 +3,8 @@
 #include "ExceptionDisplay.h"
 #include "TFileDialog.h"
 #include "TMainMenu.h"
-#include "TMusicTools.h"
-#include "audio/PlayableWaveSignal.h"
-#include "core/LibraryError.h"
-#include "core/TBitmap.h"
-#include "formats/soundfile/SoundFileSave.h"
 #include "formats/wav/WaveFileLoad.h"
 #include "media/PictureSignal.h"
-#include "media/WaveSignal.h"
-#include "palette/census/ColorCensus.h"
 #include "platform/MessageBox.h"
 #include "qt/TWidgetControl.h"
 #include "ui_TForm1.h"
@@ -26,7 +19,6 @@
 #include <QMimeData>
 
 #include <cctype>
-#include <new>
 
 // The file handlers of the main window: the Open and Save dialogs, opening pictures and sounds
 // (also by dropping them), saving the sound and the recent files.
@@ -92,11 +84,11 @@ void TForm1::CreateDialogs()
 // Asked before anything that would replace the sound: No keeps the window as it is.
 bool TForm1::MayReplaceSound() const
 {
-    if (!m_bUnsavedSound)
+    if (!m_Document.IsUnsaved())
         return true;
     const MessageBoxRequest question{kUnsavedOpenQuestion, "Sonopix", MessageBoxButtons::YesNo, MessageBoxIcon::Question,
-                                     MessageBoxOwner::MainWindow, IDNO};
-    return ShowMessageBox(question) == IDYES;
+                                     MessageBoxOwner::MainWindow, AnswerNo};
+    return ShowMessageBox(question) == AnswerYes;
 }
 
 void TForm1::OpenButtonClick()
@@ -151,45 +143,20 @@ bool TForm1::OpenFile(const QString& path)
     return opened;
 }
 
-// The file is read into a new object that draws nowhere yet: a file that cannot be read leaves
-// the picture, the sound and the caption as they were.
+// A file that cannot be read leaves the picture, the sound and the caption as they were.
 bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
 {
-    std::unique_ptr<PictureSignal> picture(new (std::nothrow) PictureSignal(nullptr));
-    if (!picture) {
-        setWindowTitle(QStringLiteral("Failed to load file."));
-        return false;
-    }
-    std::string failure;
+    std::optional<PictureLoadError> error;
     {
         const TBusyCursor busy;
-        failure = LoadPicture(*picture, path);
+        error = m_Document.OpenPicture(QFile::encodeName(path).toStdString(), shownName);
     }
-    if (!failure.empty()) {
-        ShowOpenFailure(path, failure);
+    if (error) {
+        ShowOpenFailure(path, error->Reason.empty() ? "the picture has no pixels" : error->Reason);
         return false;
     }
-    if (!RecreateSignals(std::move(picture))) {
-        setWindowTitle(QStringLiteral("Failed to load file."));
-        return false;
-    }
-    m_OpenedPath = path;
-    CountColors(shownName, SrcSignal->GetBitmap()->Canvas(), SrcSignal->GetWidth(), SrcSignal->GetHeight());
-    m_pUi->ConvertButton->setEnabled(true);
-    ShowPicture();
+    ShowPictureWarning(m_Document.GetPicture()->GetLoadWarning());
     return true;
-}
-
-std::string TForm1::LoadPicture(PictureSignal& picture, const QString& path) const
-{
-    try {
-        picture.Load(QFile::encodeName(path).constData());
-    } catch (const ELibraryError& error) {
-        return error.what();
-    }
-    if (picture.GetWidth() == 0 || picture.GetHeight() == 0)
-        return picture.GetLoadError().empty() ? "the picture has no pixels" : picture.GetLoadError();
-    return {};
 }
 
 void TForm1::ShowOpenFailure(const QString& path, const std::string& reason)
@@ -199,30 +166,13 @@ void TForm1::ShowOpenFailure(const QString& path, const std::string& reason)
                     MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
 }
 
-// The sound's own reader says what is wrong with a file it cannot load.
+// The sound's reader says what is wrong with a file it cannot load; the window shows it.
 bool TForm1::OpenSound(const QString& path)
 {
-    std::unique_ptr<PlayableWaveSignal> sound(new (std::nothrow) PlayableWaveSignal(nullptr));
-    if (!sound) {
-        setWindowTitle(QStringLiteral("Failed to load file."));
-        return false;
-    }
-    sound->Load(QFile::encodeName(path).constData());
-    if (!sound->HasFormat())
-        return false;
-    if (!RecreateSignals(nullptr, std::move(sound))) {
-        setWindowTitle(QStringLiteral("Failed to load file."));
-        return false;
-    }
-    m_OpenedPath = path;
-    // No picture, so no colours: the palette is empty until the next picture.
-    ColorTable.ColorCount = 0;
-    m_pUi->PaintBox1->repaint();
-    ShowTonesInSpectrum();
-    setWindowTitle(QStringLiteral("Sonopix: ") + QFileInfo(path).fileName());
-    m_pUi->ConvertButton->setEnabled(false);
-    ShowSound();
-    return true;
+    const std::optional<std::string> error = m_Document.LoadSound(QFile::encodeName(path).toStdString());
+    if (error && !error->empty())
+        ShowErrorBox(*error);
+    return !error;
 }
 
 // A drag that the drop would refuse shows the no-drop cursor from the start.
@@ -267,89 +217,7 @@ void TForm1::WMDropFiles(const QList<QUrl>& files)
     activateWindow();
     raise();
     repaint();
-    SrcSignal->UpdateHint(m_pSrcImageHint.get());
-}
-
-bool TForm1::RecreateSignals(std::unique_ptr<PictureSignal> picture, std::unique_ptr<PlayableWaveSignal> sound)
-{
-    SrcSignal.reset();
-    SrcSignal = picture ? std::move(picture) : std::unique_ptr<PictureSignal>(new (std::nothrow) PictureSignal(nullptr));
-    StopSound();
-    ResSignal.reset();
-    ResSignal = sound ? std::move(sound) : std::unique_ptr<PlayableWaveSignal>(new (std::nothrow) PlayableWaveSignal(nullptr));
-    if (SrcSignal)
-        SrcSignal->SetCanvas(&m_pUi->SrcImage->Canvas());
-    if (ResSignal)
-        ResSignal->SetCanvas(&m_pUi->ResImage->Canvas());
-    m_bUnsavedSound = false;
-    HideProgressText();
-    if (SrcSignal)
-        SrcSignal->Draw(nullptr);
-    if (ResSignal)
-        ResSignal->Draw(nullptr);
-    m_pUi->SrcImage->update();
-    m_pUi->ResImage->update();
-    UpdateSoundControls();
-    ShowSoundInSpectrum();
-    DescribeMedia();
-    return SrcSignal && ResSignal;
-}
-
-void TForm1::CountColors(const std::string& fileName, TCanvas& canvas, int width, int height)
-{
-    const std::string caption =
-        ::CountColors(fileName, canvas, width, height, m_pUi->DowngradeCheckBox->isChecked(), ColorTable);
-    setWindowTitle(QFile::decodeName(QByteArray::fromStdString(caption)));
-    m_pUi->PaintBox1->repaint();
-    ShowTonesInSpectrum();
-}
-
-void TForm1::DescribeMedia()
-{
-    const bool picture = SrcSignal && SrcSignal->GetWidth() > 0 && SrcSignal->GetHeight() > 0;
-    m_pUi->SrcImage->setAccessibleDescription(
-        picture ? QStringLiteral("%1, %2 × %3 pixels, %4 colours")
-                      .arg(QFileInfo(m_OpenedPath).fileName())
-                      .arg(SrcSignal->GetWidth())
-                      .arg(SrcSignal->GetHeight())
-                      .arg(ColorTable.ColorCount)
-                : QStringLiteral("No picture"));
-    const bool sound = HasSound() && ResSignal->Format().SamplesPerSec > 0;
-    m_pUi->ResImage->setAccessibleDescription(
-        sound ? QStringLiteral("The waveform of %1 s of sound")
-                    .arg(QLocale().toString(double(ResSignal->SampleCount()) / ResSignal->Format().SamplesPerSec, 'f', 2))
-              : QStringLiteral("No sound"));
-}
-
-void TForm1::ShowPicture()
-{
-    SrcSignal->Draw(nullptr);
-    m_pUi->SrcImage->update();
-    DescribeMedia();
-}
-
-void TForm1::ShowSound()
-{
-    ResSignal->Draw(nullptr);
-    m_pUi->ResImage->update();
-    DescribeMedia();
-    UpdateSoundControls();
-    ShowSoundInSpectrum();
-}
-
-bool TForm1::HasSound() const
-{
-    return ResSignal && ResSignal->SampleCount() > 0;
-}
-
-void TForm1::UpdateSoundControls()
-{
-    const bool sound = HasSound();
-    m_pUi->PlayButton->setEnabled(sound);
-    m_pUi->SaveButton->setEnabled(sound);
-    m_pMenu->SaveSoundAction->setEnabled(sound);
-    if (m_pMusicTools)
-        m_pMusicTools->UpdateActions();
+    m_Document.GetPicture()->UpdateHint(m_pSrcImageHint.get());
 }
 
 // ---- Saving, About and closing ----
@@ -363,30 +231,18 @@ void TForm1::SaveButtonClick()
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return;
     const QString chosen = SaveDialog1->selectedFiles().front();
-    if (!SaveSound(QFile::encodeName(chosen).toStdString()))
-        return;
-    m_bUnsavedSound = false;
-    m_FileHistory.SetLastFolderOf(chosen);
-}
-
-// WAV through the sound's own writer, the other kinds by their names' extensions.
-bool TForm1::SaveSound(const std::string& path)
-{
-    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
-    if (!kind)
-        return ResSignal->Save(path.c_str());
-    const std::span<const short> samples(ResSignal->Samples(), static_cast<std::size_t>(ResSignal->SampleCount()));
-    if (std::optional<std::string> error = SaveSoundFile(path, *kind, samples, static_cast<int>(ResSignal->Format().SamplesPerSec))) {
+    if (std::optional<std::string> error = m_Document.SaveSound(QFile::encodeName(chosen).toStdString())) {
         ShowErrorBox(*error, MessageBoxOwner::Application);
-        return false;
+        return;
     }
-    return true;
+    m_FileHistory.SetLastFolderOf(chosen);
 }
 
 // With the extension of the file type chosen last in the dialog, ".wav" at first.
 QString TForm1::ProposedSoundName() const
 {
-    const QString base = m_OpenedPath.isEmpty() ? QStringLiteral("Sonopix") : QFileInfo(m_OpenedPath).completeBaseName();
+    const QString base =
+        m_Document.GetPath().empty() ? QStringLiteral("Sonopix") : QFileInfo(OpenedPath()).completeBaseName();
     QString suffix = TFileDialog::SuffixOf(SaveDialog1->selectedNameFilter());
     if (suffix.isEmpty())
         suffix = QStringLiteral("wav");

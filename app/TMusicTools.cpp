@@ -6,7 +6,7 @@
 #include "TStemsForm.h"
 #include "music/ToneMappingFile.h"
 #include "media/PictureSignal.h"
-#include "media/WaveSignal.h"
+#include "document/Document.h"
 #include "core/WholeFileSave.h"
 #include "music/MidiScore.h"
 #include "music/StemFiles.h"
@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -32,6 +33,18 @@ void ShowError(const std::string& text)
     ShowErrorBox(text, MessageBoxOwner::MainWindow);
 }
 
+// Whether the used slots' notes still lie in the scale, which a later note step or mapping undoes;
+// a slot's free frequency or its disabling keeps the scale's key.
+bool InScale(const Scale& scale, const ColorTable& table)
+{
+    for (int slot = 0; slot < table.ColorCount; ++slot) {
+        const TColorTone& tone = table.Tones[slot];
+        if (tone.Enabled && tone.IsNote && !scale.Contains(tone.Note))
+            return false;
+    }
+    return true;
+}
+
 std::string PathOf(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -39,8 +52,8 @@ std::string PathOf(const QString& path)
 
 } // namespace
 
-TMusicTools::TMusicTools(QWidget* window, TMusicContext context)
-    : QObject(window), m_pWindow(window), m_Context(std::move(context))
+TMusicTools::TMusicTools(QWidget* window, Document& document)
+    : QObject(window), m_pWindow(window), m_Document(document)
 {
     ScaleAction = MakeAction("ScaleAction", QStringLiteral("&Scale…"), [this] { ChooseScale(); });
     LoadMappingAction = MakeAction("LoadMappingAction", QStringLiteral("&Load mapping…"), [this] { LoadMapping(false); });
@@ -56,9 +69,16 @@ TMusicTools::TMusicTools(QWidget* window, TMusicContext context)
     m_pMappingSaveDialog = MakeFileDialog("MappingSaveDialog", QStringLiteral("Tone mappings (*.toml)"), true);
     m_pMidiDialog = MakeFileDialog("MidiDialog", QStringLiteral("MIDI files (*.mid)"), true);
     UpdateActions();
+    m_nObserver = m_Document.Observe([this](DocumentChange change) {
+        if (change == DocumentChange::Picture)
+            UpdateActions();
+    });
 }
 
-TMusicTools::~TMusicTools() = default;
+TMusicTools::~TMusicTools()
+{
+    m_Document.Forget(m_nObserver);
+}
 
 QAction* TMusicTools::MakeAction(const char* name, const QString& text, std::function<void()> handler)
 {
@@ -91,8 +111,8 @@ void TMusicTools::ChooseScale()
     if (m_pScaleForm->exec() != QDialog::Accepted)
         return;
     const ScaleChoice choice = m_pScaleForm->Choice();
-    AssignScale(choice.Notes, choice.LowestNote, choice.HighestNote, m_Context.Table().Tones.data(), kColorTableSize);
-    m_Context.TonesChanged();
+    m_Document.AssignScale(choice.Notes, choice.LowestNote, choice.HighestNote);
+    m_LastScale = choice.Notes;
 }
 
 void TMusicTools::LoadMapping(bool byColour)
@@ -109,29 +129,28 @@ void TMusicTools::LoadMapping(bool byColour)
         ShowError(PathOf(path) + ": holds colours and their tones only; load it by colour.");
         return;
     }
-    ColorTable& table = m_Context.Table();
-    if (!byColour) {
-        ApplyBySlot(*read.Mapping, table);
-    } else if (ApplyByColor(*read.Mapping, table) == 0) {
+    if (m_Document.ApplyMapping(*read.Mapping, byColour) == 0)
         ShowInformation("None of the picture's colours is in the mapping; the tones stay as they were.");
-        return;
-    }
-    m_Context.TonesChanged();
 }
 
 void TMusicTools::SaveMapping()
 {
-    m_pMappingSaveDialog->selectFile(m_Context.PictureName());
+    m_pMappingSaveDialog->selectFile(PictureName());
     QString path;
     if (!SelectFile(m_pMappingSaveDialog, path))
         return;
-    if (std::optional<std::string> error = ToneMappingFile::Save(MappingOf(m_Context.Table()), PathOf(path)))
+    if (std::optional<std::string> error = ToneMappingFile::Save(MappingOf(m_Document.GetTable()), PathOf(path)))
         ShowError(*error);
+}
+
+QString TMusicTools::PictureName() const
+{
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_Document.GetPath()))).completeBaseName();
 }
 
 PictureSignal* TMusicTools::ShownPicture() const
 {
-    PictureSignal* picture = m_Context.Picture();
+    PictureSignal* picture = m_Document.GetPicture();
     const bool hasPixels = picture && picture->GetBitmap() && picture->GetWidth() > 0 && picture->GetHeight() > 0;
     return hasPixels ? picture : nullptr;
 }
@@ -144,14 +163,14 @@ void TMusicTools::UpdateActions()
 }
 
 // An opened sound has no picture behind it: there are no stems to cut from it.
-WaveSignal* TMusicTools::ConvertedSound()
+const Sound* TMusicTools::ConvertedSound()
 {
-    WaveSignal* sound = m_Context.Sound();
+    const Sound* sound = m_Document.GetSound();
     if (!ShownPicture()) {
         ShowInformation("Open a picture and convert it first.");
         return nullptr;
     }
-    if (!sound || !sound->HasFormat()) {
+    if (!sound) {
         ShowInformation("Convert the picture first.");
         return nullptr;
     }
@@ -160,19 +179,20 @@ WaveSignal* TMusicTools::ConvertedSound()
 
 void TMusicTools::SaveStems()
 {
-    WaveSignal* sound = ConvertedSound();
+    const Sound* sound = ConvertedSound();
     if (!sound || m_pStemsForm->exec() != QDialog::Accepted)
         return;
     StemRequest request;
     request.Folder = PathOf(m_pStemsForm->Folder());
-    request.Name = PathOf(m_Context.PictureName());
+    request.Name = PathOf(PictureName());
     request.Float = m_pStemsForm->Float();
     PictureSignal* picture = ShownPicture();
     if (!picture)
         return;
+    const ConversionSettings& settings = m_Document.GetSettings();
     const StemReport report = ::SaveStems(request, picture->GetBitmap()->Canvas(), picture->GetWidth(),
-                                          picture->GetHeight(), m_Context.Table(), m_Context.DurationS(),
-                                          m_Context.RangeDb(), *sound);
+                                          picture->GetHeight(), m_Document.GetTable(), settings.DurationS,
+                                          settings.RangeDb, *sound);
     if (report.Error)
         ShowError(*report.Error);
     else
@@ -186,13 +206,15 @@ void TMusicTools::ExportMidi()
         ShowInformation("Open a picture first.");
         return;
     }
-    m_pMidiDialog->selectFile(m_Context.PictureName());
+    m_pMidiDialog->selectFile(PictureName());
     QString path;
     if (!SelectFile(m_pMidiDialog, path))
         return;
+    const ConversionSettings& settings = m_Document.GetSettings();
+    const Scale* scale = m_LastScale && InScale(*m_LastScale, m_Document.GetTable()) ? &*m_LastScale : nullptr;
     const MidiScoreResult score =
-        MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Context.Table(),
-                      m_Context.DurationS(), m_Context.RangeDb(), PathOf(m_Context.PictureName()));
+        MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Document.GetTable(),
+                      settings.DurationS, settings.RangeDb, PathOf(PictureName()), scale);
     if (!score.Ok) {
         ShowError(score.Error);
         return;

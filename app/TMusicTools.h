@@ -1,38 +1,31 @@
 #pragma once
 
+#include "music/Scale.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+class Document;
 class PictureSignal;
 class QAction;
 class QFileDialog;
 class QWidget;
 class TScaleForm;
 class TStemsForm;
-class WaveSignal;
-struct ColorTable;
-
-// What the musical tools read from the main window and tell it.
-struct TMusicContext {
-    std::function<ColorTable&()> Table;
-    std::function<PictureSignal*()> Picture; // null before the first picture
-    std::function<WaveSignal*()> Sound;      // null, or without samples, before a conversion
-    std::function<double()> DurationS;       // as the conversion reads its boxes
-    std::function<double()> RangeDb;
-    std::function<QString()> PictureName;    // the picture's file name without folder and extension
-    std::function<void()> TonesChanged;      // the table's tones changed: show them
-};
+struct Sound;
 
 // The window's musical tools as actions for its menus: a scale for the slots, loading and
 // saving tone mappings, stems and a MIDI file of the converted picture. Each handler reads its
-// dialog, calls one function of the logic and shows the outcome.
+// dialog, calls one step of the window's document and shows the outcome; the window's views
+// follow the document by themselves.
 class TMusicTools : public QObject {
     Q_OBJECT
 
 public:
-    TMusicTools(QWidget* window, TMusicContext context);
+    TMusicTools(QWidget* window, Document& document);
     ~TMusicTools() override;
 
     QAction* ScaleAction = nullptr;             // owned by this object, as are the others
@@ -55,16 +48,20 @@ private:
     PictureSignal* ShownPicture() const;
     QAction* MakeAction(const char* name, const QString& text, std::function<void()> handler);
     QFileDialog* MakeFileDialog(const char* name, const QString& filter, bool save);
-    // The sound converted from the window's picture with its present tones and settings, or
-    // null after telling the user to convert first.
-    WaveSignal* ConvertedSound();
+    // The sound converted from the window's picture, or null after telling the user to
+    // convert first.
+    const Sound* ConvertedSound();
+    // The picture's file name without folder and extension.
+    QString PictureName() const;
     bool SelectFile(QFileDialog* dialog, QString& path);
 
     QWidget* m_pWindow;
-    TMusicContext m_Context;
+    Document& m_Document; // the window's
+    int m_nObserver = 0;
     TScaleForm* m_pScaleForm = nullptr;   // owned by the window
     TStemsForm* m_pStemsForm = nullptr;   // owned by the window
     QFileDialog* m_pMappingOpenDialog = nullptr;
     QFileDialog* m_pMappingSaveDialog = nullptr;
     QFileDialog* m_pMidiDialog = nullptr;
+    std::optional<Scale> m_LastScale; // the scale chosen last, for the MIDI file's key signature
 };

@@ -3,6 +3,7 @@
 #include "core/NoteArithmetic.h"
 #include "palette/ColorTable.h"
 #include "palette/TColorTone.h"
+#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,6 +125,20 @@ ScaleChoice TScaleForm::Choice() const
     if (m_pHighestCheckBox->isChecked())
         choice.HighestNote = NoteOf(m_pHighestNameBox, m_pHighestOctaveBox);
     return choice;
+}
+
+void TScaleForm::accept()
+{
+    const ScaleChoice choice = Choice();
+    if (choice.HighestNote) {
+        if (std::optional<std::string> refusal =
+                FoldingRefusal(choice.LowestNote, *choice.HighestNote, "the lowest note", "the fold-back note")) {
+            (*refusal)[0] = 'T';
+            ShowErrorBox(*refusal + ".");
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 void TScaleForm::ShowNotes()

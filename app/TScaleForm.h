@@ -28,6 +28,9 @@ public:
 
     ScaleChoice Choice() const;
 
+    // OK with a fold-back note too close above the lowest note is refused, as on the command line.
+    void accept() override;
+
 private:
     void CreateUi();
     void ShowNotes();

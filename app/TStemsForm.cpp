@@ -92,7 +92,7 @@ bool TStemsForm::CheckFolder()
         return refuse(shown + " is a file, not a folder.");
     const MessageBoxRequest question{"The folder " + shown + " does not exist.\nMake it?", "Sonopix",
                                      MessageBoxButtons::YesNo, MessageBoxIcon::Question, MessageBoxOwner::MainWindow};
-    if (ShowMessageBox(question) != IDYES)
+    if (ShowMessageBox(question) != AnswerYes)
         return false;
     if (!QDir().mkpath(folder))
         return refuse("Could not make the folder " + shown + ".");

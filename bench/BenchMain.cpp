@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     RegisterJobBenchmarks();
     RegisterFloorBenchmarks();
     RegisterSpectrumBenchmarks();
+    RegisterLiveBenchmarks();
     PairSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     summary.PrintPairs();

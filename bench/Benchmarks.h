@@ -10,3 +10,7 @@ void RegisterJobBenchmarks();
 void RegisterFloorBenchmarks();
 // The spectrum of a minute of a 32-tone sound, as the spectrum window computes it.
 void RegisterSpectrumBenchmarks();
+// From a change (a tone, a note step, a new tuning, the duration, the range) to the 16-bit sound
+// the output is handed: "CHANGE/reference" converts the whole sound, "CHANGE/production" is the
+// live conversion, which keeps what the change leaves as it was.
+void RegisterLiveBenchmarks();

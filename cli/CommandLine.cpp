@@ -2,6 +2,7 @@
 
 #include "OptionLimits.h"
 #include "OptionValues.h"
+#include "formats/soundfile/SoundFileKind.h"
 #include "palette/TColorTone.h"
 
 #include <array>
@@ -169,6 +170,56 @@ std::optional<std::string> ReadDisable(ConvertOptions& options, std::string_view
     return std::nullopt;
 }
 
+std::optional<std::string> ReadPan(ConvertOptions& options, std::string_view value)
+{
+    std::optional<PanSetting> pan = ParsePanSetting(value);
+    if (!pan)
+        return "--pan " + Quoted(value) + " is not SLOT=P (slot " + RangeText(0, kColorTableSize - 1) +
+               "; P from -1, left, through 0, the centre, to 1, right, such as 3=-0.5)";
+    options.Sound.Pans.push_back(*pan);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadSpread(ConvertOptions& options, std::string_view)
+{
+    options.Sound.Spread = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadTimbre(ConvertOptions& options, std::string_view value)
+{
+    std::optional<TimbreSetting> timbre = ParseTimbreSetting(value);
+    if (!timbre)
+        return "--timbre " + Quoted(value) + " is not SLOT=KIND or all=KIND (slot " +
+               RangeText(0, kColorTableSize - 1) + "; KIND sine, triangle, square, saw or noise)";
+    options.Sound.Timbres.push_back(*timbre);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadFade(ConvertOptions& options, std::string_view value)
+{
+    std::optional<double> ms = ParseFadeMs(value);
+    if (!ms)
+        return "--fade " + Quoted(value) + " is not a number of milliseconds from 0 to " + LimitText(kLongestFadeMs);
+    options.Sound.FadeMs = *ms;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadBits(ConvertOptions& options, std::string_view value)
+{
+    std::optional<SampleDepth> depth = ParseSampleDepth(value);
+    if (!depth)
+        return "--bits " + Quoted(value) + " is not 16, 24 or float";
+    options.Sound.Depth = *depth;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadDither(ConvertOptions& options, std::string_view)
+{
+    options.Sound.Dither = true;
+    return std::nullopt;
+}
+
 std::optional<std::string> ReadPalette(ConvertOptions& options, std::string_view)
 {
     options.PaletteOnly = true;
@@ -221,6 +272,12 @@ constexpr std::array kOptions = {
     OptionEntry{"--no-downgrade", false, ReadNoDowngrade},
     OptionEntry{"--tone", true, ReadTone},
     OptionEntry{"--disable", true, ReadDisable},
+    OptionEntry{"--timbre", true, ReadTimbre},
+    OptionEntry{"--pan", true, ReadPan},
+    OptionEntry{"--spread", false, ReadSpread},
+    OptionEntry{"--fade", true, ReadFade},
+    OptionEntry{"--bits", true, ReadBits},
+    OptionEntry{"--dither", false, ReadDither},
     OptionEntry{"--palette", false, ReadPalette},
     OptionEntry{"--play", false, ReadPlay},
     OptionEntry{"--reference", false, ReadReference},
@@ -237,6 +294,29 @@ const OptionEntry* FindOption(std::string_view name)
     return nullptr;
 }
 
+bool IsLossy(const std::string& path)
+{
+    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
+    return kind == SoundFileKind::OggVorbis || kind == SoundFileKind::OggOpus || kind == SoundFileKind::Mp3;
+}
+
+// The depth is the WAV's or the FLAC file's; a lossy file is encoded from the float mix.
+std::optional<std::string> CheckSoundCombinations(const ConvertOptions& options)
+{
+    const SoundDesignOptions& sound = options.Sound;
+    const bool deeper = sound.Depth != SampleDepth::Pcm16;
+    if ((deeper || sound.Dither) && IsLossy(options.OutputPath))
+        return std::string(deeper ? "--bits" : "--dither") +
+               " goes with a WAV or FLAC file; Ogg, Opus and MP3 are encoded from the float mix";
+    if (sound.Depth == SampleDepth::Float && EncodedKindForPath(options.OutputPath) == SoundFileKind::Flac)
+        return "FLAC holds no float samples: give --bits 16 or 24 for a FLAC file";
+    if (sound.Dither && deeper)
+        return "--dither goes with 16-bit samples, not --bits 24 or float";
+    if (!options.StemsFolder.empty() && (deeper || sound.Dither || sound.FadeMs > 0.0))
+        return "--stems sum to the plain 16-bit mix: write them without --bits, --dither or --fade";
+    return std::nullopt;
+}
+
 // Options that only make sense together with others.
 std::optional<std::string> CheckCombinations(const ConvertOptions& options)
 {
@@ -246,17 +326,18 @@ std::optional<std::string> CheckCombinations(const ConvertOptions& options)
         return "--scale needs --lowest, the note it starts from, such as --lowest D3";
     if (!options.ScaleNotes && (options.LowestNote || options.HighestNote))
         return "--lowest and --highest go with --scale";
-    if (options.HighestNote && *options.HighestNote < *options.LowestNote + kSemitonesPerOctave - 1)
-        return "--highest " + NoteText(*options.HighestNote) + " lies less than 11 semitones above --lowest " +
-               NoteText(*options.LowestNote) + ", so notes folding back below it would fall below --lowest; " +
-               "give --highest " + NoteText(*options.LowestNote + kSemitonesPerOctave - 1) + " or higher";
+    if (options.HighestNote) {
+        if (std::optional<std::string> refusal =
+                FoldingRefusal(*options.LowestNote, *options.HighestNote, "--lowest", "--highest"))
+            return refusal;
+    }
     if (options.MappingByColor && options.MappingPath.empty())
         return "--by-colour goes with --mapping FILE";
     if (options.FloatStems && options.StemsFolder.empty())
         return "--float goes with --stems DIR";
     if (options.SoundChannel && options.SoundInfoPath.empty())
         return "--channel goes with --sound-info FILE";
-    return std::nullopt;
+    return CheckSoundCombinations(options);
 }
 
 CommandLine Failure(std::string error)

@@ -1,49 +1,29 @@
 #include "ConvertJob.h"
 
+#include "LossyTones.h"
 #include "PictureOpening.h"
 #include "SignalDeferral.h"
 #include "TableSettings.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/AtomicFile.h"
 #include "core/TBitmap.h"
-#include "core/TCanvas.h"
 #include "core/WholeFileSave.h"
 #include "formats/soundfile/SoundFileEncoder.h"
+#include "formats/soundfile/MixEncoding.h"
 #include "formats/soundfile/SoundFileSave.h"
+#include "synth/SoundFinish.h"
 #include "music/MidiScore.h"
 #include "music/StemFiles.h"
 #include "music/ToneMappingFile.h"
 #include "media/PictureSignal.h"
-#include "media/WaveSignal.h"
-#include "palette/census/ColorCensus.h"
-#include "platform/MessageBox.h"
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
+#include <vector>
 
 namespace {
-
-// Collects the texts of the message boxes shown while it lives, instead of printing them.
-class MessageCapture {
-public:
-    MessageCapture()
-    {
-        m_Previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            m_Texts += (m_Texts.empty() ? "" : "; ") + request.Text;
-            return IDOK;
-        });
-    }
-    ~MessageCapture() { SetMessageBoxHandler(m_Previous); }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    const std::string& Texts() const { return m_Texts; }
-
-private:
-    MessageBoxHandler m_Previous;
-    std::string m_Texts;
-};
 
 // The sound's own messages name the temporary file; the user knows the final one.
 // Why the sound cannot be saved at path, found before anything is written; nothing when it can.
@@ -54,15 +34,43 @@ std::optional<std::string> CannotSave(const std::string& path)
     return std::nullopt;
 }
 
-std::optional<std::string> CheckOutputFile(const std::string& path, const std::string& picturePath,
-                                           const std::string& option)
+struct NamedFile {
+    std::string Path;
+    const char* Option;
+    const char* What; // what the file is, for the message
+};
+
+// Two names of one file: the same file where it exists, else the same place once links and
+// "." and ".." are resolved.
+bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return path + ": is a directory; give a file name with " + option;
-    if (std::filesystem::equivalent(path, picturePath, error))
-        return path + ": is the picture itself; give another name with " + option;
-    return CannotSave(path);
+    if (std::filesystem::equivalent(a, b, error))
+        return true;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    if (error)
+        return false;
+    const std::filesystem::path second = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+    return !error && first == second;
+}
+
+std::optional<std::string> CheckOutputFile(const NamedFile& output, const std::vector<NamedFile>& inputs,
+                                           const std::vector<NamedFile>& earlierOutputs)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(output.Path, error))
+        return output.Path + ": is a directory; give a file name with " + output.Option;
+    for (const NamedFile& input : inputs) {
+        if (!input.Path.empty() && SameFile(output.Path, input.Path))
+            return output.Path + ": is " + input.What + " itself" + (*input.Option ? std::string(" (") + input.Option + ")" : "") +
+                   "; give another name with " + output.Option;
+    }
+    for (const NamedFile& other : earlierOutputs) {
+        if (SameFile(output.Path, other.Path))
+            return output.Path + ": is named by both " + other.Option + " and " + output.Option +
+                   "; give each file its own name";
+    }
+    return CannotSave(output.Path);
 }
 
 // The stems' folder is made when it is missing (its parent must exist).
@@ -76,6 +84,17 @@ std::optional<std::string> PrepareFolder(const std::string& folder)
     if (!std::filesystem::create_directory(folder, error))
         return "cannot make the folder " + folder + ": " + error.message();
     return std::nullopt;
+}
+
+// The kind of file the output name and depth ask for; nothing for the program's own 16-bit WAV.
+std::optional<SoundFileKind> OutputKind(const std::string& path, SampleDepth depth)
+{
+    const std::optional<SoundFileKind> kind = EncodedKindForPath(path);
+    if (kind == SoundFileKind::Flac && depth == SampleDepth::Pcm24)
+        return SoundFileKind::Flac24;
+    if (kind || depth == SampleDepth::Pcm16)
+        return kind;
+    return depth == SampleDepth::Pcm24 ? SoundFileKind::Wav24 : SoundFileKind::WavFloat;
 }
 
 std::string BaseName(const std::string& path)
@@ -100,112 +119,106 @@ std::optional<std::string> ConvertJob::PreparePicture()
             return m_Options.MappingPath + ": holds colours and their tones only; give it with --by-colour";
         mapping = read.Mapping;
     }
-    m_pPicture = std::make_unique<PictureSignal>(nullptr);
-    if (std::optional<std::string> error = OpenPicture(m_Options.PicturePath, *m_pPicture))
+    m_Document.UseReferenceForms(m_Options.ReferencePaths);
+    m_Document.SetSettings(
+        {m_Options.DurationS, m_Options.RangeDb, m_Options.Downgrade, m_Options.Sound.FadeMs, m_Options.Sound.Dither});
+    if (std::optional<std::string> error = OpenPicture(m_Options.PicturePath, m_Document))
         return error;
-    const auto countColors = m_Options.ReferencePaths ? CountColorsReference : CountColors;
-    m_Caption = countColors(m_Options.PicturePath, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
-                            m_pPicture->GetHeight(), m_Options.Downgrade, m_Table);
-    ApplyTableSettings(m_Options, m_Table, mapping ? &*mapping : nullptr);
+    m_Document.EditTones([&](ColorTable& table) { ApplyTableSettings(m_Options, table, mapping ? &*mapping : nullptr); });
     return std::nullopt;
+}
+
+std::string ConvertJob::PictureWarning() const
+{
+    return m_Document.HasPicture() ? m_Document.GetPicture()->GetLoadWarning() : std::string();
 }
 
 int ConvertJob::ColumnCount() const
 {
-    return m_pPicture ? m_pPicture->GetWidth() : 0;
+    return m_Document.HasPicture() ? m_Document.GetPicture()->GetWidth() : 0;
 }
 
 std::optional<std::string> ConvertJob::CheckOutput() const
 {
+    const bool converting = !m_Options.PaletteOnly;
     if (std::optional<SoundFileKind> kind = EncodedKindForPath(m_Options.OutputPath);
-        kind && !SoundFileEncoder::CanWrite(*kind))
+        converting && kind && !SoundFileEncoder::CanWrite(*kind))
         return m_Options.OutputPath + ": this system's libsndfile writes no " + std::string(SoundFileKindName(*kind));
-    for (const auto& [path, option] : {std::pair{m_Options.OutputPath, "-o"}, std::pair{m_Options.MidiPath, "--midi"},
-                                       std::pair{m_Options.SaveMappingPath, "--save-mapping"}}) {
-        if (path.empty())
-            continue;
-        if (std::optional<std::string> error = CheckOutputFile(path, m_Options.PicturePath, option))
-            return error;
+    const std::vector<NamedFile> inputs = {{m_Options.PicturePath, "", "the picture"},
+                                           {m_Options.MappingPath, "--mapping", "the tone mapping"}};
+    std::vector<NamedFile> outputs;
+    if (converting) {
+        outputs.push_back({m_Options.OutputPath, "-o", ""});
+        outputs.push_back({m_Options.MidiPath, "--midi", ""});
     }
-    if (!m_Options.StemsFolder.empty())
+    outputs.push_back({m_Options.SaveMappingPath, "--save-mapping", ""});
+    std::vector<NamedFile> checked;
+    for (const NamedFile& output : outputs) {
+        if (output.Path.empty())
+            continue;
+        if (std::optional<std::string> error = CheckOutputFile(output, inputs, checked))
+            return error;
+        checked.push_back(output);
+    }
+    if (converting && !m_Options.StemsFolder.empty())
         return PrepareFolder(m_Options.StemsFolder);
     return std::nullopt;
 }
 
 ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
 {
-    ConversionReport report;
-    const auto convertPicture = m_Options.ReferencePaths ? ConvertPictureReference : ConvertPicture;
-    ConversionResult result = convertPicture(m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
-                                             m_pPicture->GetHeight(), m_Table, m_Options.DurationS,
-                                             m_Options.RangeDb, callbacks);
-    if (!result.Ok) {
-        report.Error = result.Error;
-        return report;
-    }
-    m_pSound = std::make_unique<PlayableWaveSignal>(nullptr);
-    const int count = static_cast<int>(result.Samples.size());
-    if (!m_pSound->SetLength(count)) {
-        report.Error = "not enough memory for a sound of " + std::to_string(count) + " samples";
-        return report;
-    }
-    // A silent sound (all colours disabled, say) keeps its zero samples; it is still a sound.
-    m_pSound->FillFromFloats(result.Samples.data(), static_cast<int>(kSampleRate), 1);
-    report.Ok = true;
-    report.SampleCount = count;
-    report.Stopped = result.Stopped;
-    return report;
+    return m_Document.Convert(callbacks);
 }
 
 std::optional<std::string> ConvertJob::Save()
 {
     const std::string& path = m_Options.OutputPath;
-    if (std::optional<SoundFileKind> kind = EncodedKindForPath(path)) {
-        if (!m_pSound)
-            return "cannot write " + path;
-        SignalDeferral deferral;
-        return SaveSoundFile(path, *kind,
-                             std::span<const short>(m_pSound->Samples(), static_cast<std::size_t>(m_pSound->SampleCount())),
-                             static_cast<int>(kSampleRate));
-    }
+    if (!m_Document.GetSound())
+        return "cannot write " + path;
     SignalDeferral deferral;
+    // An encoded file is made in memory first, so only the program's own WAV file is probed
+    // beforehand.
+    if (std::optional<SoundFileKind> kind = OutputKind(path, m_Options.Sound.Depth))
+        return m_Document.SaveSoundAs(path, *kind, HighestHeardHz(m_Document.GetTable()));
     if (std::optional<std::string> error = CannotSave(path))
         return error;
-    MessageCapture messages;
-    if (!m_pSound || !m_pSound->Save(path.c_str()))
-        return messages.Texts().empty() ? "cannot write " + path : messages.Texts();
-    return std::nullopt;
+    return m_Document.SaveSound(path);
 }
 
 std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths)
 {
-    if (!m_pSound)
+    const Sound* sound = m_Document.GetSound();
+    if (!sound)
         return "no sound to split into stems";
     StemRequest request;
     request.Folder = m_Options.StemsFolder;
     request.Name = BaseName(m_Options.PicturePath);
     request.Float = m_Options.FloatStems;
     SignalDeferral deferral;
-    StemReport report = ::SaveStems(request, m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(),
-                                    m_pPicture->GetHeight(), m_Table, m_Options.DurationS, m_Options.RangeDb,
-                                    *m_pSound);
+    PictureSignal& picture = *m_Document.GetPicture();
+    const ConversionSettings& settings = m_Document.GetSettings();
+    StemReport report = ::SaveStems(request, picture.GetBitmap()->Canvas(), picture.GetWidth(), picture.GetHeight(),
+                                    m_Document.GetTable(), settings.DurationS, settings.RangeDb, *sound);
     paths = report.Paths;
     return report.Error;
 }
 
 std::optional<std::string> ConvertJob::SaveMidi(std::string& summary, std::vector<std::string>& paths)
 {
+    PictureSignal& picture = *m_Document.GetPicture();
+    const ConversionSettings& settings = m_Document.GetSettings();
+    const ColorTable& table = m_Document.GetTable();
     const Scale* scale = m_Options.ScaleNotes ? &*m_Options.ScaleNotes : nullptr;
-    const MidiScoreResult score =
-        MakeMidiScore(m_pPicture->GetBitmap()->Canvas(), m_pPicture->GetWidth(), m_pPicture->GetHeight(), m_Table,
-                      m_Options.DurationS, m_Options.RangeDb, BaseName(m_Options.PicturePath), scale);
+    const MidiScoreResult score = MakeMidiScore(picture.GetBitmap()->Canvas(), picture.GetWidth(), picture.GetHeight(),
+                                                table, settings.DurationS, settings.RangeDb,
+                                                BaseName(m_Options.PicturePath), scale);
     if (!score.Ok)
         return score.Error;
     summary = std::to_string(score.ColorTracks) + (score.ColorTracks == 1 ? " colour track" : " colour tracks");
     if (score.Files.size() > 1)
         summary += ", 15 to a file for General MIDI's 15 channels besides the drums";
     for (int slot : score.LeftOutSlots)
-        summary += "; slot " + std::to_string(slot) + " (" + LabelText(m_Table.Tones[slot], '.') +
+        summary += "; slot " + std::to_string(slot) + " (" + LabelText(table.Tones[slot], '.') +
                    ") is beyond MIDI's notes and left out";
     SignalDeferral deferral;
     for (std::size_t part = 0; part < score.Files.size(); ++part) {
@@ -220,5 +233,19 @@ std::optional<std::string> ConvertJob::SaveMidi(std::string& summary, std::vecto
 std::optional<std::string> ConvertJob::SaveMapping()
 {
     SignalDeferral deferral;
-    return ToneMappingFile::Save(MappingOf(m_Table), m_Options.SaveMappingPath);
+    return ToneMappingFile::Save(MappingOf(m_Document.GetTable()), m_Options.SaveMappingPath);
+}
+
+PlayableWaveSignal* ConvertJob::PlayableSound()
+{
+    const Sound* sound = m_Document.GetSound();
+    if (!sound)
+        return nullptr;
+    if (!m_pPlayable) {
+        auto playable = std::make_unique<PlayableWaveSignal>(nullptr);
+        if (!playable->TakeSound(*sound))
+            return nullptr;
+        m_pPlayable = std::move(playable);
+    }
+    return m_pPlayable.get();
 }

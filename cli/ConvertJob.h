@@ -1,26 +1,17 @@
 #pragma once
 
 #include "ConvertOptions.h"
-#include "palette/ColorTable.h"
-#include "synth/ImageToSound.h"
+#include "document/Document.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class PictureSignal;
 class PlayableWaveSignal;
 
-struct ConversionReport {
-    bool Ok = false;
-    std::string Error;   // why there is no sound, when !Ok
-    int SampleCount = 0;
-    bool Stopped = false; // stopped early: the rest of the sound is silent
-};
-
-// One run of the command line, step by step as the window goes: open the picture and take its
-// census, give the table its tones, convert, save. Each step reports its failure as a value.
+// One run of the command line through the document the window uses: open the picture and take
+// its census, give the table its tones, convert, save. Each step reports its failure as a value.
 class ConvertJob {
 public:
     explicit ConvertJob(ConvertOptions options);
@@ -30,8 +21,10 @@ public:
 
     // Loads the picture, takes its census and gives the table the options' tones.
     std::optional<std::string> PreparePicture();
-    const std::string& Caption() const { return m_Caption; }
-    const ColorTable& Table() const { return m_Table; }
+    const std::string& Caption() const { return m_Document.GetCaption(); }
+    // The damage the picture was decoded despite, empty for a whole picture.
+    std::string PictureWarning() const;
+    const ColorTable& Table() const { return m_Document.GetTable(); }
     int ColumnCount() const;
 
     // Refuses an output path that cannot be written or that names the picture itself, before
@@ -47,13 +40,11 @@ public:
     std::optional<std::string> SaveMidi(std::string& summary, std::vector<std::string>& paths);
     std::optional<std::string> SaveMapping();
 
-    // The converted sound; null before Convert.
-    PlayableWaveSignal* Sound() { return m_pSound.get(); }
+    // The converted sound, ready to play; null before Convert (or without the memory for it).
+    PlayableWaveSignal* PlayableSound();
 
 private:
     ConvertOptions m_Options;
-    std::unique_ptr<PictureSignal> m_pPicture;
-    std::unique_ptr<PlayableWaveSignal> m_pSound;
-    ColorTable m_Table;
-    std::string m_Caption;
+    Document m_Document;
+    std::unique_ptr<PlayableWaveSignal> m_pPlayable; // made by the first PlayableSound
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SoundDesign.h"
 #include "music/Scale.h"
 
 #include <optional>
@@ -37,6 +38,7 @@ struct ConvertOptions {
     bool Downgrade = true;
     std::vector<ToneSetting> Tones;  // in the order given
     std::vector<int> DisabledSlots; // in the order given
+    SoundDesignOptions Sound;
     bool PaletteOnly = false;
     bool Play = false; // play the sound to its end once it is written
     bool ReferencePaths = false; // the plain, slow census and conversion, for benchmarking

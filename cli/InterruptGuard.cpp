@@ -31,3 +31,8 @@ bool InterruptGuard::StopRequested() const
 {
     return g_bStopRequested != 0;
 }
+
+bool InterruptGuard::WasInterrupted()
+{
+    return g_bStopRequested != 0;
+}

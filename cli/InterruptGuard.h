@@ -13,6 +13,8 @@ public:
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
     bool StopRequested() const;
+    // Whether a Ctrl-C asked the last conversion to stop; safe in a signal handler.
+    static bool WasInterrupted();
 
 private:
     struct sigaction m_Previous {};

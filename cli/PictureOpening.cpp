@@ -1,7 +1,6 @@
 #include "PictureOpening.h"
 
-#include "core/LibraryError.h"
-#include "media/PictureSignal.h"
+#include "document/Document.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,16 +27,14 @@ std::optional<std::string> CheckReadable(const std::string& path)
 
 } // namespace
 
-std::optional<std::string> OpenPicture(const std::string& path, PictureSignal& picture)
+std::optional<std::string> OpenPicture(const std::string& path, Document& document)
 {
     if (std::optional<std::string> error = CheckReadable(path))
         return error;
-    try {
-        picture.Load(path.c_str());
-    } catch (const ELibraryError& error) {
-        return path + ": " + error.what();
-    }
-    if (!picture.GetBitmap() || picture.GetWidth() == 0 || picture.GetHeight() == 0)
-        return path + ": the picture library could not decode this file: " + picture.GetLoadError();
-    return std::nullopt;
+    const std::optional<PictureLoadError> error = document.OpenPicture(path, path);
+    if (!error)
+        return std::nullopt;
+    if (error->Undecoded)
+        return path + ": the picture library could not decode this file: " + error->Reason;
+    return path + ": " + error->Reason;
 }

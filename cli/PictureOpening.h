@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-class PictureSignal;
+class Document;
 
-// Loads the picture as the window's Open does; returns why it cannot be used, if it cannot:
-// a missing or unreadable file, a bitmap the reader refuses, or a file the picture library
-// did not decode (the window would show an empty picture).
-std::optional<std::string> OpenPicture(const std::string& path, PictureSignal& picture);
+// Opens the picture in the document as the window's Open does; returns why it cannot be used,
+// if it cannot: a missing or unreadable file, a bitmap the reader refuses, or a file the
+// picture library did not decode.
+std::optional<std::string> OpenPicture(const std::string& path, Document& document);

@@ -22,4 +22,5 @@ void ApplyTableSettings(const ConvertOptions& options, ColorTable& table, const 
     }
     for (int slot : options.DisabledSlots)
         table.Tones[slot].Enabled = 0;
+    ApplySoundDesign(options.Sound, table);
 }

@@ -67,6 +67,23 @@ Options:
   --tone SLOT=HZ        give a slot a frequency in hertz, 16 or more and below
                         22050, such as 3=441.5
   --disable SLOT        silence a slot
+  --timbre SLOT=KIND    give a slot a timbre: sine (the default), triangle,
+                        square, saw (band-limited, nothing folds back) or
+                        noise (a band a third of an octave wide around the
+                        tone); all=KIND gives it to every slot, such as all=saw
+  --pan SLOT=P          place a slot between the speakers, from -1 (left)
+                        through 0 (centre) to 1 (right), equal power, such as
+                        3=-0.5; any pan off centre makes every file stereo
+                        (the MIDI file then pans its tracks with CC 10)
+  --spread              pan the sounding colours evenly from left to right in
+                        slot order (each --pan then still applies)
+  --fade MS             fade the sound in over its first and out over its last
+                        MS milliseconds, 0 to 60000 (default 0: no fade)
+  --bits DEPTH          16, 24 or float: the depth of a WAV file (16 or 24 for
+                        FLAC) from the same float samples (default 16); Ogg,
+                        Opus and MP3 are always encoded from the float mix
+                        with a peak of -1 dBFS
+  --dither              add triangular dither before rounding to 16 bits
   --palette             print the colours and their tones, and the pitch a tone
                         above 22050 Hz is heard at; convert nothing
   --play                play the sound through the default sound output once
@@ -83,7 +100,7 @@ Options:
 
 Slots are numbered 0 to 31. Whatever their order on the line, the note step (or
 the scale) is applied first, then the mapping, then each --tone, then each
---disable. Numbers are written with a
+--disable, then each --timbre, the --spread and each --pan. Numbers are written with a
 point as the decimal separator; a duration and a range are used in single
 precision, as the window uses them. Tones take the same ranges in a mapping as
 on the command line. When a sounding slot's tone lies above 22050 Hz, half the

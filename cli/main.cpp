@@ -2,6 +2,7 @@
 #include "ConvertJob.h"
 #include "ExitCodes.h"
 #include "InterruptGuard.h"
+#include "LossyTones.h"
 #include "PaletteListing.h"
 #include "ProgressDisplay.h"
 #include "SoundInfo.h"
@@ -9,7 +10,6 @@
 #include "UsageText.h"
 #include "media/PictureSignal.h"
 #include "media/TFotodec.h"
-#include "platform/MessageBox.h"
 
 #include <cstdio>
 #include <iostream>
@@ -25,15 +25,6 @@ constexpr const char* kProgramName = "sonopix-convert";
 void PrintError(const std::string& text)
 {
     std::cerr << kProgramName << ": " << text << "\n";
-}
-
-// Whatever the logic would show in a message box reaches stderr in the program's name.
-void PrintMessageBoxes()
-{
-    SetMessageBoxHandler([](const MessageBoxRequest& request) {
-        PrintError(request.Text);
-        return request.Buttons == MessageBoxButtons::YesNo ? IDNO : IDOK;
-    });
 }
 
 std::vector<std::string_view> ArgumentsOf(int argc, char** argv)
@@ -61,7 +52,7 @@ ConversionReport ConvertWithProgress(ConvertJob& job)
         report = job.Convert(callbacks);
         columnsBegun = progress.ColumnsBegun();
     }
-    if (report.Ok && report.Stopped) {
+    if (!report.Error && report.Stopped) {
         std::cerr << kProgramName << ": stopped at column " << columnsBegun << " of " << job.ColumnCount()
                   << "; the rest of the sound is silent\n";
     }
@@ -112,13 +103,18 @@ bool SaveFurtherFiles(ConvertJob& job, const ConvertOptions& options, bool stopp
 
 int ShowPalette(ConvertJob& job, const ConvertOptions& options)
 {
+    if (std::optional<std::string> error = job.CheckOutput()) {
+        PrintError(*error);
+        return kExitFailed;
+    }
     std::cout << PaletteListing(job.Caption(), job.Table());
     return SaveMapping(job, options) ? kExitWritten : kExitFailed;
 }
 
 int PlayWritten(ConvertJob& job, int savedExit)
 {
-    const PlaybackReport played = PlayToEnd(*job.Sound());
+    PlayableWaveSignal* sound = job.PlayableSound();
+    const PlaybackReport played = sound ? PlayToEnd(*sound) : PlaybackReport{};
     if (!played.Ok) {
         PrintError("the sound was written but could not be played");
         return kExitFailed;
@@ -137,9 +133,13 @@ int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)
     }
     if (const std::string warning = FoldedSlotsWarning(job.Table()); !warning.empty())
         PrintError("warning: " + warning);
+    if (const std::optional<SoundFileKind> kind = EncodedKindForPath(outputPath)) {
+        if (const std::string warning = UncarriedTonesWarning(job.Table(), *kind); !warning.empty())
+            PrintError("warning: " + outputPath + ": " + warning);
+    }
     ConversionReport report = ConvertWithProgress(job);
-    if (!report.Ok) {
-        PrintError(report.Error);
+    if (report.Error) {
+        PrintError(*report.Error);
         return kExitFailed;
     }
     if (std::optional<std::string> error = job.Save()) {
@@ -174,6 +174,8 @@ int Run(const CommandLine& line)
         PrintError(*error);
         return kExitFailed;
     }
+    if (const std::string warning = job.PictureWarning(); !warning.empty())
+        PrintError(line.Options.PicturePath + ": " + warning);
     if (line.Action == CommandAction::ShowPalette)
         return ShowPalette(job, line.Options);
     return ConvertAndSave(job, line.Options);
@@ -183,7 +185,6 @@ int Run(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
-    PrintMessageBoxes();
     CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     switch (line.Action) {
     case CommandAction::ShowHelp:

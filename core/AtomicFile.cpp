@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,14 +14,56 @@ namespace {
 
 constexpr int kTempNameAttempts = 100;
 
-// A link is followed, so that saving through it updates the file it points to.
+// The temporary file being written last, for a program that must end at once (a second Ctrl-C)
+// and remove it from a signal handler, where only a plain buffer may be read.
+char g_PendingTemporary[PATH_MAX] = {};
+volatile std::sig_atomic_t g_bTemporaryPending = 0;
+
+void NotePendingTemporary(const std::string& path)
+{
+    g_bTemporaryPending = 0;
+    if (path.size() >= sizeof g_PendingTemporary)
+        return;
+    path.copy(g_PendingTemporary, path.size());
+    g_PendingTemporary[path.size()] = '\0';
+    g_bTemporaryPending = 1;
+}
+
+void ForgetPendingTemporary(const std::string& path)
+{
+    if (g_bTemporaryPending && path == g_PendingTemporary)
+        g_bTemporaryPending = 0;
+}
+
+// Links are followed as the system follows them when it opens a file.
+constexpr int kMostLinksFollowed = 40;
+
+// The target a link names, read relative to the link's folder.
+std::string LinkTarget(const std::string& link)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return link;
+    const std::string named(target, static_cast<std::size_t>(length));
+    const std::size_t slash = link.rfind('/');
+    if (named.front() == '/' || slash == std::string::npos)
+        return named;
+    return link.substr(0, slash + 1) + named;
+}
+
+// A link is followed, so that saving through it updates the file it points to; a link to a
+// file that does not exist yet (a dangling one) makes that file, as writing through it would.
 std::string ResolveLink(const std::string& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    std::string resolved = path;
+    for (int links = 0; links < kMostLinksFollowed; ++links) {
+        struct stat st {};
+        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return resolved;
+        resolved = LinkTarget(resolved);
+    }
+    return path;
 }
 
 std::string TempName(const std::string& target, int attempt)
@@ -84,11 +127,24 @@ bool TAtomicFile::Open(const std::string& path)
     return OpenBeside(m_Target, st.st_mode & 07777);
 }
 
+void TAtomicFile::RemovePendingTemporary()
+{
+    if (g_bTemporaryPending)
+        ::unlink(g_PendingTemporary);
+}
+
+// Opening never waits: a named pipe that no program reads refuses at once (ENXIO) instead of
+// blocking the open. The writes then block as usual while a reader takes the bytes.
 bool TAtomicFile::OpenInPlace(const std::string& path)
 {
-    m_nFile = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    m_nFile = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
     m_bInPlace = m_nFile >= 0;
-    return m_bInPlace || Fail(errno);
+    if (!m_bInPlace)
+        return Fail(errno);
+    const int flags = ::fcntl(m_nFile, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(m_nFile, F_SETFL, flags & ~O_NONBLOCK);
+    return true;
 }
 
 bool TAtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> keepMode)
@@ -98,6 +154,7 @@ bool TAtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> ke
         m_nFile = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_nFile >= 0) {
             m_TempPath = name;
+            NotePendingTemporary(name);
             // A replaced file keeps its permissions; a new one gets the usual ones.
             if (keepMode)
                 ::fchmod(m_nFile, *keepMode);
@@ -156,6 +213,7 @@ bool TAtomicFile::FinishBeside()
         return false;
     if (::rename(m_TempPath.c_str(), m_Target.c_str()) != 0)
         return Fail(errno);
+    ForgetPendingTemporary(m_TempPath);
     m_TempPath.clear();
     return true;
 }
@@ -175,6 +233,7 @@ void TAtomicFile::Discard()
         m_nFile = -1;
     }
     if (!m_TempPath.empty()) {
+        ForgetPendingTemporary(m_TempPath);
         ::unlink(m_TempPath.c_str());
         m_TempPath.clear();
     }

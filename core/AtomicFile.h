@@ -9,7 +9,8 @@
 // only after every byte is written and flushed. A link is followed to the file it names; a
 // replaced file keeps its permissions, a new one gets the usual ones (0666 less the umask); an
 // existing file that may not be written is not replaced. A target that exists and is no regular
-// file (a device such as /dev/null) is written in place, since it cannot be replaced. Without
+// file (a device such as /dev/null, a named pipe) is written in place, since it cannot be
+// replaced; opening it never waits (a pipe that nobody reads is refused with ENXIO). Without
 // Commit the temporary is removed.
 class TAtomicFile {
 public:
@@ -17,6 +18,10 @@ public:
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    // Removes the temporary file that the last atomic file opened, when it is still there; safe
+    // in a signal handler, for a program that ends at once in the middle of a save.
+    static void RemovePendingTemporary();
 
     // 0 when Open would succeed on path, else the error number of the reason (ENOENT for a
     // folder that does not exist, say), found without touching the target.

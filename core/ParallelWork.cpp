@@ -1,5 +1,7 @@
 #include "ParallelWork.h"
 
+#include "SignalsBlocked.h"
+
 #include <algorithm>
 #include <csignal>
 #include <atomic>
@@ -62,10 +64,7 @@ private:
         // The workers start with every signal blocked and keep them so: a signal is for the
         // thread that holds it back while it finishes a file, and a worker that took it instead
         // would end the program in the middle of the file.
-        sigset_t all;
-        sigset_t previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        const TSignalsBlocked blocked;
         bool started = true;
         try {
             while (static_cast<int>(m_Workers.size()) < count) {
@@ -77,7 +76,6 @@ private:
             m_Workers.pop_back();
             started = false;
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return started;
     }
 
@@ -103,11 +101,14 @@ void RunOnNewThreads(int parts, const std::function<void(int part)>& work)
 {
     std::vector<std::thread> threads;
     std::vector<int> leftOver;
-    for (int part = 1; part < parts; ++part) {
-        try {
-            threads.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            leftOver.push_back(part);
+    {
+        const TSignalsBlocked blocked; // in the threads started here only
+        for (int part = 1; part < parts; ++part) {
+            try {
+                threads.emplace_back(work, part);
+            } catch (const std::system_error&) {
+                leftOver.push_back(part);
+            }
         }
     }
     work(0);

@@ -42,7 +42,7 @@ std::uint32_t* PixelSource::Take(int width, int height, bool& taken)
     return tSource->m_pPixels(tSource->m_pContext, width, height);
 }
 
-HBITMAP AllocateBitmapRecord(int width, int height)
+FotodecBitmap* AllocateBitmapRecord(int width, int height)
 {
     if (CheckPictureSize(width, height))
         return nullptr;
@@ -68,7 +68,7 @@ HBITMAP AllocateBitmapRecord(int width, int height)
     return record;
 }
 
-void FreeBitmapRecord(HBITMAP record)
+void FreeBitmapRecord(FotodecBitmap* record)
 {
     std::free(record);
 }

@@ -19,7 +19,7 @@ std::optional<std::string> CheckPictureSize(long long width, long long height,
 // A new record of width x height pixels (contents undefined) in one malloc() block, or null
 // when the size is not acceptable or memory is short. While a PixelSource is in place on the
 // thread, the first record takes its pixels from it instead, and only the record is allocated.
-HBITMAP AllocateBitmapRecord(int width, int height);
+FotodecBitmap* AllocateBitmapRecord(int width, int height);
 
 // The caller's memory for the pixels of the next record allocated on this thread, while it lives.
 class PixelSource {
@@ -39,7 +39,7 @@ private:
 };
 
 // Releases a record that is not handed out.
-void FreeBitmapRecord(HBITMAP record);
+void FreeBitmapRecord(FotodecBitmap* record);
 
 struct BitmapRecordFreer {
     void operator()(FotodecBitmap* record) const { FreeBitmapRecord(record); }

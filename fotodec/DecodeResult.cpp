@@ -6,12 +6,12 @@ namespace fotodec {
 
 DecodeResult DecodeResult::Decoded(BitmapRecordPtr record)
 {
-    return {std::move(record), {}};
+    return {std::move(record), {}, {}};
 }
 
 DecodeResult DecodeResult::Refused(std::string why)
 {
-    return {nullptr, std::move(why)};
+    return {nullptr, std::move(why), {}};
 }
 
 DecodeResult AllocatePicture(long long width, long long height, long long maxPixels)

@@ -12,6 +12,9 @@ namespace fotodec {
 struct DecodeResult {
     BitmapRecordPtr Record;
     std::string Failure;
+    // With a picture: the damage it was decoded despite (a JPEG with a bad Huffman code), in
+    // the same manner of text; empty for a whole picture.
+    std::string Warning;
 
     static DecodeResult Decoded(BitmapRecordPtr record);
     static DecodeResult Refused(std::string why);

@@ -4,7 +4,9 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace fotodec {
 
@@ -52,6 +54,44 @@ void CopyOverBlack(const std::uint8_t* plane, int stride, FotodecBitmap& record)
     }
 }
 
+// A sample of 9 to 16 bits rounded to 8, as 16-bit PNG and TIFF samples are: 0 to max
+// becomes 0 to 255 to the nearest step (dropping the low bits would make 1023 of 10 bits
+// and 1020 alike, and 2 of 10 bits 0).
+std::uint8_t RoundedTo8Bits(std::uint32_t value, std::uint32_t max)
+{
+    return static_cast<std::uint8_t>((value * 255 + max / 2) / max);
+}
+
+// The same from R, G, B, A samples of 16 bits each, little-endian, holding bits-bit values.
+void CopyDeepOverBlack(const std::uint8_t* plane, int stride, int bits, FotodecBitmap& record)
+{
+    constexpr int kRgbaBytes = 8;
+    const std::uint32_t max = (1u << bits) - 1;
+    const auto sample = [max](const std::uint8_t* p) {
+        return RoundedTo8Bits(std::min<std::uint32_t>(p[0] | (p[1] << 8), max), max);
+    };
+    for (int y = 0; y < record.Height; ++y) {
+        const std::uint8_t* p = plane + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint32_t* row = record.Pixels + static_cast<std::size_t>(y) * record.Width;
+        for (int x = 0; x < record.Width; ++x, p += kRgbaBytes)
+            row[x] = OverBlack(sample(p), sample(p + 2), sample(p + 4), sample(p + 6));
+    }
+}
+
+struct Layout {
+    heif_chroma Chroma = heif_chroma_interleaved_RGBA;
+    int BitsPerPixel = kRgbaBits;
+};
+
+// Pictures of more than 8 bits are decoded at their depth and rounded here; libheif's own
+// conversion to 8 bits drops the low bits.
+Layout LayoutFor(const heif_image_handle* handle)
+{
+    if (heif_image_handle_get_luma_bits_per_pixel(handle) > 8)
+        return {heif_chroma_interleaved_RRGGBBAA_LE, 2 * kRgbaBits};
+    return {};
+}
+
 } // namespace
 
 DecodeResult DecodeHeif(std::span<const std::uint8_t> bytes, long long maxPixels)
@@ -73,7 +113,8 @@ DecodeResult DecodeHeif(std::span<const std::uint8_t> bytes, long long maxPixels
     if (!result.Record)
         return result;
     heif_image* decoded = nullptr;
-    error = heif_decode_image(primary, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+    const Layout layout = LayoutFor(primary);
+    error = heif_decode_image(primary, &decoded, heif_colorspace_RGB, layout.Chroma, nullptr);
     const std::unique_ptr<heif_image, ImageReleaser> image(decoded);
     if (Failed(error))
         return DecodeResult::Refused(WhyRefused(error));
@@ -82,9 +123,15 @@ DecodeResult DecodeHeif(std::span<const std::uint8_t> bytes, long long maxPixels
     FotodecBitmap& record = *result.Record;
     if (!plane || heif_image_get_width(decoded, heif_channel_interleaved) != record.Width ||
         heif_image_get_height(decoded, heif_channel_interleaved) != record.Height ||
-        heif_image_get_bits_per_pixel(decoded, heif_channel_interleaved) != kRgbaBits)
+        heif_image_get_bits_per_pixel(decoded, heif_channel_interleaved) != layout.BitsPerPixel)
         return DecodeResult::Refused("the HEIF picture decoded to another size or layout than its file states");
-    CopyOverBlack(plane, stride, record);
+    const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
+    if (layout.BitsPerPixel == kRgbaBits)
+        CopyOverBlack(plane, stride, record);
+    else if (bits > 8 && bits <= 16)
+        CopyDeepOverBlack(plane, stride, bits, record);
+    else
+        return DecodeResult::Refused("the HEIF picture decoded to a sample depth of " + std::to_string(bits) + " bits");
     return result;
 }
 

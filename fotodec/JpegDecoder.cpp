@@ -30,6 +30,11 @@ struct JpegErrors {
     int Code = 0;
     int Parameter = 0;
     char Message[JMSG_LENGTH_MAX] = {};
+    // The file ended without its end marker; libjpeg then supplies one.
+    bool EndMissing = false;
+    // The first damage in the data that the picture is decoded despite, as djpeg does.
+    int DamageCode = 0;
+    char DamageMessage[JMSG_LENGTH_MAX] = {};
 };
 
 JpegErrors& ErrorsOf(j_common_ptr jpeg)
@@ -62,16 +67,54 @@ bool LeavesThePictureWhole(int code)
     }
 }
 
-void OnError(j_common_ptr jpeg)
+// Damaged entropy-coded data: libjpeg fills what it cannot decode and goes on, as djpeg and
+// viewers show such a file.
+bool IsDamage(int code)
 {
-    Refuse(jpeg, jpeg->err->msg_code);
+    switch (code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// Level -1 is a warning; higher levels are traces, which say nothing about the picture.
+// Once the end of the file has come early, whatever fails after it fails for that reason.
+void OnError(j_common_ptr jpeg)
+{
+    Refuse(jpeg, ErrorsOf(jpeg).EndMissing ? JWRN_JPEG_EOF : jpeg->err->msg_code);
+}
+
+void KeepDamage(j_common_ptr jpeg)
+{
+    JpegErrors& errors = ErrorsOf(jpeg);
+    if (errors.DamageCode != 0)
+        return;
+    errors.DamageCode = jpeg->err->msg_code;
+    (*jpeg->err->format_message)(jpeg, errors.DamageMessage);
+}
+
+// Level -1 is a warning; higher levels are traces, which say nothing about the picture. The
+// end of the file is only noted: a file that lacks no more than its end marker is whole, and
+// data that is cut short shows as damage right after it.
 void OnMessage(j_common_ptr jpeg, int level)
 {
-    if (level < 0 && !LeavesThePictureWhole(jpeg->err->msg_code))
-        Refuse(jpeg, jpeg->err->msg_code);
+    const int code = jpeg->err->msg_code;
+    if (level >= 0 || LeavesThePictureWhole(code))
+        return;
+    JpegErrors& errors = ErrorsOf(jpeg);
+    if (code == JWRN_JPEG_EOF)
+        errors.EndMissing = true;
+    else if (IsDamage(code) && errors.EndMissing)
+        Refuse(jpeg, JWRN_JPEG_EOF);
+    else if (IsDamage(code))
+        KeepDamage(jpeg);
+    else
+        Refuse(jpeg, code);
 }
 
 void Silently(j_common_ptr) {}
@@ -156,6 +199,23 @@ void PackRow(const JSAMPLE* samples, std::uint32_t* row, JDIMENSION width, bool 
         row[x] = cmyk ? InvertedCmykColor(samples) : PackColor(samples[0], samples[1], samples[2]);
 }
 
+// Whether the scans read hold the whole picture, for a file whose end came before its end
+// marker. A file of one scan does once its data had no gap; a progressive file does when every
+// coefficient was refined to its last bit; a sequential file of several scans may lack one
+// component's scan, which nothing tells, so it is not taken.
+bool HasAllScans(const jpeg_decompress_struct& jpeg)
+{
+    if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&jpeg)))
+        return true;
+    if (!jpeg.progressive_mode || !jpeg.coef_bits)
+        return false;
+    for (int component = 0; component < jpeg.num_components; ++component)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (jpeg.coef_bits[component][k] != 0)
+                return false;
+    return true;
+}
+
 bool DecodeRows(JpegReading& reading, FotodecBitmap& record, const PictureOrientation& orientation)
 {
     if (setjmp(reading.m_Errors.Return))
@@ -180,6 +240,8 @@ bool DecodeRows(JpegReading& reading, FotodecBitmap& record, const PictureOrient
         PackRow(samples[0], row, jpeg.output_width, cmyk);
         orientation.PlaceRow(record, y, row);
     }
+    if (reading.m_Errors.EndMissing && !HasAllScans(jpeg))
+        Refuse(common, JWRN_JPEG_EOF);
     jpeg_finish_decompress(&jpeg);
     return true;
 }
@@ -231,6 +293,9 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, long long maxPixels
         return result;
     if (!DecodeRows(reading, *result.Record, orientation))
         return DecodeResult::Refused(WhyRefused(reading.m_Errors));
+    if (reading.m_Errors.DamageCode != 0)
+        result.Warning = std::string("the JPEG data is damaged (") + reading.m_Errors.DamageMessage +
+                         "); the picture is shown as far as it could be decoded";
     return result;
 }
 

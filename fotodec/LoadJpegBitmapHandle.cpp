@@ -22,17 +22,17 @@ void KeepFailure(std::string_view why)
     tLastFailure[length] = '\0';
 }
 
-HBITMAP DecodeFile(const char* path)
+FotodecBitmap* DecodeFile(const char* path)
 {
     fotodec::DecodeResult result = fotodec::DecodePictureFile(path);
-    KeepFailure(result.Failure);
+    KeepFailure(result.Record ? result.Warning : result.Failure);
     return result.Record.release();
 }
 
 } // namespace
 
 // The name, with its leading underscore, is the one the program looks up.
-extern "C" __attribute__((visibility("default"))) HBITMAP _LoadJpegBitmapHandle(const char* path)
+extern "C" __attribute__((visibility("default"))) FotodecBitmap* _LoadJpegBitmapHandle(const char* path)
 {
     // No exception may cross into a caller that knows only C.
     try {
@@ -46,7 +46,7 @@ extern "C" __attribute__((visibility("default"))) HBITMAP _LoadJpegBitmapHandle(
     }
 }
 
-extern "C" __attribute__((visibility("default"))) HBITMAP _LoadBitmapInto(const char* path,
+extern "C" __attribute__((visibility("default"))) FotodecBitmap* _LoadBitmapInto(const char* path,
                                                                           FotodecPixelsFunction pixels,
                                                                           void* context)
 {

@@ -15,6 +15,7 @@ public:
     // Values outside 1 to 8 show the picture as stored, as viewers do.
     PictureOrientation(int value, int storedWidth, int storedHeight);
 
+    bool IsAsStored() const { return m_nValue == 1; }
     int ShownWidth() const { return m_bSwapsSides ? m_nStoredHeight : m_nStoredWidth; }
     int ShownHeight() const { return m_bSwapsSides ? m_nStoredWidth : m_nStoredHeight; }
 

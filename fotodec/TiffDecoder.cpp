@@ -1,5 +1,7 @@
 #include "TiffDecoder.h"
 
+#include "PictureOrientation.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace fotodec {
 
@@ -159,6 +163,50 @@ std::string WhyRefused(const MemorySource& source, bool cutOff)
     return std::string("the TIFF file is damaged (") + source.Failure + ")";
 }
 
+// The Orientation tag, 1 (rows from the top, columns from the left) when the file has none.
+int OrientationOf(TIFF* tiff)
+{
+    std::uint16_t value = ORIENTATION_TOPLEFT;
+    return TIFFGetField(tiff, TIFFTAG_ORIENTATION, &value) ? value : ORIENTATION_TOPLEFT;
+}
+
+// Rows in the order they are stored, top first, whatever the Orientation tag says: libtiff
+// would mirror a picture of orientation 5 to 8 where it must be turned.
+void AsStoredFromTheTop(TIFFRGBAImage& reader)
+{
+    reader.orientation = ORIENTATION_TOPLEFT;
+    reader.req_orientation = ORIENTATION_TOPLEFT;
+}
+
+// The reader premultiplies unassociated alpha, which is the colour over black, and leaves
+// associated alpha as it is.
+bool ReadAsStored(TIFFRGBAImage& reader, FotodecBitmap& record, std::uint32_t width, std::uint32_t height)
+{
+    AsStoredFromTheTop(reader);
+    if (TIFFRGBAImageGet(&reader, record.Pixels, width, height) == 0)
+        return false;
+    std::for_each(record.Pixels, record.Pixels + PixelCount(record), [](std::uint32_t& pixel) { pixel &= kColorBits; });
+    return true;
+}
+
+// A turned or mirrored picture is read as stored and then placed row by row, as JPEG's are.
+bool ReadTurned(TIFFRGBAImage& reader, FotodecBitmap& record, const PictureOrientation& orientation,
+                std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint32_t> stored;
+    try {
+        stored.resize(static_cast<std::size_t>(width) * height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    AsStoredFromTheTop(reader);
+    if (TIFFRGBAImageGet(&reader, stored.data(), width, height) == 0)
+        return false;
+    for (std::uint32_t y = 0; y < height; ++y)
+        orientation.PlaceRow(record, static_cast<int>(y), stored.data() + static_cast<std::size_t>(y) * width);
+    return true;
+}
+
 } // namespace
 
 DecodeResult DecodeTiff(std::span<const std::uint8_t> bytes, long long maxPixels)
@@ -173,22 +221,19 @@ DecodeResult DecodeTiff(std::span<const std::uint8_t> bytes, long long maxPixels
     char unsupported[kMaxMessageLength] = {};
     if (!TIFFRGBAImageOK(tiff.get(), unsupported))
         return DecodeResult::Refused(std::string("this kind of TIFF is not supported (") + unsupported + ")");
-    DecodeResult result = AllocatePicture(width, height, maxPixels);
+    const PictureOrientation orientation(OrientationOf(tiff.get()), static_cast<int>(width), static_cast<int>(height));
+    DecodeResult result = AllocatePicture(orientation.ShownWidth(), orientation.ShownHeight(), maxPixels);
     if (!result.Record)
         return result;
-    FotodecBitmap& record = *result.Record;
     TIFFRGBAImage reader{};
     constexpr int kStopOnError = 1;
     if (!TIFFRGBAImageBegin(&reader, tiff.get(), kStopOnError, unsupported))
         return DecodeResult::Refused(std::string("this kind of TIFF is not supported (") + unsupported + ")");
-    // Rows from the top; the reader premultiplies unassociated alpha, which is the colour
-    // over black, and leaves associated alpha as it is.
-    reader.req_orientation = ORIENTATION_TOPLEFT;
-    const bool read = TIFFRGBAImageGet(&reader, record.Pixels, width, height) != 0;
+    const bool read = orientation.IsAsStored() ? ReadAsStored(reader, *result.Record, width, height)
+                                               : ReadTurned(reader, *result.Record, orientation, width, height);
     TIFFRGBAImageEnd(&reader);
     if (!read)
         return DecodeResult::Refused(WhyRefused(source, PixelDataIsCutOff(tiff.get(), bytes)));
-    std::for_each(record.Pixels, record.Pixels + PixelCount(record), [](std::uint32_t& pixel) { pixel &= kColorBits; });
     return result;
 }
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-extern "C" HBITMAP _LoadJpegBitmapHandle(const char* path);
+extern "C" FotodecBitmap* _LoadJpegBitmapHandle(const char* path);
 
 namespace {
 
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1; // not added to the corpus
     static TFuzzFile file(".jpg");
     file.Write(data, size);
-    HBITMAP handle = _LoadJpegBitmapHandle(file.Path().c_str());
+    FotodecBitmap* handle = _LoadJpegBitmapHandle(file.Path().c_str());
     if (!handle)
         return 0;
     CheckRecord(*handle);

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetMessageBoxHandler([](const MessageBoxRequest& request) {
         g_Messages.push_back(request.Text);
-        return IDOK;
+        return AnswerOk;
     });
     return 0;
 }
@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TChannelChooser* previous = SetChannelChooser(&chooser);
     g_Messages.clear();
     TFuzzSound sound;
-    sound.Load(file.Path().c_str());
+    if (const std::optional<std::string> message = sound.LoadFile(file.Path().c_str()); message && !message->empty())
+        g_Messages.push_back(*message);
     SetChannelChooser(previous);
     CheckLoad(in, file.Path(), sound, chooser);
     return 0;

@@ -1,6 +1,7 @@
 #include "PictureSignal.h"
 
 #include "TFotodec.h"
+#include "core/LibraryError.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
 #include "formats/bmp/BitmapFile.h"
@@ -36,33 +37,46 @@ void PictureSignal::Draw(TCanvas* canvas)
         target->StretchDraw(target->ClipRect(), *GetBitmap());
 }
 
-void PictureSignal::Load(const char* fileName)
+std::optional<PictureLoadError> PictureSignal::Load(const char* fileName)
 {
     assert(fileName);
     if (!m_pBitmap)
         SetBitmap(new TBitmap);
-    m_sLoadError.clear();
-    if (IsBitmapFileName(fileName))
-        LoadBitmapFile(*m_pBitmap, fileName);
-    else
-        LoadFromLibrary(fileName);
+    m_sLoadWarning.clear();
+    std::optional<PictureLoadError> error;
+    if (IsBitmapFileName(fileName)) {
+        // The reader keeps the class library's habit of throwing; its text is the reason.
+        try {
+            LoadBitmapFile(*m_pBitmap, fileName);
+        } catch (const ELibraryError& failure) {
+            return PictureLoadError{failure.what(), false};
+        }
+    } else {
+        error = LoadFromLibrary(fileName);
+    }
     ObtainCanvas();
+    return error;
 }
 
-void PictureSignal::LoadFromLibrary(const char* fileName)
+std::optional<PictureLoadError> PictureSignal::LoadFromLibrary(const char* fileName)
 {
     const TFotodec* fotodec = TProgramFotodec::Current();
     if (fotodec)
         fotodec->LoadInto(fileName, *m_pBitmap);
     else
         SetBitmapHandle(*m_pBitmap, nullptr);
-    if (m_pBitmap->Width() == 0 || m_pBitmap->Height() == 0) {
-        m_sLoadError = fotodec ? fotodec->GetLastError() : "this program has opened no picture library";
-        // An older library without the error export, or a record the bitmap cannot take,
-        // leaves no text.
-        if (m_sLoadError.empty())
-            m_sLoadError = "the picture library gave no usable picture";
+    if (m_pBitmap->Width() != 0 && m_pBitmap->Height() != 0) {
+        if (fotodec)
+            m_sLoadWarning = fotodec->GetLastError();
+        return std::nullopt;
     }
+    // The library's text is this thread's, so it is taken at once, before another decoding.
+    PictureLoadError error{fotodec ? fotodec->GetLastError() : "this program has opened no picture library", true};
+    // An older library without the error export, or a record the bitmap cannot take, leaves
+    // no text.
+    if (error.Reason.empty())
+        error.Reason = "the picture library gave no usable picture";
+    return error;
 }
 
 void PictureSignal::ObtainCanvas()
@@ -72,16 +86,8 @@ void PictureSignal::ObtainCanvas()
     try {
         m_pBitmap->Canvas();
     } catch (const std::exception&) {
-        OutputDebugStringA("Failed to obtain canvas\n");
+        WriteDebugText("Failed to obtain canvas\n");
     }
-}
-
-bool PictureSignal::Save(const char* fileName)
-{
-    if (!m_pBitmap)
-        return false;
-    SaveBitmapFile(*m_pBitmap, fileName);
-    return true;
 }
 
 void PictureSignal::UpdateHint(TControl* control)

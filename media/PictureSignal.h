@@ -3,9 +3,17 @@
 #include "TSignalBase.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TBitmap;
+class TControl;
+
+// Why a picture file gave no picture.
+struct PictureLoadError {
+    std::string Reason;     // such as "the file ends before its picture data does"
+    bool Undecoded = false; // the picture library gave no picture (rather than the bitmap reader refusing it)
+};
 
 // The opened picture at its full resolution, shown stretched over its picture area. The census
 // and the conversion read (and the census rewrites) its pixels through the bitmap's canvas.
@@ -16,16 +24,14 @@ public:
 
     // The picture stretched over the clip rectangle, or the placeholder without a bitmap.
     void Draw(TCanvas* canvas) override;
-    // A name ending in ".BMP" (any case) goes to the bitmap reader, whose ELibraryError leaves
-    // Load; every other file to the decoding library. Afterwards a bitmap always exists: 0 x 0
-    // when the library decoded nothing or is missing.
-    void Load(const char* fileName) override;
-    // Writes the bitmap as a Windows bitmap file and returns true; false without a bitmap.
-    // A failure of the writer leaves as ELibraryError.
-    bool Save(const char* fileName) override;
+    // A name ending in ".BMP" (any case) goes to the bitmap reader, every other file to the
+    // decoding library. Afterwards a bitmap always exists: 0 x 0 when the library decoded
+    // nothing or is missing, which comes back as the reason; so does a bitmap file that the
+    // reader refuses.
+    std::optional<PictureLoadError> Load(const char* fileName);
     // Shows "WIDTH X HEIGHT" as the control's hint; without a bitmap hides the hint and leaves
     // its text.
-    void UpdateHint(TControl* control) override;
+    void UpdateHint(TControl* control);
 
     // Takes ownership of bitmap and returns it.
     virtual TBitmap* SetBitmap(TBitmap* bitmap);
@@ -34,17 +40,16 @@ public:
     virtual int GetWidth();
     virtual int GetHeight();
 
-    // Why the last Load through the decoding library gave an empty picture, such as "the file
-    // ends before its picture data does"; empty when it gave a picture, before any Load, and
-    // after a bitmap file (whose reader's failures leave Load as ELibraryError).
-    const std::string& GetLoadError() const { return m_sLoadError; }
+    // The damage that the last picture from the decoding library was decoded despite, such as
+    // "the JPEG data is damaged (...)"; empty for a whole picture.
+    const std::string& GetLoadWarning() const { return m_sLoadWarning; }
 
     static bool IsBitmapFileName(const char* fileName);
 
 private:
-    void LoadFromLibrary(const char* fileName);
+    std::optional<PictureLoadError> LoadFromLibrary(const char* fileName);
     void ObtainCanvas();
 
     std::unique_ptr<TBitmap> m_pBitmap; // null until the first Load
-    std::string m_sLoadError;
+    std::string m_sLoadWarning;
 };

@@ -10,22 +10,22 @@ const TFotodec* g_pProgramFotodec = nullptr; // the program's TProgramFotodec's,
 
 } // namespace
 
-TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadLibraryA(moduleName)), m_sModuleName(moduleName ? moduleName : "")
+TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadModule(moduleName)), m_sModuleName(moduleName ? moduleName : "")
 {
     if (m_hModule) {
-        m_pLoad = reinterpret_cast<FotodecLoadFunction>(GetProcAddress(m_hModule, kFotodecLoadName));
-        m_pGetError = reinterpret_cast<FotodecErrorFunction>(GetProcAddress(m_hModule, kFotodecErrorName));
-        m_pLoadInto = reinterpret_cast<FotodecLoadIntoFunction>(GetProcAddress(m_hModule, kFotodecLoadIntoName));
+        m_pLoad = reinterpret_cast<FotodecLoadFunction>(FindExport(m_hModule, kFotodecLoadName));
+        m_pGetError = reinterpret_cast<FotodecErrorFunction>(FindExport(m_hModule, kFotodecErrorName));
+        m_pLoadInto = reinterpret_cast<FotodecLoadIntoFunction>(FindExport(m_hModule, kFotodecLoadIntoName));
     }
 }
 
 TFotodec::~TFotodec()
 {
     if (m_hModule)
-        FreeLibrary(m_hModule);
+        FreeModule(m_hModule);
 }
 
-HBITMAP TFotodec::LoadBitmap(const char* path) const
+FotodecBitmap* TFotodec::LoadBitmap(const char* path) const
 {
     return m_pLoad ? m_pLoad(path) : nullptr;
 }

@@ -28,17 +28,18 @@ public:
 
     // The decoded picture of the file at path, owned by the caller; null when the library
     // produced none or is not there.
-    HBITMAP LoadBitmap(const char* path) const;
+    FotodecBitmap* LoadBitmap(const char* path) const;
     // Decodes the file at path into bitmap, straight into its pixels where the library can;
     // leaves the bitmap empty (0 x 0) when the library produced no picture or is not there.
     void LoadInto(const char* path, TBitmap& bitmap) const;
     // Why this thread's last LoadBitmap gave no picture, such as "the file ends before its
     // picture data does"; a text about the library itself when it is missing or lacks its
-    // export; empty after a picture, or when a library without the error export says nothing.
+    // export; after a picture, the damage it was decoded despite or empty; empty when a library
+    // without the error export says nothing.
     std::string GetLastError() const;
 
 private:
-    HMODULE m_hModule = nullptr;
+    ModuleHandle m_hModule = nullptr;
     FotodecLoadFunction m_pLoad = nullptr;
     FotodecErrorFunction m_pGetError = nullptr; // null in a library that predates the export
     FotodecLoadIntoFunction m_pLoadInto = nullptr; // null in a library that predates the export

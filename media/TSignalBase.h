@@ -1,7 +1,6 @@
 #pragma once
 
 class TCanvas;
-class TControl;
 
 // A media object bound to the drawing surface of one picture area of the window.
 class TSignalBase {
@@ -13,16 +12,14 @@ public:
 
     // Draws on canvas, or on GetCanvas() when canvas is null.
     virtual void Draw(TCanvas* canvas);
-    virtual void Load(const char* fileName) = 0;
-    // Returns false when the file could not be written completely.
-    virtual bool Save(const char* fileName) = 0;
     virtual TCanvas* GetCanvas() { return m_pCanvas; }
     virtual TCanvas* SetCanvas(TCanvas* canvas) { return m_pCanvas = canvas; }
-    virtual void UpdateHint(TControl* control) = 0;
+
+    // Grey over the clip rectangle with a black cross from corner to corner: what an area
+    // shows while it has nothing to show.
+    static void DrawPlaceholder(TCanvas* canvas);
 
 protected:
-    // Grey over the clip rectangle with a black cross from corner to corner.
-    static void DrawPlaceholder(TCanvas* canvas);
 
     TCanvas* m_pCanvas = nullptr; // belongs to the picture area
 };

@@ -1,12 +1,9 @@
 #include "WaveSignal.h"
 
 #include "TChannelChooser.h"
-#include "core/ParallelWork.h"
 #include "core/TCanvas.h"
-#include "core/WorkerThreads.h"
 #include "formats/wav/WaveFileLoad.h"
 #include "formats/wav/WaveFileSave.h"
-#include "platform/MessageBox.h"
 #include "platform/TControl.h"
 
 #include <algorithm>
@@ -19,18 +16,8 @@
 
 namespace {
 
-constexpr float kFullScale = 32767.0f;
-// A thread costs some tens of microseconds to start, what scaling a quarter million samples
-// takes; the threads' runs start on whole cache lines of both buffers.
-constexpr int kFewestSamplesPerThread = 1 << 18;
-constexpr int kSamplesPerGrain = 64;
 // Coordinates are kept far from the int range so that nothing derived from them overflows.
 constexpr double kCoordinateLimit = 1e9;
-
-int PartsFor(int samples)
-{
-    return std::clamp(samples / kFewestSamplesPerThread, 1, WorkerThreads());
-}
 
 // Truncation toward zero of a drawing coordinate; NaN becomes 0.
 int TruncToInt(double v)
@@ -58,20 +45,6 @@ struct TRowScale {
     int RowOf(int value) const { return TruncToInt(Mid - value * Scale); }
 };
 
-short TruncToSample(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    return static_cast<short>(std::clamp(v, -kFullScale, kFullScale));
-}
-
-short TruncToSample(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return static_cast<short>(std::clamp<double>(v, -kFullScale, kFullScale));
-}
-
 // Asked only for a file of two channels.
 int ChannelToLoad(const std::string& fileName)
 {
@@ -87,16 +60,6 @@ int ChannelToLoad(const std::string& fileName)
         return kChannelCancelled;
     // Any other answer but the right channel means the left one; the frame has no other.
     return channel == 1 ? 1 : 0;
-}
-
-bool EndsInMp3(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return tail == ".MP3";
 }
 
 } // namespace
@@ -128,65 +91,43 @@ bool WaveSignal::SetLength(int count)
     return m_pSamples != nullptr;
 }
 
-// Long sounds are scanned by several threads, each over a run of its own; the largest and
-// smallest values do not depend on the order in which they are found.
-float WaveSignal::PeakOf(const float* data, int count)
-{
-    const int parts = PartsFor(count);
-    std::vector<std::pair<float, float>> extremes(static_cast<std::size_t>(parts));
-    RunInParallel(parts, [&](int part) {
-        const PartRange range = RangeOfPart(count, part, parts, kSamplesPerGrain);
-        float maximum = 0.0f, minimum = 0.0f;
-        for (long long i = range.First; i < range.End; ++i) {
-            if (data[i] > maximum)
-                maximum = data[i];
-            if (data[i] < minimum)
-                minimum = data[i];
-        }
-        extremes[part] = {maximum, minimum};
-    });
-    float maximum = 0.0f, minimum = 0.0f;
-    for (const auto& [partMaximum, partMinimum] : extremes) {
-        maximum = std::max(maximum, partMaximum);
-        minimum = std::min(minimum, partMinimum);
-    }
-    return std::max(maximum, std::fabs(minimum));
-}
-
 double WaveSignal::FullScaleFactor(const float* data, int count)
 {
-    const float peak = PeakOf(data, count);
-    if (peak == 0.0f)
-        return 0.0;
-    const float scale = kFullScale / peak;
-    return std::isfinite(scale) ? scale : static_cast<double>(kFullScale) / peak;
+    return ::FullScaleFactor(data, count);
 }
 
 bool WaveSignal::FillFromFloats(const float* data, int rate, short channels)
 {
     m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
     m_Format.Channels = static_cast<std::uint16_t>(channels);
+    return ScaleToFullRange(data, m_nSamples, m_pSamples.get());
+}
 
-    const float peak = PeakOf(data, m_nSamples);
-    if (peak == 0.0f)
+bool WaveSignal::TakeSound(const Sound& sound)
+{
+    if (!SetLength(static_cast<int>(sound.Samples.size())))
         return false;
-    const float scale = kFullScale / peak;
-    // A peak below 32767 / FLT_MAX (about 9.6e-35) makes the single-precision scale
-    // infinite, which would turn the sound into a full-scale square wave; double holds it.
-    const double wideScale = static_cast<double>(kFullScale) / peak;
-    short* samples = m_pSamples.get();
-    const int parts = PartsFor(m_nSamples);
-    RunInParallel(parts, [&](int part) {
-        const PartRange range = RangeOfPart(m_nSamples, part, parts, kSamplesPerGrain);
-        if (std::isfinite(scale)) {
-            for (long long i = range.First; i < range.End; ++i)
-                samples[i] = TruncToSample(data[i] * scale);
-        } else {
-            for (long long i = range.First; i < range.End; ++i)
-                samples[i] = TruncToSample(static_cast<double>(data[i]) * wideScale);
-        }
-    });
+    std::copy(sound.Samples.begin(), sound.Samples.end(), m_pSamples.get());
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(sound.RateHz));
+    m_Format.Channels = static_cast<std::uint16_t>(sound.Channels);
     return true;
+}
+
+Sound WaveSignal::ToSound() const
+{
+    Sound sound;
+    sound.RateHz = static_cast<int>(m_Format.SamplesPerSec);
+    sound.Channels = std::max<int>(m_Format.Channels, 1);
+    if (m_pSamples)
+        sound.Samples.assign(m_pSamples.get(), m_pSamples.get() + m_nSamples);
+    return sound;
+}
+
+bool WaveSignal::FillFromFloatsDithered(const float* data, int rate, short channels)
+{
+    m_Format = MonoPcm16Format(static_cast<std::uint32_t>(rate));
+    m_Format.Channels = static_cast<std::uint16_t>(channels);
+    return ScaleToFullRangeDithered(data, m_nSamples, m_pSamples.get());
 }
 
 void WaveSignal::Draw(TCanvas* canvas)
@@ -265,60 +206,39 @@ void WaveSignal::UpdateHint(TControl* control)
     control->SetHint(std::to_string(m_nSamples) + " counts " + "\nDouble click to see the spectrum");
 }
 
-bool WaveSignal::Save(const char* fileName)
+std::optional<std::string> WaveSignal::SaveFile(const char* fileName) const
 {
-    if (!HasFormat()) {
-        ShowErrorBox("There is no sound to save. Convert a picture first.", MessageBoxOwner::Application);
-        return false;
-    }
-    if (std::optional<std::string> error = SaveWaveFile(fileName ? fileName : "", m_Format, m_pSamples.get(), m_nSamples)) {
-        ShowErrorBox(*error, MessageBoxOwner::Application);
-        return false;
-    }
-    return true;
+    if (!HasFormat())
+        return "There is no sound to save. Convert a picture first.";
+    return SaveWaveFile(fileName ? fileName : "", m_Format, m_pSamples.get(), m_nSamples);
 }
 
-void WaveSignal::Load(const char* fileName)
+std::optional<std::string> WaveSignal::LoadFile(const char* fileName)
 {
     // The device holds the buffer while it plays; loading is for a stopped sound only.
     if (m_bPlaying)
-        return;
+        return std::string();
     const std::string name = fileName ? fileName : "";
     if (name.empty())
-        return;
-    if (name.size() <= 4) {
-        ShowErrorBox(CannotLoadMessage(name, "the name is too short"));
-        return;
-    }
-    if (!IsWaveFileName(name)) {
-        LoadOtherKind(name);
-        return;
-    }
+        return std::string();
+    if (name.size() <= 4)
+        return CannotLoadMessage(name, "the name is too short");
+    if (!IsWaveFileName(name))
+        return LoadOtherKind(name);
     TWaveFileLoad load = LoadWaveFile(name, [&name] { return ChannelToLoad(name); });
     // A cancelled question loads nothing and says nothing more.
     if (load.Failure == WaveLoadFailure::Cancelled)
-        return;
-    if (!load.Ok()) {
-        ShowErrorBox(load.Message);
-        return;
-    }
+        return std::string();
+    if (!load.Ok())
+        return load.Message;
     m_Format = load.Format;
     ReplaceSamples(std::move(load.Samples), load.SampleCount);
+    return std::nullopt;
 }
 
 // Other names load nothing; only a file that is no WAV file at all says so.
-void WaveSignal::LoadOtherKind(const std::string& name)
+std::string WaveSignal::LoadOtherKind(const std::string& name)
 {
-    TWaveFormat format;
-    std::int32_t dataOffset = 0;
     const TWaveScan scan = ScanWave(name);
-    if (!scan.Found()) {
-        ShowErrorBox(CannotLoadMessage(name, scan.Refusal));
-        return;
-    }
-    const std::uint32_t dataSize = ScanWaveFile(name.c_str(), format, &dataOffset);
-    if (EndsInMp3(name) && dataSize != 0)
-        LoadMp3(name, dataOffset, format, dataSize);
+    return scan.Found() ? std::string() : CannotLoadMessage(name, scan.Refusal);
 }
-
-void WaveSignal::LoadMp3(const std::string&, std::int32_t, const TWaveFormat&, std::uint32_t) {}

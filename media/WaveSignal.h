@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Sound.h"
 #include "TSignalBase.h"
 #include "core/TRect.h"
 #include "formats/wav/WaveFormat.h"
@@ -8,23 +9,28 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 // A sound: signed 16-bit mono samples with the wave format that describes them, shown as a
 // waveform on its canvas, saved to and loaded from WAV files.
+class TControl;
+
 class WaveSignal : public TSignalBase {
 public:
     explicit WaveSignal(TCanvas* canvas) : TSignalBase(canvas) {}
     ~WaveSignal() override;
 
     void Draw(TCanvas* canvas) override;
-    // Replaces format, samples and count from a WAV file (a name ending in ".wav" or ".wave"), or
-    // shows a message with the reason and changes nothing.
-    void Load(const char* fileName) override;
-    // Writes a 16-bit PCM WAV file; false (after a message with the reason) when the file was not
-    // written completely.
-    bool Save(const char* fileName) override;
-    void UpdateHint(TControl* control) override;
+    // Replaces format, samples and count from a WAV file (a name ending in ".wav" or ".wave").
+    // Nothing when it did; otherwise nothing changed, and the text is the message that says why
+    // (empty when there is nothing to say: no name, a cancelled channel question, a file of
+    // another name that holds WAV chunks).
+    std::optional<std::string> LoadFile(const char* fileName);
+    // Writes a 16-bit PCM WAV file; the message with the reason when the file was not written
+    // completely, which leaves an earlier file of that name as it was.
+    std::optional<std::string> SaveFile(const char* fileName) const;
+    void UpdateHint(TControl* control);
     // A buffer of count silent samples; the format stays. False for a negative count (nothing
     // changes), while the device plays the buffer (nothing changes), or when the buffer cannot
     // be allocated (the object is left empty).
@@ -33,9 +39,18 @@ public:
     // Takes SampleCount() values from data, scaled so that the largest magnitude becomes 32767,
     // and sets the format to 16-bit PCM at rate. False when every value is 0: the samples stay.
     bool FillFromFloats(const float* data, int rate, short channels);
+    // The same scale with triangular dither (TpdfDither) added before rounding to the nearest
+    // step, which leaves no trace of the sound in its rounding error; one sequence from its
+    // start, so the same values are always dithered alike.
+    bool FillFromFloatsDithered(const float* data, int rate, short channels);
     // The factor by which FillFromFloats scales these values: 32767 over their peak, in single
     // precision where it holds it; 0 when every value is 0.
     static double FullScaleFactor(const float* data, int count);
+    // Holds a copy of the sound's samples in its format; false (the object left empty) when
+    // the buffer cannot be allocated or the device plays the present one.
+    bool TakeSound(const Sound& sound);
+    // A copy of the samples in their format.
+    Sound ToSound() const;
 
     const short* Samples() const { return m_pSamples.get(); }
     int SampleCount() const { return m_nSamples; }
@@ -51,10 +66,6 @@ protected:
     static TSampleBuffer AllocateSamples(int count);
     void ReplaceSamples(TSampleBuffer samples, int count);
 
-    // Receives a scanned file whose name ends in ".MP3"; decodes nothing, so the sound stays.
-    virtual void LoadMp3(const std::string& fileName, std::int32_t dataOffset, const TWaveFormat& format,
-                         std::uint32_t dataSize);
-
     TSampleBuffer m_pSamples; // null until the first SetLength or Load
     int m_nSamples = 0;
     // True while the output device plays m_pSamples (PlayableWaveSignal): the buffer must then
@@ -63,9 +74,7 @@ protected:
     TWaveFormat m_Format;     // all zero until the first fill or load
 
 private:
-    void LoadOtherKind(const std::string& name);
-    // The largest magnitude among the values, 0 for none.
-    static float PeakOf(const float* data, int count);
+    std::string LoadOtherKind(const std::string& name);
     void DrawColumns(TCanvas& canvas, const TRect& r, double spp) const;
     void DrawPolyline(TCanvas& canvas, const TRect& r, double spp) const;
 };

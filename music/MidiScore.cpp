@@ -1,9 +1,11 @@
 #include "MidiScore.h"
 
 #include "ColumnLoudness.h"
+#include "MidiVoice.h"
 #include "Scale.h"
 #include "palette/ColorTable.h"
 #include "synth/ConversionPlan.h"
+#include "synth/ToneVoices.h"
 
 #include <algorithm>
 #include <array>
@@ -139,12 +141,14 @@ void WriteNotes(MidiTrack& track, int channel, int key, const ColumnLoudness& lo
 }
 
 void WriteColorTrack(MidiTrack& track, int trackIndex, int slot, const TColorTone& tone, const MidiPitch& pitch,
-                     const ColumnLoudness& loudness, const ConversionPlan& plan)
+                     const ColumnLoudness& loudness, const ConversionPlan& plan, bool stereo)
 {
     const int channel = kChannels[trackIndex];
     track.Name(0, TrackName(slot, tone));
-    track.ProgramChange(0, channel, kMidiProgram);
+    track.ProgramChange(0, channel, tone.Timbre == ToneTimbre::Sine ? kMidiProgram : MidiProgramOf(tone.Timbre));
     SetBendRange(track, channel);
+    if (stereo)
+        track.Controller(0, channel, kMidiPanController, MidiPanOf(tone.Pan));
     track.PitchBend(0, channel, pitch.Bend);
     if (plan.Total > 0)
         WriteNotes(track, channel, pitch.Key, loudness, slot, plan);
@@ -188,7 +192,8 @@ MidiScoreResult MakeMidiScore(const TCanvas& canvas, int width, int height, cons
         const int trackIndex = result.ColorTracks++ % kChannelsPerFile;
         if (trackIndex == 0 && result.ColorTracks > 1)
             files.push_back(StartFile(title, scale, plan.Total));
-        WriteColorTrack(files.back().AddTrack(), trackIndex, slot, table.Tones[slot], *pitch, loudness, plan);
+        WriteColorTrack(files.back().AddTrack(), trackIndex, slot, table.Tones[slot], *pitch, loudness, plan,
+                        IsStereo(table));
     }
     result.Ok = true;
     for (const MidiFile& file : files)

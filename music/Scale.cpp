@@ -194,6 +194,19 @@ std::vector<int> Scale::Notes(int lowestNote, std::optional<int> highestNote, in
     return notes;
 }
 
+std::optional<std::string> FoldingRefusal(int lowestNote, int highestNote, std::string_view lowestName,
+                                          std::string_view highestName)
+{
+    constexpr int kLeastSpan = kSemitonesPerOctave - 1;
+    if (highestNote >= lowestNote + kLeastSpan)
+        return std::nullopt;
+    const std::string lowest(lowestName);
+    const std::string highest(highestName);
+    return highest + " " + NoteText(highestNote) + " lies less than 11 semitones above " + lowest + " " +
+           NoteText(lowestNote) + ", so notes folding back below it would fall below " + lowest + "; give " +
+           highest + " " + NoteText(lowestNote + kLeastSpan) + " or higher";
+}
+
 void AssignScale(const Scale& scale, int lowestNote, std::optional<int> highestNote, TColorTone* first, int count)
 {
     const std::vector<int> notes = scale.Notes(lowestNote, highestNote, count);

@@ -49,5 +49,12 @@ private:
     bool m_bMinor = false;
 };
 
+// Why a highest note lies too close above the lowest: notes folding back below it would fall below
+// the lowest, so it must lie 11 semitones above it or more. The two notes are named as the caller
+// names them ("--highest", "--lowest"): "--highest G3 lies less than 11 semitones above --lowest
+// C3, so notes folding back below it would fall below --lowest; give --highest B3 or higher".
+std::optional<std::string> FoldingRefusal(int lowestNote, int highestNote, std::string_view lowestName,
+                                          std::string_view highestName);
+
 // Gives record i the scale's i-th note, in note mode; colours and enabled flags stay.
 void AssignScale(const Scale& scale, int lowestNote, std::optional<int> highestNote, TColorTone* first, int count);

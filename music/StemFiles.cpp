@@ -3,11 +3,13 @@
 #include "ColumnLoudness.h"
 #include "StemSplitter.h"
 #include "StemTone.h"
+#include "synth/ToneVoices.h"
 #include "core/AtomicFileSet.h"
 #include "core/ParallelWork.h"
 #include "core/WorkerThreads.h"
 #include "formats/soundfile/SoundFileStream.h"
-#include "media/WaveSignal.h"
+#include "formats/wav/WaveSamples.h"
+#include "media/Sound.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 
@@ -42,14 +44,16 @@ std::vector<int> SoundingSlots(const ColumnLoudness& loudness, const ColorTable&
 }
 
 // Whether the sound is the one that these samples make.
-bool IsMixOf(const std::vector<float>& samples, const WaveSignal& mix)
+bool IsMixOf(const std::vector<float>& samples, const Sound& mix)
 {
-    WaveSignal remade(nullptr);
     const int count = static_cast<int>(samples.size());
-    if (count != mix.SampleCount() || !remade.SetLength(count))
+    if (samples.size() != mix.Samples.size())
         return false;
-    remade.FillFromFloats(samples.data(), static_cast<int>(kSampleRate), 1);
-    return std::equal(remade.Samples(), remade.Samples() + count, mix.Samples());
+    const TWaveSampleBuffer remade = AllocateWaveSamples(count);
+    if (!remade)
+        return false;
+    ScaleToFullRange(samples.data(), count, remade.get());
+    return std::equal(remade.get(), remade.get() + count, mix.Samples.data());
 }
 
 std::string TooLoudFor16Bits(int slot)
@@ -101,7 +105,7 @@ struct StemBlock {
 class StemWriter {
 public:
     StemWriter(const StemRequest& request, const ColorTable& table, const ColumnLoudness& loudness,
-               const std::vector<int>& slots, const WaveSignal& mix, double scale, int samplesPerColumn)
+               const std::vector<int>& slots, const Sound& mix, double scale, int samplesPerColumn)
         : m_Request(request), m_Slots(slots), m_Mix(mix), m_dScale(scale), m_nThreads(WorkerThreads())
     {
         for (int slot : slots)
@@ -125,7 +129,7 @@ public:
                                         static_cast<int>(kSampleRate)))
                 return names[n] + ": " + m_Streams.back()->Error();
         }
-        const int total = m_Mix.SampleCount();
+        const int total = static_cast<int>(m_Mix.Samples.size());
         for (int first = 0; first < total && m_nTooLoud == kNoSlot; first += kBlockSamples) {
             const int count = std::min(kBlockSamples, total - first);
             MakeTones(count);
@@ -183,7 +187,7 @@ private:
             const PartRange range = RangeOfPart(count, part, parts);
             const std::size_t begin = static_cast<std::size_t>(range.First);
             const std::size_t size = static_cast<std::size_t>(range.End - range.First);
-            StemSplitter splitter(std::span<const short>(m_Mix.Samples() + first + begin, size), m_dScale,
+            StemSplitter splitter(std::span<const short>(m_Mix.Samples.data() + first + begin, size), m_dScale,
                                   m_Request.Float ? kFloatGridPerStep : 1);
             for (std::size_t n = 0; n < m_Slots.size(); ++n) {
                 const std::vector<double> stem =
@@ -245,7 +249,7 @@ private:
 
     const StemRequest& m_Request;
     const std::vector<int>& m_Slots;
-    const WaveSignal& m_Mix;
+    const Sound& m_Mix;
     double m_dScale = 1.0;
     int m_nThreads = 1;
     std::vector<std::unique_ptr<StemTone>> m_Tones;
@@ -262,7 +266,7 @@ StemReport Refused(std::string error)
 }
 
 StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
-                      const ColorTable& table, double durationS, double rangeDb, const WaveSignal& mix)
+                      const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
 {
     std::error_code folderError;
     if (!std::filesystem::is_directory(request.Folder, folderError))
@@ -273,7 +277,7 @@ StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int wid
         return Refused(whole.Error);
     if (!IsMixOf(whole.Samples, mix))
         return Refused("the sound was made with other tones or settings: convert the picture again first");
-    const double scale = WaveSignal::FullScaleFactor(whole.Samples.data(), mix.SampleCount());
+    const double scale = FullScaleFactor(whole.Samples.data(), static_cast<int>(mix.Samples.size()));
     const int samplesPerColumn = whole.SamplesPerColumn;
     whole = ConversionResult{};
 
@@ -308,8 +312,11 @@ std::string StemFileName(const std::string& name, int slot, int color)
 }
 
 StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
-                     const ColorTable& table, double durationS, double rangeDb, const WaveSignal& mix)
+                     const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
 {
+    // A stem is its slot's centred sine alone (StemTone).
+    if (NeedsVoices(table))
+        return Refused("stems are written for centred sines only: give no --pan, --spread or --timbre with --stems");
     try {
         return WriteStems(request, canvas, width, height, table, durationS, rangeDb, mix);
     } catch (const std::bad_alloc&) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 class TCanvas;
-class WaveSignal;
+struct Sound;
 struct ColorTable;
 
 struct StemRequest {
@@ -25,7 +25,7 @@ struct StemReport {
 // all are complete. A 16-bit stem that would pass full scale (tones that cancel in the mix)
 // is refused with a hint to write float stems.
 StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
-                     const ColorTable& table, double durationS, double rangeDb, const WaveSignal& mix);
+                     const ColorTable& table, double durationS, double rangeDb, const Sound& mix);
 
 // "NAME-slot03-FF8000.wav"
 std::string StemFileName(const std::string& name, int slot, int color);

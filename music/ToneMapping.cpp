@@ -11,6 +11,8 @@ MappedTone MappedToneOf(const TColorTone& tone)
     mapped.Note = mapped.IsNote ? tone.Note : 0;
     mapped.FrequencyHz = mapped.IsNote ? 0.0 : tone.Freq;
     mapped.Enabled = tone.Enabled != 0;
+    mapped.Pan = tone.Pan;
+    mapped.Timbre = tone.Timbre;
     return mapped;
 }
 
@@ -21,6 +23,8 @@ void GiveTone(const MappedTone& mapped, TColorTone& tone)
     else
         tone.SetFreq(mapped.FrequencyHz);
     tone.Enabled = mapped.Enabled ? 1 : 0;
+    tone.Pan = mapped.Pan;
+    tone.Timbre = mapped.Timbre;
 }
 
 const MappedTone* FindColor(const ToneMapping& mapping, TColor color)

@@ -7,13 +7,16 @@
 #include <optional>
 
 // The tone of one slot as a mapping keeps it: a note or a free frequency, whether it sounds,
-// and the picture colour the slot held when the mapping was made (none for an unused slot).
+// the picture colour the slot held when the mapping was made (none for an unused slot), and
+// where and how it sounds: its pan and timbre.
 struct MappedTone {
     bool IsNote = true;
     int Note = 0;              // in note mode
     double FrequencyHz = 0.0;  // in frequency mode
     bool Enabled = true;
     std::optional<TColor> Color;
+    double Pan = 0.0;                     // -1 left ... +1 right
+    ToneTimbre Timbre = ToneTimbre::Sine;
 
     bool operator==(const MappedTone&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "ToneMappingFile.h"
 
+#include "TomlShape.h"
+
 #include "core/FileRead.h"
 #include "core/WholeFileSave.h"
 #include "palette/TColorTone.h"
@@ -77,6 +79,11 @@ std::string SlotText(int index, const MappedTone& tone)
     else
         text += "frequency = " + ExactNumberText(tone.FrequencyHz) + "\n";
     text += std::string("enabled = ") + (tone.Enabled ? "true" : "false") + "\n";
+    // Written only when set, so that a mapping of centred sines reads as it always has.
+    if (tone.Pan != 0.0)
+        text += "pan = " + ExactNumberText(tone.Pan) + "\n";
+    if (tone.Timbre != ToneTimbre::Sine)
+        text += "timbre = \"" + std::string(TimbreName(tone.Timbre)) + "\"\n";
     return text;
 }
 
@@ -168,6 +175,24 @@ void ReadColorAndFlag(const toml::table& slot, const std::string& where, MappedT
     }
 }
 
+void ReadSoundDesign(const toml::table& slot, const std::string& where, MappedTone& tone)
+{
+    if (const toml::node* pan = slot.get("pan")) {
+        std::optional<double> value = pan->is_number() ? pan->value<double>() : std::nullopt;
+        if (!value || !(*value >= -1.0 && *value <= 1.0))
+            throw Refusal{LineOf(*pan), where + "the pan is not a number from -1 (left) to 1 (right)"};
+        tone.Pan = *value;
+    }
+    if (const toml::node* timbre = slot.get("timbre")) {
+        std::optional<std::string> text = timbre->value<std::string>();
+        std::optional<ToneTimbre> value = text ? TimbreFromName(*text) : std::nullopt;
+        if (!value)
+            throw Refusal{LineOf(*timbre),
+                          where + "the timbre is not \"sine\", \"triangle\", \"square\", \"saw\" or \"noise\""};
+        tone.Timbre = *value;
+    }
+}
+
 ToneMapping ReadSlots(const toml::node* slots)
 {
     if (!slots || !slots->is_array_of_tables())
@@ -180,10 +205,11 @@ ToneMapping ReadSlots(const toml::node* slots)
         const std::string where = "slot " + std::to_string(index) + ": ";
         if (!seen.insert(index).second)
             throw Refusal{LineOf(slot), where + "given twice"};
-        CheckKeys(slot, {"index", "color", "note", "frequency", "enabled"}, where);
+        CheckKeys(slot, {"index", "color", "note", "frequency", "enabled", "pan", "timbre"}, where);
         MappedTone tone;
         ReadTone(slot, where, tone);
         ReadColorAndFlag(slot, where, tone);
+        ReadSoundDesign(slot, where, tone);
         mapping.Slots[index] = tone;
     }
     for (int index = 0; index < kColorTableSize; ++index) {
@@ -271,6 +297,8 @@ std::string ToneMappingFile::Text(const ToneMapping& mapping)
 
 MappingRead ToneMappingFile::Parse(std::string_view text)
 {
+    if (std::optional<TomlShapeRefusal> refusal = CheckTomlShape(text))
+        return Refused(refusal->Line, refusal->Reason);
     try {
         const toml::table root = toml::parse(text);
         CheckKind(root);

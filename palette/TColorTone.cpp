@@ -1,5 +1,6 @@
 #include "TColorTone.h"
 
+#include "ToneLimits.h"
 #include "core/NoteArithmetic.h"
 
 #include <algorithm>
@@ -182,6 +183,8 @@ std::string SpokenRowText(const TColorTone& tone, int slot, char decimalSeparato
     std::string tail = "disabled";
     if (tone.Enabled)
         tail = tone.IsNote ? "note " + NoteText(tone.Note) : FrequencyText(tone.Freq, decimalSeparator) + " Hz";
+    if (const std::string folded = FoldedText(tone, decimalSeparator); !folded.empty())
+        tail += ", " + folded;
     return "slot " + std::to_string(slot) + ", " + HexText(tone.GetColor()) + ", " + tail;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ToneTimbre.h"
 #include "core/TColor.h"
 
 #include <array>
@@ -35,6 +36,9 @@ public:
     std::int32_t Note = 0;        // semitones above C of octave 0
     std::uint8_t IsNote = 1;
     std::uint8_t Enabled = 1;
+    // Where the tone stands between the speakers: -1 left, 0 centre (mono), +1 right.
+    double Pan = 0.0;
+    ToneTimbre Timbre = ToneTimbre::Sine;
 };
 
 // The process-wide note sequence that default construction and AssignNotes share.

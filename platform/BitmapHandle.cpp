@@ -19,7 +19,7 @@ bool IsUsableRecord(const FotodecBitmap& record)
 
 } // namespace
 
-void SetBitmapHandle(TBitmap& bitmap, HBITMAP handle)
+void SetBitmapHandle(TBitmap& bitmap, FotodecBitmap* handle)
 {
     if (!handle || !IsUsableRecord(*handle)) {
         bitmap.SetSize(0, 0);
@@ -49,7 +49,7 @@ std::uint32_t* BitmapPixelsFor(void* bitmap, std::int32_t width, std::int32_t he
     return reinterpret_cast<std::uint32_t*>(target.Row(0));
 }
 
-void SetDecodedBitmapHandle(TBitmap& bitmap, HBITMAP handle)
+void SetDecodedBitmapHandle(TBitmap& bitmap, FotodecBitmap* handle)
 {
     const bool inPlace = handle && IsUsableRecord(*handle) && !bitmap.Empty() &&
                          handle->Pixels == reinterpret_cast<const std::uint32_t*>(bitmap.Row(0)) &&
@@ -73,7 +73,7 @@ void SetDecodedBitmapHandle(TBitmap& bitmap, HBITMAP handle)
     });
 }
 
-void FreeBitmapHandle(HBITMAP handle)
+void FreeBitmapHandle(FotodecBitmap* handle)
 {
     std::free(handle);
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-void OutputDebugStringA(const char* text)
+void WriteDebugText(const char* text)
 {
     if (!text)
         return;

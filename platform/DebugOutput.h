@@ -2,4 +2,4 @@
 
 // Diagnostics for a developer, not for the user: the text goes to stderr as it is, with no
 // line feed added.
-void OutputDebugStringA(const char* text);
+void WriteDebugText(const char* text);

@@ -23,17 +23,16 @@ typedef struct FotodecBitmap {
     uint32_t* Pixels; /* Width * Height pixels, rows from the top, each 0x00BBGGRR as TColor */
 } FotodecBitmap;
 
-/* A bitmap handle: a record, or null for no picture. */
-typedef FotodecBitmap* HBITMAP;
 
 /* The library's export _LoadJpegBitmapHandle: decodes the picture file at path (NUL-terminated)
  * into a new record, or returns null when it produced no picture. */
-typedef HBITMAP (*FotodecLoadFunction)(const char* path);
+typedef FotodecBitmap* (*FotodecLoadFunction)(const char* path);
 
 /* The library's export _GetLastLoadError: why the calling thread's last _LoadJpegBitmapHandle
  * produced no picture, as a short English text that completes "could not decode this file: "
- * (for example "the file ends before its picture data does"). Empty after a call that produced
- * a picture and before the thread's first call; never null.
+ * (for example "the file ends before its picture data does"). After a call that produced a
+ * picture it is empty, or names the damage that the picture was decoded despite ("the JPEG data
+ * is damaged (...)"); empty before the thread's first call; never null.
  *
  * Memory: the text belongs to the library, one per thread. It stays valid and unchanged until
  * the same thread calls _LoadJpegBitmapHandle again, the thread ends or the library is
@@ -52,7 +51,7 @@ typedef uint32_t* (*FotodecPixelsFunction)(void* context, int32_t width, int32_t
  * unless the decoder had to use memory of its own (then they lie behind the record, as for
  * _LoadJpegBitmapHandle). On a refusal (null) the caller's pixels may hold part of the picture.
  * A library without this export (an older build) decodes through _LoadJpegBitmapHandle only. */
-typedef HBITMAP (*FotodecLoadIntoFunction)(const char* path, FotodecPixelsFunction pixels, void* context);
+typedef FotodecBitmap* (*FotodecLoadIntoFunction)(const char* path, FotodecPixelsFunction pixels, void* context);
 
 #ifdef __cplusplus
 }

@@ -24,7 +24,7 @@ int ShowMessageBox(const MessageBoxRequest& request)
     if (auto& handler = CurrentMessageBoxHandler())
         return handler(request);
     std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
-    return request.Buttons == MessageBoxButtons::YesNo ? IDNO : IDOK;
+    return request.Buttons == MessageBoxButtons::YesNo ? AnswerNo : AnswerOk;
 }
 
 void ShowErrorBox(const std::string& text, MessageBoxOwner owner)

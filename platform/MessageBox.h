@@ -12,10 +12,10 @@ enum class MessageBoxIcon { None, Error, Question, Warning, Information };
 // Who owns the box: nobody, the application, or the main window.
 enum class MessageBoxOwner { None, Application, MainWindow };
 
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
+constexpr int AnswerOk = 1;
+constexpr int AnswerCancel = 2;
+constexpr int AnswerYes = 6;
+constexpr int AnswerNo = 7;
 
 struct MessageBoxRequest {
     std::string Text;
@@ -23,14 +23,14 @@ struct MessageBoxRequest {
     MessageBoxButtons Buttons = MessageBoxButtons::Ok;
     MessageBoxIcon Icon = MessageBoxIcon::None;
     MessageBoxOwner Owner = MessageBoxOwner::None;
-    // The answer that Enter gives to a question (IDYES or IDNO).
-    int DefaultAnswer = IDYES;
+    // The answer that Enter gives to a question (AnswerYes or AnswerNo).
+    int DefaultAnswer = AnswerYes;
 };
 
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 using BeepHandler = std::function<void()>;
 
-// Shows the box and returns the button pressed (IDOK, IDYES, IDNO).
+// Shows the box and returns the button pressed (AnswerOk, AnswerYes, AnswerNo).
 int ShowMessageBox(const MessageBoxRequest& request);
 // Shortcut for the one-button error box captioned "Error".
 void ShowErrorBox(const std::string& text, MessageBoxOwner owner = MessageBoxOwner::None);

@@ -60,21 +60,21 @@ void* Open(const char* fileName)
 
 } // namespace
 
-HMODULE LoadLibraryA(const char* fileName)
+ModuleHandle LoadModule(const char* fileName)
 {
     if (!fileName || !*fileName)
         return nullptr;
-    return static_cast<HMODULE>(Open(fileName));
+    return static_cast<ModuleHandle>(Open(fileName));
 }
 
-FARPROC GetProcAddress(HMODULE module, const char* procName)
+ExportedFunction FindExport(ModuleHandle module, const char* procName)
 {
     if (!module || !procName)
         return nullptr;
-    return reinterpret_cast<FARPROC>(dlsym(module, procName));
+    return reinterpret_cast<ExportedFunction>(dlsym(module, procName));
 }
 
-bool FreeLibrary(HMODULE module)
+bool FreeModule(ModuleHandle module)
 {
     return module && dlclose(module) == 0;
 }

@@ -5,16 +5,16 @@
 // RUNPATH, LD_LIBRARY_PATH, then the system's directories) or opened by a path.
 
 // An opaque handle of a loaded module; null when loading failed.
-struct TModule;
-using HMODULE = TModule*;
+struct LoadedModule;
+using ModuleHandle = LoadedModule*;
 
 // The address of an exported function, to be cast to its real type before the call.
-using FARPROC = void (*)();
+using ExportedFunction = void (*)();
 
 // Loads the module, or returns null when it cannot be found or loaded. Each successful
-// call must be matched by one FreeLibrary.
-HMODULE LoadLibraryA(const char* fileName);
+// call must be matched by one FreeModule.
+ModuleHandle LoadModule(const char* fileName);
 // The exported function procName of module, or null when module does not export it.
-FARPROC GetProcAddress(HMODULE module, const char* procName);
+ExportedFunction FindExport(ModuleHandle module, const char* procName);
 // Releases one load of module; false when module is null or was not loaded.
-bool FreeLibrary(HMODULE module);
+bool FreeModule(ModuleHandle module);

@@ -39,11 +39,11 @@ int ShowQtMessageBox(const MessageBoxRequest& request, QWidget* mainWindow)
     if (!question)
         box.setDefaultButton(QMessageBox::Ok);
     else
-        box.setDefaultButton(request.DefaultAnswer == IDNO ? QMessageBox::No : QMessageBox::Yes);
+        box.setDefaultButton(request.DefaultAnswer == AnswerNo ? QMessageBox::No : QMessageBox::Yes);
     const int answer = box.exec();
     if (!question)
-        return IDOK;
-    return answer == QMessageBox::Yes ? IDYES : IDNO;
+        return AnswerOk;
+    return answer == QMessageBox::Yes ? AnswerYes : AnswerNo;
 }
 
 } // namespace

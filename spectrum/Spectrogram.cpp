@@ -1,5 +1,7 @@
 #include "Spectrogram.h"
 
+#include "core/SignalsBlocked.h"
+
 #include "SpectrumBand.h"
 
 #include <algorithm>
@@ -40,12 +42,15 @@ Spectrogram Spectrogram::Analyse(const short* samples, int count, int sampleRate
 
     const int threads = ThreadCount(settings.Threads, result.m_nFrames);
     std::vector<std::jthread> workers;
-    for (int t = 0; t < threads; ++t) {
-        const int first = static_cast<int>(static_cast<long long>(result.m_nFrames) * t / threads);
-        const int end = static_cast<int>(static_cast<long long>(result.m_nFrames) * (t + 1) / threads);
-        workers.emplace_back([&result, samples, count, sampleRate, hop, first, end] {
-            result.AnalyseFrames(samples, count, sampleRate, hop, first, end);
-        });
+    {
+        const TSignalsBlocked blocked; // in the workers only
+        for (int t = 0; t < threads; ++t) {
+            const int first = static_cast<int>(static_cast<long long>(result.m_nFrames) * t / threads);
+            const int end = static_cast<int>(static_cast<long long>(result.m_nFrames) * (t + 1) / threads);
+            workers.emplace_back([&result, samples, count, sampleRate, hop, first, end] {
+                result.AnalyseFrames(samples, count, sampleRate, hop, first, end);
+            });
+        }
     }
     workers.clear();
     result.m_PeakDb = *std::max_element(result.m_Db.begin(), result.m_Db.end());

@@ -1,5 +1,7 @@
 #include "ColumnMixer.h"
 
+#include "core/SignalsBlocked.h"
+
 #include "TAmplitudeRamp.h"
 #include "core/HugePages.h"
 
@@ -88,6 +90,7 @@ ColumnMixer::ColumnMixer(const ColorTable& table, const TAmplitudeRamp& ramp, st
     }
     m_pLongSpans = std::make_unique<std::array<LongSpan, kRingLongSpans>>();
     try {
+        const TSignalsBlocked blocked; // in the stages' threads
         for (int stage = 1; stage < m_nStages; ++stage)
             m_Threads.emplace_back([this, stage] { RunStage(stage); });
     } catch (const std::system_error&) {

@@ -208,6 +208,7 @@ ConversionResult RunConversion(int width, int height, const ColorTable& table, d
         return Failure(NotEnoughMemoryMessage(plan.Total));
     }
     result.SamplesPerColumn = plan.SamplesPerColumn;
+    result.Channels = steps.Channels();
 
     for (int x = 0; x < width; ++x) {
         if (callbacks.OnColumn)

@@ -34,8 +34,8 @@ class ConversionSteps {
 public:
     virtual ~ConversionSteps() = default;
     // Takes what the columns need, once the plan is sound and the sound not empty: gains holds
-    // the gain of every row and stays until Finish, samples is the result's, still empty. May
-    // throw std::bad_alloc, which refuses the conversion for want of memory.
+    // the gain of every row and stays until Finish, samples is the result's, still empty, to
+    // hold plan.Total frames of Channels() samples. May throw std::bad_alloc, which refuses the conversion for want of memory.
     virtual void Prepare(const ConversionPlan& plan, const std::vector<double>& gains, std::vector<float>& samples) = 0;
     // Reads column x (0, 1, 2 ... in turn) and mixes the samples that lead up to it; the first
     // column only sets the amplitudes the second one starts from.
@@ -43,6 +43,8 @@ public:
     // After the last column read: every sample is to be in place, the rest of a stopped sound
     // silent.
     virtual void Finish() = 0;
+    // The channels of the samples, interleaved frame by frame: 2 for a stereo table.
+    virtual int Channels() const { return 1; }
 };
 
 // The conversion as both forms run it: the plan, the gain table, the columns from the left

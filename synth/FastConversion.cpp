@@ -5,6 +5,8 @@
 #include "ConversionPlan.h"
 #include "SlotLookup.h"
 #include "TAmplitudeRamp.h"
+#include "ToneVoices.h"
+#include "VoiceMixer.h"
 #include "core/TCanvas.h"
 #include "core/WorkerThreads.h"
 #include "palette/ColorTable.h"
@@ -39,7 +41,13 @@ public:
         // huge pages each time costs more than they save.)
         samples.reserve(static_cast<std::size_t>(plan.Total));
         m_Targets.emplace();
-        m_Mixer.emplace(m_Table, m_Ramp, samples, plan.Total, m_nThreads);
+        if (NeedsVoices(m_Table)) {
+            const VoicePlan voices = PlanVoices(m_Table);
+            m_nChannels = voices.Channels;
+            m_Voices.emplace(voices, m_Ramp, samples, plan.Total);
+        } else {
+            m_Mixer.emplace(m_Table, m_Ramp, samples, plan.Total, m_nThreads);
+        }
     }
 
     void Column(int x) override
@@ -47,7 +55,10 @@ public:
         if (x % ColumnTargets::kBandColumns == 0)
             m_Targets->SumBand(m_Bitmap, m_nWidth, x, *m_pGains, *m_Slots, m_nThreads);
         const double* columnTargets = m_Targets->Of(x);
-        if (x != 0) {
+        if (x != 0 && m_Voices) {
+            m_Voices->MixColumn(m_Starts.data(), columnTargets, m_nSamplesPerColumn, m_nOffset);
+            m_nOffset += m_nSamplesPerColumn;
+        } else if (x != 0) {
             for (int slot = 0; slot < kColorTableSize; ++slot)
                 m_Deltas[slot] = columnTargets[slot] - m_Starts[slot];
             m_Mixer->MixColumn(m_Starts.data(), m_Deltas.data(), m_nSamplesPerColumn, m_nOffset);
@@ -60,9 +71,13 @@ public:
     // hands on once the steps are done.
     void Finish() override
     {
-        m_Mixer->Finish();
+        if (m_Mixer)
+            m_Mixer->Finish();
         m_Mixer.reset();
+        m_Voices.reset();
     }
+
+    int Channels() const override { return m_nChannels; }
 
 private:
     const TBitmap& m_Bitmap;
@@ -76,6 +91,8 @@ private:
     TAmplitudeRamp m_Ramp;
     std::optional<ColumnTargets> m_Targets;
     std::optional<ColumnMixer> m_Mixer;
+    std::optional<VoiceMixer> m_Voices; // in place of the mixer for a table of voices
+    int m_nChannels = 1;
     Amplitudes m_Starts{};
     Amplitudes m_Deltas{};
 };

@@ -17,12 +17,14 @@ struct ConversionCallbacks {
 struct ConversionResult {
     bool Ok = false;
     std::string Error;          // what to change, when !Ok
-    std::vector<float> Samples; // total samples; columns not reached after a stop are 0
-    int SamplesPerColumn = 0;
+    std::vector<float> Samples; // total frames of Channels samples; columns not reached after a stop are 0
+    int SamplesPerColumn = 0;   // frames
+    int Channels = 1;           // 2 when a colour is panned off centre
     bool Stopped = false;       // stopped with columns left over
 };
 
-// Reads the picture as a score and mixes one sine tone per enabled table colour.
+// Reads the picture as a score and mixes one sine tone per enabled table colour; a colour with
+// another timbre or a pan off centre sounds as its voices (ToneVoices.h), in stereo for a pan.
 // duration and range are used as given (the callers round typed values to single precision).
 // A refused conversion (see PlanConversion) has no samples and calls no callback; so has an
 // empty sound (a duration too short for one sample per column), which is Ok.

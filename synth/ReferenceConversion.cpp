@@ -3,6 +3,7 @@
 #include "ConversionPlan.h"
 #include "TAmplitudeRamp.h"
 #include "TToneOscillator.h"
+#include "ToneVoices.h"
 #include "core/TCanvas.h"
 #include "palette/ColorTable.h"
 #include "palette/census/ColorCensus.h"
@@ -68,6 +69,27 @@ void MixColumn(Oscillators& oscillators, int toneCount, const TAmplitudeRamp& ra
     }
 }
 
+// The same for a table of voices (pans, timbres): every voice on its slot's ramp, scaled into
+// each channel, added voice after voice in their order; the frames interleave the channels.
+void MixVoicesColumn(const VoicePlan& plan, std::vector<TToneOscillator>& oscillators, const TAmplitudeRamp& ramp,
+                     const Amplitudes& starts, const Amplitudes& targets, int samplesPerColumn, float* out)
+{
+    const int channels = plan.Channels;
+    for (int i = 0; i < samplesPerColumn; ++i) {
+        double sums[2] = {0.0, 0.0};
+        for (std::size_t v = 0; v < plan.Voices.size(); ++v) {
+            const ToneVoice& voice = plan.Voices[v];
+            const double o = oscillators[v].Next();
+            for (int c = 0; c < channels; ++c) {
+                const double gain = voice.Gain[c];
+                const long double a = ramp.At(i, gain * targets[voice.Slot], gain * starts[voice.Slot]);
+                sums[c] = static_cast<double>(o * a + sums[c]);
+            }
+        }
+        for (int c = 0; c < channels; ++c)
+            out[i * channels + c] = static_cast<float>(sums[c]);
+    }
+}
 
 // Column by column through the canvas, the tones and the ramp in extended precision.
 class ReferenceSteps : public ConversionSteps {
@@ -76,7 +98,9 @@ public:
 
     void Prepare(const ConversionPlan& plan, const std::vector<double>& gains, std::vector<float>& samples) override
     {
-        samples.assign(static_cast<std::size_t>(plan.Total), 0.0f);
+        if (NeedsVoices(m_Table))
+            StartVoices();
+        samples.assign(static_cast<std::size_t>(plan.Total) * m_Voices.Channels, 0.0f);
         m_pGains = &gains;
         m_pOut = samples.data();
         m_nSamplesPerColumn = plan.SamplesPerColumn;
@@ -89,16 +113,31 @@ public:
     {
         SumColumn(m_Canvas, x, *m_pGains, m_Slots, m_Table, m_Targets);
         if (x != 0) {
-            MixColumn(m_Oscillators, m_Table.ColorCount, m_Ramp, m_Starts, m_Targets, m_nSamplesPerColumn, m_pOut);
-            m_pOut += m_nSamplesPerColumn;
+            if (m_bVoices)
+                MixVoicesColumn(m_Voices, m_VoiceOscillators, m_Ramp, m_Starts, m_Targets, m_nSamplesPerColumn,
+                                m_pOut);
+            else
+                MixColumn(m_Oscillators, m_Table.ColorCount, m_Ramp, m_Starts, m_Targets, m_nSamplesPerColumn,
+                          m_pOut);
+            m_pOut += static_cast<std::size_t>(m_nSamplesPerColumn) * m_Voices.Channels;
         }
         m_Starts = m_Targets;
     }
 
     // The samples were all there, silent, from the start.
     void Finish() override {}
+    int Channels() const override { return m_Voices.Channels; }
 
 private:
+    void StartVoices()
+    {
+        m_bVoices = true;
+        m_Voices = PlanVoices(m_Table);
+        m_VoiceOscillators.resize(m_Voices.Voices.size());
+        for (std::size_t v = 0; v < m_Voices.Voices.size(); ++v)
+            m_VoiceOscillators[v].Init(1.0, PhaseStep(m_Voices.Voices[v].FrequencyHz), m_Voices.Voices[v].Phase);
+    }
+
     const TCanvas& m_Canvas;
     const ColorTable& m_Table;
     const std::vector<double>* m_pGains = nullptr; // owned by the conversion
@@ -109,6 +148,9 @@ private:
     TAmplitudeRamp m_Ramp;
     Amplitudes m_Starts{};
     Amplitudes m_Targets{};
+    bool m_bVoices = false; // the voices' mix rather than the plain one
+    VoicePlan m_Voices;
+    std::vector<TToneOscillator> m_VoiceOscillators;
 };
 
 } // namespace

@@ -287,6 +287,72 @@ template <class Target> SONOPIX_INLINE void MixShortSpanIn(const ShortSpanWork<T
     MixShortSpanValues(work);
 }
 
+// count steps of N groups of four tones, which stay in registers, without keeping the values.
+template <std::size_t N> SONOPIX_INLINE void AdvanceGroups(ToneBank::State& state, int tone, long long count)
+{
+    Lanes value[N], quadrature[N], cosW[N], sinW[N];
+    ForEach<N>([&](auto group) SONOPIX_INLINE_LAMBDA {
+        const int at = tone + static_cast<int>(group) * kLanes;
+        Load(value[group], &state.Value[at]);
+        Load(quadrature[group], &state.Quadrature[at]);
+        Load(cosW[group], &state.CosW[at]);
+        Load(sinW[group], &state.SinW[at]);
+    });
+    for (long long k = 0; k < count; ++k)
+        ForEach<N>([&](auto group) SONOPIX_INLINE_LAMBDA {
+            Rotate(value[group], quadrature[group], cosW[group], sinW[group]);
+        });
+    ForEach<N>([&](auto group) SONOPIX_INLINE_LAMBDA {
+        const int at = tone + static_cast<int>(group) * kLanes;
+        Store(&state.Value[at], value[group]);
+        Store(&state.Quadrature[at], quadrature[group]);
+    });
+}
+
+SONOPIX_INLINE void AdvanceTonesIn(ToneBank::State& state, long long count)
+{
+    int group = 0;
+    const int groups = (state.Tones + kLanes - 1) / kLanes;
+    for (; groups - group >= 4; group += 4)
+        AdvanceGroups<4>(state, group * kLanes, count);
+    switch (groups - group) {
+    case 3:
+        AdvanceGroups<3>(state, group * kLanes, count);
+        break;
+    case 2:
+        AdvanceGroups<2>(state, group * kLanes, count);
+        break;
+    case 1:
+        AdvanceGroups<1>(state, group * kLanes, count);
+        break;
+    default:
+        break;
+    }
+}
+
+void PlainAdvanceTones(ToneBank::State& state, long long count)
+{
+    AdvanceTonesIn(state, count);
+}
+
+#if defined(SONOPIX_HAS_AVX2_PATH)
+SONOPIX_AVX2 void Avx2AdvanceTones(ToneBank::State& state, long long count)
+{
+    AdvanceTonesIn(state, count);
+}
+#endif
+
+void AdvanceTones(ToneBank::State& state, long long count)
+{
+#if defined(SONOPIX_HAS_AVX2_PATH)
+    if (HasAvx2()) {
+        Avx2AdvanceTones(state, count);
+        return;
+    }
+#endif
+    PlainAdvanceTones(state, count);
+}
+
 template <class Target> void PlainMixShortSpan(const ShortSpanWork<Target>& work)
 {
     MixShortSpanIn(work);
@@ -350,6 +416,19 @@ ToneBank::ToneBank(const ColorTable& table, int firstSlot, int endSlot) : m_nFir
     }
 }
 
+ToneBank::ToneBank(std::span<const double> frequenciesHz, std::span<const double> phases)
+{
+    m_State.Tones = static_cast<int>(std::min<std::size_t>(frequenciesHz.size(), kColorTableSize));
+    for (int tone = 0; tone < m_State.Tones; ++tone) {
+        TToneOscillator oscillator;
+        oscillator.Init(1.0, PhaseStep(frequenciesHz[tone]), phases[tone]);
+        m_State.Value[tone] = oscillator.Value;
+        m_State.Quadrature[tone] = oscillator.Quadrature;
+        m_State.CosW[tone] = oscillator.CosW;
+        m_State.SinW[tone] = oscillator.SinW;
+    }
+}
+
 void ToneBank::Mix(const ColumnSpan& span, const double* partial, double* sums)
 {
     MixColumnSpan(m_State, m_nFirstSlot, span, partial, sums);
@@ -358,4 +437,15 @@ void ToneBank::Mix(const ColumnSpan& span, const double* partial, double* sums)
 void ToneBank::Mix(const ColumnSpan& span, const double* partial, float* samples)
 {
     MixColumnSpan(m_State, m_nFirstSlot, span, partial, samples);
+}
+
+void ToneBank::Advance(long long count)
+{
+    AdvanceTones(m_State, count);
+}
+
+void ToneBank::SetPhase(int tone, double value, double quadrature)
+{
+    m_State.Value[tone] = value;
+    m_State.Quadrature[tone] = quadrature;
 }

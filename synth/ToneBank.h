@@ -3,6 +3,7 @@
 #include "palette/ColorTable.h"
 
 #include <array>
+#include <span>
 
 // A column span: the samples First ... First + Count - 1 of one column, with every slot's
 // amplitude at the column's start and its change over the column (kColorTableSize each), and
@@ -28,12 +29,22 @@ class ToneBank {
 public:
     // Slots firstSlot ... endSlot-1, each started as the conversion starts it.
     ToneBank(const ColorTable& table, int firstSlot, int endSlot);
+    // Up to kColorTableSize tones of their own, each at its frequency and starting phase, as
+    // TToneOscillator starts them; the span's starts and deltas are then the tones' own.
+    ToneBank(std::span<const double> frequenciesHz, std::span<const double> phases);
 
     // Steps every tone span.Count times and adds the bank's tones to the sums so far
     // (partial, or 0 without it), writing the sums for a further bank (16-byte aligned, as
     // they are written past the cache for another thread) or the samples.
     void Mix(const ColumnSpan& span, const double* partial, double* sums);
     void Mix(const ColumnSpan& span, const double* partial, float* samples);
+    // Steps every tone count times, as Mix does, without mixing: a tone's phase count samples on.
+    void Advance(long long count);
+
+    // Tone `tone` of the bank (slot firstSlot + tone): its phase now, or set to one taken earlier.
+    double ValueOf(int tone) const { return m_State.Value[tone]; }
+    double QuadratureOf(int tone) const { return m_State.Quadrature[tone]; }
+    void SetPhase(int tone, double value, double quadrature);
 
     static constexpr int kLanes = 4;
 

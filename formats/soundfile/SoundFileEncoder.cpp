@@ -6,11 +6,13 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr int kOpusSampleRate = 48000;
+constexpr int kOpusEndSilenceFrames = 960; // 20 ms, Opus's usual packet
 constexpr float kShortFullScale = 32768.0f;
 
 int RateFor(SoundFileKind kind, int sampleRate)
@@ -78,32 +80,41 @@ sf_count_t Tell(void* user)
 // libsamplerate's best sinc filter, which took 1.1 s of a 60 s sound's 2.45 s.
 constexpr double kOpusPassbandEnd = 0.95;
 
-std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRate, std::string& error)
+std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRate, int channels, std::string& error)
 {
     const double ratio = static_cast<double>(kOpusSampleRate) / sampleRate;
-    std::vector<float> output(static_cast<std::size_t>(static_cast<double>(samples.size()) * ratio) + 1);
+    const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+    std::vector<float> output((static_cast<std::size_t>(static_cast<double>(frames) * ratio) + 1) *
+                              static_cast<std::size_t>(channels));
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     quality.passband_end = kOpusPassbandEnd;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     std::size_t made = 0;
-    if (soxr_error_t failure = soxr_oneshot(sampleRate, kOpusSampleRate, 1, samples.data(), samples.size(), nullptr,
-                                            output.data(), output.size(), &made, &io, &quality, nullptr)) {
+    if (soxr_error_t failure =
+            soxr_oneshot(sampleRate, kOpusSampleRate, static_cast<unsigned>(channels), samples.data(), frames, nullptr,
+                         output.data(), output.size() / static_cast<std::size_t>(channels), &made, &io, &quality,
+                         nullptr)) {
         error = std::string("cannot resample the sound for Opus: ") + failure;
         return {};
     }
-    output.resize(made);
+    output.resize(made * static_cast<std::size_t>(channels));
+    // libsndfile's Opus writer ends some sounds with a burst many times full scale in the last
+    // packet (a 15 kHz tone ending at 5 s: 24 times); a packet's length of silence after the
+    // sound keeps it out. (An empty sound stays empty, and is refused as such.)
+    if (!output.empty())
+        output.resize(output.size() + static_cast<std::size_t>(kOpusEndSilenceFrames * channels), 0.0f);
     return output;
 }
 
 
 template <typename Sample>
-EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate,
-                           sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
+EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate, int channels,
+                           sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t), double compressionLevel = -1.0)
 {
     EncodedSound encoded;
     // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
     if (samples.empty() && kind != SoundFileKind::Wav16 && kind != SoundFileKind::WavFloat &&
-        kind != SoundFileKind::Flac) {
+        kind != SoundFileKind::Flac && kind != SoundFileKind::Wav24 && kind != SoundFileKind::Flac24) {
         encoded.Error = "an empty sound cannot be written as " + std::string(SoundFileKindName(kind)) +
                         "; choose WAV or FLAC";
         return encoded;
@@ -112,13 +123,15 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 1;
+    info.channels = channels;
     info.format = FormatOf(kind);
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
     if (!sound) {
         encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(nullptr);
         return encoded;
     }
+    if (compressionLevel >= 0.0)
+        sf_command(sound, SFC_SET_COMPRESSION_LEVEL, &compressionLevel, sizeof compressionLevel);
     // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
     if (samples.empty())
         sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
@@ -135,26 +148,60 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
 
 } // namespace
 
-EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate)
+EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate, int channels)
 {
     if (kind == SoundFileKind::OggOpus) {
         std::vector<float> scaled(samples.size());
         std::transform(samples.begin(), samples.end(), scaled.begin(),
                        [](short sample) { return static_cast<float>(sample) / kShortFullScale; });
-        return Encode(kind, std::span<const float>(scaled), sampleRate);
+        return Encode(kind, std::span<const float>(scaled), sampleRate, channels);
     }
-    return EncodeSamples<short>(kind, samples, sampleRate, sf_write_short);
+    return EncodeSamples<short>(kind, samples, sampleRate, channels, sf_write_short);
 }
 
-EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate)
+EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate, int channels,
+                                     double compressionLevel)
 {
     if (kind != SoundFileKind::OggOpus || sampleRate == kOpusSampleRate)
-        return EncodeSamples<float>(kind, samples, sampleRate, sf_write_float);
+        return EncodeSamples<float>(kind, samples, sampleRate, channels, sf_write_float, compressionLevel);
     EncodedSound failed;
-    std::vector<float> resampled = ResampledForOpus(samples, sampleRate, failed.Error);
+    std::vector<float> resampled = ResampledForOpus(samples, sampleRate, channels, failed.Error);
     if (!failed.Ok())
         return failed;
-    return EncodeSamples<float>(kind, std::span<const float>(resampled), RateFor(kind, sampleRate), sf_write_float);
+    return EncodeSamples<float>(kind, std::span<const float>(resampled), RateFor(kind, sampleRate), channels,
+                                sf_write_float, compressionLevel);
+}
+
+EncodedSound SoundFileEncoder::Encode24(SoundFileKind kind, std::span<const int> samples, int sampleRate, int channels)
+{
+    // libsndfile takes ints at 32-bit full scale and keeps their top 24 bits.
+    std::vector<int> shifted(samples.size());
+    std::transform(samples.begin(), samples.end(), shifted.begin(),
+                   [](int sample) { return static_cast<int>(static_cast<unsigned>(sample) << 8); });
+    return EncodeSamples<int>(kind, std::span<const int>(shifted), sampleRate, channels, sf_write_int);
+}
+
+std::optional<double> SoundFileEncoder::DecodedPeak(const std::vector<unsigned char>& bytes, long long frames,
+                                                    int sampleRate)
+{
+    MemoryFile file{bytes, 0};
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+    if (!sound)
+        return std::nullopt;
+    const int channels = std::max(info.channels, 1);
+    std::vector<float> block(static_cast<std::size_t>(kFramesPerWrite * channels));
+    sf_count_t left = static_cast<sf_count_t>(static_cast<double>(frames) * info.samplerate / sampleRate);
+    double peak = 0.0;
+    for (sf_count_t got; left > 0 && (got = sf_readf_float(sound, block.data(),
+                                                           std::min<sf_count_t>(kFramesPerWrite, left))) > 0;) {
+        for (sf_count_t i = 0; i < got * channels; ++i)
+            peak = std::max(peak, static_cast<double>(std::abs(block[i])));
+        left -= got;
+    }
+    sf_close(sound);
+    return peak;
 }
 
 bool SoundFileEncoder::CanWrite(SoundFileKind kind)

@@ -2,6 +2,7 @@
 
 #include "SoundFileKind.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,15 +13,26 @@ struct EncodedSound {
     bool Ok() const { return Error.empty(); }
 };
 
-// Encodes a mono sound into a file's bytes in memory through libsndfile, so that the file
-// itself can be written whole or not at all. Opus takes no 44100 Hz: its sound is resampled to
-// 48000 Hz first (soxr, keeping every tone up to 21 kHz).
+// Encodes a sound into a file's bytes in memory through libsndfile, so that the file itself can
+// be written whole or not at all. Opus takes no 44100 Hz: its sound is resampled to 48000 Hz
+// first (soxr, keeping every tone up to 21 kHz). Samples of several channels interleave frame
+// by frame.
 class SoundFileEncoder {
 public:
     // 16-bit samples, as the sound object holds them.
-    static EncodedSound Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate);
+    static EncodedSound Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate, int channels = 1);
     // Full scale is 1.0; a float WAV keeps every value exactly, beyond full scale too.
-    static EncodedSound Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate);
+    // compressionLevel, 0 (best) to 1, is libsndfile's; below 0 it keeps its own.
+    static EncodedSound Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate, int channels = 1,
+                               double compressionLevel = -1.0);
+    // 24-bit samples (-8388608 ... 8388607) for Wav24 and Flac24.
+    static EncodedSound Encode24(SoundFileKind kind, std::span<const int> samples, int sampleRate, int channels);
+    // The largest magnitude that libsndfile decodes from a file's bytes (full scale 1.0) within
+    // the length of the sound encoded (frames at sampleRate), or nothing when it cannot read
+    // them. (Past the end its Opus reader gives the last packet's padding, which players
+    // trim.)
+    static std::optional<double> DecodedPeak(const std::vector<unsigned char>& bytes, long long frames,
+                                             int sampleRate);
     // Whether this libsndfile writes the kind at all.
     static bool CanWrite(SoundFileKind kind);
 };

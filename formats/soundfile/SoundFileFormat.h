@@ -29,6 +29,10 @@ inline int FormatOf(SoundFileKind kind)
         return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     case SoundFileKind::Mp3:
         return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case SoundFileKind::Wav24:
+        return SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    case SoundFileKind::Flac24:
+        return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
     }
     return 0;
 }

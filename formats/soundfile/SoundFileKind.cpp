@@ -40,6 +40,15 @@ std::string_view SoundFileKindName(SoundFileKind kind)
         return "Ogg Opus";
     case SoundFileKind::Mp3:
         return "MP3";
+    case SoundFileKind::Wav24:
+        return "24-bit WAV";
+    case SoundFileKind::Flac24:
+        return "24-bit FLAC";
     }
     return "sound";
+}
+
+bool IsLossyKind(SoundFileKind kind)
+{
+    return kind == SoundFileKind::OggVorbis || kind == SoundFileKind::OggOpus || kind == SoundFileKind::Mp3;
 }

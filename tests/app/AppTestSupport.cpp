@@ -24,9 +24,9 @@ TMessageCapture::TMessageCapture()
     m_PreviousBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
         m_Boxes.push_back(request);
         if (request.Buttons != MessageBoxButtons::YesNo)
-            return IDOK;
+            return AnswerOk;
         if (m_Answers.empty())
-            return IDNO;
+            return AnswerNo;
         const int answer = m_Answers.front();
         m_Answers.pop_front();
         return answer;
@@ -104,7 +104,11 @@ void TProgramFixture::Activate()
         qWarning("The main window did not become active");
 }
 
-TProgramFixture::~TProgramFixture() = default;
+TProgramFixture::~TProgramFixture()
+{
+    for (QTimer* wait : qApp->findChildren<QTimer*>(kWhenModalTimerName, Qt::FindDirectChildrenOnly))
+        delete wait;
+}
 
 void TProgramFixture::Open(const QString& path)
 {

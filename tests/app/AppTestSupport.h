@@ -38,13 +38,18 @@ private:
     BeepHandler m_PreviousBeep;
 };
 
+// The object name of the timers that WhenModal leaves waiting.
+inline const QString kWhenModalTimerName = QStringLiteral("WhenModal");
+
 // Runs action on the next modal window of type Window as soon as it is shown, from the modal
 // window's own event loop. Gives up (and the test fails) if none appears within 30 seconds, which
-// a machine busy with other tests needs at times.
+// a machine busy with other tests needs at times. A test's fixture ends the waits it left (a
+// dialog that was rightly never shown): their actions hold references into the ended test.
 template <class Window>
 void WhenModal(std::function<void(Window*)> action)
 {
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(kWhenModalTimerName);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(10);

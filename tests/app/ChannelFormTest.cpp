@@ -95,7 +95,7 @@ void ChannelFormTest::stereoFileAsksForTheChannel()
     TBitmap area(20, 10);
     WaveSignal sound(&area.Canvas());
 
-    sound.Load(QFile::encodeName(path).constData());
+    sound.LoadFile(QFile::encodeName(path).constData());
 
     QCOMPARE(title, QStringLiteral("Channel to use"));
     QCOMPARE(shownName, path);

@@ -1,7 +1,10 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
 
+#include "core/NumberText.h"
 #include "palette/TColorTone.h"
+#include "palette/ToneLimits.h"
+#include "qt/DecimalSeparator.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -52,6 +55,8 @@ private slots:
     void noteBoxSwitchesBetweenNoteAndFrequency();
     void onlyOkWritesTheSlot_data();
     void onlyOkWritesTheSlot();
+    void aFrequencyOutOfRangeIsRefusedInTheCommandLinesWords_data();
+    void aFrequencyOutOfRangeIsRefusedInTheCommandLinesWords();
 
 private:
     template <class Widget>
@@ -272,8 +277,8 @@ void ColorPropertiesTest::onlyOkWritesTheSlot_data()
     QTest::addColumn<double>("frequency");
 
     const double a4 = 440.0;
-    QTest::newRow("text that is no number stores 0 Hz")
-        << "441 Hz" << QStringList{"type:abc"} << "OkButton" << 1 << false << true << 0 << 0.0;
+    QTest::newRow("the lowest frequency") << "441 Hz" << QStringList{"type:16"} << "OkButton" << 1 << false << true
+                                          << 0 << 16.0;
     QTest::newRow("440,0 stores 440 Hz in every locale")
         << "441 Hz" << QStringList{"type:440,0"} << "OkButton" << 1 << false << true << 57 << a4;
     QTest::newRow("notes chosen in the lists")
@@ -319,6 +324,42 @@ void ColorPropertiesTest::onlyOkWritesTheSlot()
     QCOMPARE(tone.Note, note);
     QCOMPARE(tone.Freq, frequency);
     QCOMPARE(tone.Color, kOrange);
+}
+
+void ColorPropertiesTest::aFrequencyOutOfRangeIsRefusedInTheCommandLinesWords_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("text that is no number, read as 0 Hz") << "abc" << false;
+    QTest::newRow("a near-DC frequency") << "0,5" << false;
+    QTest::newRow("just below 16 Hz") << "15,99" << false;
+    QTest::newRow("16 Hz") << "16" << true;
+    QTest::newRow("just below half the sample rate") << "22049,99" << true;
+    QTest::newRow("half the sample rate, which samples to zeros") << "22050" << false;
+    QTest::newRow("an ultrasonic frequency") << "30000" << false;
+}
+
+void ColorPropertiesTest::aFrequencyOutOfRangeIsRefusedInTheCommandLinesWords()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    TColorTone tone = MakeTone(QStringLiteral("441 Hz"));
+    Load(tone);
+    TMessageCapture messages;
+    TypeFrequency(typed);
+    Click("OkButton");
+    if (taken) {
+        QVERIFY(messages.Texts().isEmpty());
+        QVERIFY(!m_pDialog->isVisible());
+        QCOMPARE(tone.Freq, TextToNumber(typed.toStdString(), DecimalSeparator()));
+        return;
+    }
+    QCOMPARE(messages.Texts(), QStringList{"The frequency is not " + QString::fromStdString(TypedFrequencyText()) + "."});
+    QVERIFY(m_pDialog->isVisible());
+    QCOMPARE(tone.Freq, 441.0);
+    QCOMPARE(Find<QLineEdit>("FreqEdit")->selectedText(), Find<QLineEdit>("FreqEdit")->text());
+    Click("CancelButton");
+    QCOMPARE(tone.Freq, 441.0);
 }
 
 int RunColorPropertiesTests(int argc, char** argv)

@@ -108,12 +108,12 @@ void EverydayUseTest::anotherFileAsksBeforeReplacingAnUnsavedSound_data()
     QTest::addColumn<Opening>("opening");
     QTest::addColumn<int>("answer");
 
-    QTest::newRow("Open, No: the dialog does not come") << Opening::OpenButton << IDNO;
-    QTest::newRow("Open sound, No") << Opening::OpenSound << IDNO;
-    QTest::newRow("a recent file, No") << Opening::RecentFile << IDNO;
-    QTest::newRow("a drop, No") << Opening::Drop << IDNO;
-    QTest::newRow("Open, Yes") << Opening::OpenButton << IDYES;
-    QTest::newRow("a drop, Yes") << Opening::Drop << IDYES;
+    QTest::newRow("Open, No: the dialog does not come") << Opening::OpenButton << AnswerNo;
+    QTest::newRow("Open sound, No") << Opening::OpenSound << AnswerNo;
+    QTest::newRow("a recent file, No") << Opening::RecentFile << AnswerNo;
+    QTest::newRow("a drop, No") << Opening::Drop << AnswerNo;
+    QTest::newRow("Open, Yes") << Opening::OpenButton << AnswerYes;
+    QTest::newRow("a drop, Yes") << Opening::Drop << AnswerYes;
 }
 
 void EverydayUseTest::anotherFileAsksBeforeReplacingAnUnsavedSound()
@@ -130,7 +130,7 @@ void EverydayUseTest::anotherFileAsksBeforeReplacingAnUnsavedSound()
     std::shared_ptr<bool> dialogShown;
     switch (opening) {
     case Opening::OpenButton:
-        if (answer == IDYES) {
+        if (answer == AnswerYes) {
             m_pProgram->Open(PathOf(QStringLiteral("other.bmp")));
         } else {
             dialogShown = CancelAnyDialog();
@@ -152,10 +152,10 @@ void EverydayUseTest::anotherFileAsksBeforeReplacingAnUnsavedSound()
     QTest::qWait(150);
 
     QCOMPARE(messages.Texts(), QStringList{kUnsavedOpenQuestion});
-    QCOMPARE(messages.Boxes().front().DefaultAnswer, IDNO);
+    QCOMPARE(messages.Boxes().front().DefaultAnswer, AnswerNo);
     if (dialogShown)
         QVERIFY(!*dialogShown);
-    const bool replaced = answer == IDYES;
+    const bool replaced = answer == AnswerYes;
     QCOMPARE(Caption() != caption, replaced);
     QCOMPARE(m_pProgram->Find<QPushButton>("PlayButton")->isEnabled(), !replaced);
 }
@@ -168,7 +168,7 @@ void EverydayUseTest::onlyAFileThatOpenedOrSavedBecomesTheLastFolder()
     QFile broken(PathOf(QStringLiteral("broken/bad.bmp")));
     QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("BM") == 2);
     broken.close();
-    messages.Answer(IDYES);
+    messages.Answer(AnswerYes);
     m_pProgram->Open(PathOf(QStringLiteral("broken/bad.bmp")));
     // A save that fails, as under /proc: the next dialog still opens where the picture came from.
     m_pProgram->Save(QStringLiteral("/proc/sonopix-cannot-write.wav"));
@@ -321,7 +321,7 @@ void EverydayUseTest::theStatusLineSaysWhyThereIsNothingToHear()
     QCOMPARE(m_pProgram->Find<QPushButton>("PlayButton")->isEnabled(), samples);
     QVERIFY(messages.Boxes().empty());
     // Opening another picture clears the line.
-    messages.Answer(IDYES);
+    messages.Answer(AnswerYes);
     m_pProgram->Open(PathOf(QStringLiteral("bands.bmp")));
     QVERIFY(!bar->isTextVisible());
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -76,6 +77,7 @@ private slots:
     void failedOpenSaysWhyAndKeepsThePicture_data();
     void failedOpenSaysWhyAndKeepsThePicture();
     void jpegOpensThroughTheDialog();
+    void damagedJpegOpensAndTheLineBelowSaysSo();
 
 private:
     QString PathOf(const QString& name) const { return m_pDir->filePath(name); }
@@ -138,7 +140,7 @@ void MainWindowTest::buttonsFollowTheSteps()
     // Replacing the converted sound, which is not saved: Yes to the question.
     const bool asked = moment == Moment::AfterAnotherOpen || moment == Moment::AfterFailedOpen;
     if (asked)
-        messages.Answer(IDYES);
+        messages.Answer(AnswerYes);
     if (moment == Moment::AfterAnotherOpen)
         m_pProgram->Open(PathOf("bands.bmp"));
     if (moment == Moment::AfterFailedOpen)
@@ -265,19 +267,19 @@ void MainWindowTest::closingAsksFirst_data()
     QTest::addColumn<bool>("stillOpen");
 
     const SoundState none = SoundState::None;
-    QTest::newRow("Esc answered No") << CloseRequest::EscKey << none << IDNO << true;
-    QTest::newRow("Exit answered No") << CloseRequest::ExitButton << none << IDNO << true;
-    QTest::newRow("the close box answered No") << CloseRequest::CloseBox << none << IDNO << true;
-    QTest::newRow("Exit answered Yes") << CloseRequest::ExitButton << none << IDYES << false;
-    QTest::newRow("the close box answered Yes") << CloseRequest::CloseBox << none << IDYES << false;
-    QTest::newRow("Ctrl+Q answered Yes") << CloseRequest::QuitShortcut << none << IDYES << false;
+    QTest::newRow("Esc answered No") << CloseRequest::EscKey << none << AnswerNo << true;
+    QTest::newRow("Exit answered No") << CloseRequest::ExitButton << none << AnswerNo << true;
+    QTest::newRow("the close box answered No") << CloseRequest::CloseBox << none << AnswerNo << true;
+    QTest::newRow("Exit answered Yes") << CloseRequest::ExitButton << none << AnswerYes << false;
+    QTest::newRow("the close box answered Yes") << CloseRequest::CloseBox << none << AnswerYes << false;
+    QTest::newRow("Ctrl+Q answered Yes") << CloseRequest::QuitShortcut << none << AnswerYes << false;
     QTest::newRow("Esc with an unsaved sound answered No")
-        << CloseRequest::EscKey << SoundState::Unsaved << IDNO << true;
+        << CloseRequest::EscKey << SoundState::Unsaved << AnswerNo << true;
     QTest::newRow("Exit with an unsaved sound answered Yes")
-        << CloseRequest::ExitButton << SoundState::Unsaved << IDYES << false;
-    QTest::newRow("Esc after the sound was saved") << CloseRequest::EscKey << SoundState::Saved << IDNO << true;
+        << CloseRequest::ExitButton << SoundState::Unsaved << AnswerYes << false;
+    QTest::newRow("Esc after the sound was saved") << CloseRequest::EscKey << SoundState::Saved << AnswerNo << true;
     QTest::newRow("Esc with a sound opened from a file")
-        << CloseRequest::EscKey << SoundState::Opened << IDNO << true;
+        << CloseRequest::EscKey << SoundState::Opened << AnswerNo << true;
 }
 
 void MainWindowTest::closingAsksFirst()
@@ -322,7 +324,7 @@ void MainWindowTest::closingAsksFirst()
     QCOMPARE(box.Text, unsaved ? std::string("The converted sound has not been saved.\n"
                                              "Are you sure you want to close the program?")
                                : std::string("Are you sure you want to close the program?"));
-    QCOMPARE(box.DefaultAnswer, unsaved ? IDNO : IDYES);
+    QCOMPARE(box.DefaultAnswer, unsaved ? AnswerNo : AnswerYes);
     QCOMPARE(box.Caption, std::string("Sonopix"));
     QCOMPARE(box.Buttons, MessageBoxButtons::YesNo);
     QCOMPARE(box.Icon, MessageBoxIcon::Question);
@@ -573,7 +575,7 @@ void MainWindowTest::failedOpenSaysWhyAndKeepsThePicture()
     };
     const std::vector<QImage> before = look();
 
-    messages.Answer(IDYES); // the converted sound is not saved: replace it
+    messages.Answer(AnswerYes); // the converted sound is not saved: replace it
     if (dropped)
         m_pProgram->Drop({QUrl::fromLocalFile(PathOf(fileName))});
     else
@@ -611,6 +613,40 @@ int RunMainWindowTests(int argc, char** argv)
 {
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// A bad Huffman code in the middle of the scan: the picture opens as djpeg shows it, and the
+// line below the picture says the file is damaged until a whole picture is opened.
+void MainWindowTest::damagedJpegOpensAndTheLineBelowSaysSo()
+{
+    QImage photo(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixelColor(x, y, QColor(x * 4, y * 5, 128));
+    QVERIFY(photo.save(PathOf("photo.jpg"), "JPG", 95));
+    QFile file(PathOf("photo.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype scan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    QVERIFY(scan > 0);
+    bytes.replace(scan + (bytes.size() - scan) / 2, 8, QByteArray("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    TMessageCapture messages;
+    auto* line = m_pProgram->Find<QProgressBar>("ProgressBar1");
+
+    m_pProgram->Open(PathOf("photo.jpg"));
+    QVERIFY(messages.Boxes().empty());
+    QVERIFY2(Caption().startsWith(QStringLiteral("Sonopix: photo.jpg [")), qPrintable(Caption()));
+    QVERIFY(line->isTextVisible());
+    QVERIFY2(line->text().startsWith(QStringLiteral("The file is damaged: the JPEG data is damaged (Corrupt JPEG data")),
+             qPrintable(line->text()));
+
+    WriteBands(PathOf("good.bmp"), 8, 2, {kRed, kBlue});
+    m_pProgram->Open(PathOf("good.bmp"));
+    QVERIFY(!line->isTextVisible());
 }
 
 #include "MainWindowTest.moc"

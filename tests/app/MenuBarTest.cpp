@@ -164,7 +164,7 @@ void MenuBarTest::sizeAndPlaceAreRemembered()
     TForm1& form = m_pProgram->Form();
     form.setGeometry(QRect(150, 120, 800, 640));
     TMessageCapture messages;
-    messages.Answer(IDYES);
+    messages.Answer(AnswerYes);
     QVERIFY(form.close());
     m_pProgram->Restart();
     QCOMPARE(m_pProgram->Form().geometry(), QRect(150, 120, 800, 640));

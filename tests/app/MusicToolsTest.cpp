@@ -58,6 +58,10 @@ private slots:
     void theMenusHoldEveryTool();
     void theScaleDialogShowsTheNotesBeforeOkGivesThemToTheSlots();
     void cancellingTheScaleDialogChangesNothing();
+    void aFoldBackNoteTooCloseAboveTheLowestIsRefusedAsOnTheCommandLine();
+    void aShortMappingOfColoursGivesTonesByColourAndIsRefusedBySlot();
+    void colorsPastTheFifteenthGoIntoFurtherMidiFiles();
+    void theMidiFileHasTheKeySignatureOfTheScaleWhileTheSlotsKeepItsNotes();
     void aMappingSavedFromOnePictureGivesTheSharedColoursOfAnotherTheirTones();
     void aDamagedMappingIsRefusedWithItsLineAndChangesNothing();
     void stemsAreWrittenForTheConvertedSoundOnly();
@@ -180,6 +184,99 @@ void MusicToolsTest::cancellingTheScaleDialogChangesNothing()
     QFile one(before), other(after);
     QVERIFY(one.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly));
     QCOMPARE(one.readAll(), other.readAll());
+}
+
+void MusicToolsTest::aFoldBackNoteTooCloseAboveTheLowestIsRefusedAsOnTheCommandLine()
+{
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    TMessageCapture messages;
+    bool stayedOpen = false;
+    QStringList afterwards;
+    WhenModal<TScaleForm>([&](TScaleForm* dialog) {
+        Child<QComboBox>(dialog, "LowestNoteComboBox")->setCurrentText(QStringLiteral("C"));
+        Child<QSpinBox>(dialog, "LowestOctaveSpinBox")->setValue(4);
+        QTest::mouseClick(Child<QCheckBox>(dialog, "HighestCheckBox"), Qt::LeftButton);
+        Child<QComboBox>(dialog, "HighestNoteComboBox")->setCurrentText(QStringLiteral("F"));
+        Child<QSpinBox>(dialog, "HighestOctaveSpinBox")->setValue(4);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkButton"), Qt::LeftButton);
+        stayedOpen = dialog->isVisible();
+        Child<QComboBox>(dialog, "HighestNoteComboBox")->setCurrentText(QStringLiteral("B"));
+        afterwards = ItemsOf(Child<QListWidget>(dialog, "NotesListBox"));
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkButton"), Qt::LeftButton);
+    });
+    Trigger("ScaleAction");
+    QVERIFY(stayedOpen);
+    QCOMPARE(messages.Texts(), QStringList{QStringLiteral(
+        "The fold-back note F4 lies less than 11 semitones above the lowest note C4, so notes folding back below it "
+        "would fall below the lowest note; give the fold-back note B4 or higher.")});
+    QCOMPARE(afterwards.mid(6, 2), (QStringList{"6: B4", "7: C4"}));
+}
+
+void MusicToolsTest::aShortMappingOfColoursGivesTonesByColourAndIsRefusedBySlot()
+{
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    const QString shortMapping = PathOf(QStringLiteral("short.toml"));
+    QFile file(shortMapping);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kind = \"sonopix tone mapping\"\nversion = 1\n[colors]\n\"#00FF00\" = \"Bb3\"\n");
+    file.close();
+    TMessageCapture messages;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, shortMapping); });
+    Trigger("LoadMappingAction");
+    QCOMPARE(messages.Texts(), QStringList{shortMapping + QStringLiteral(": holds colours and their tones only; load it by colour.")});
+
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, shortMapping); });
+    Trigger("LoadMappingByColourAction");
+    const QString saved = PathOf(QStringLiteral("saved.toml"));
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, saved); });
+    Trigger("SaveMappingAction");
+    QFile savedFile(saved);
+    QVERIFY(savedFile.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(savedFile.readAll());
+    QVERIFY2(text.contains(QStringLiteral("color = \"#00FF00\"\nnote = \"A#3\"")), qPrintable(text));
+    QCOMPARE(messages.Texts().size(), 1);
+}
+
+void MusicToolsTest::colorsPastTheFifteenthGoIntoFurtherMidiFiles()
+{
+    std::vector<TColor> colours;
+    for (int i = 1; i <= 17; ++i)
+        colours.push_back(MakeColor(i * 10, 0, 0));
+    OpenBands(QStringLiteral("many.bmp"), colours);
+    TMessageCapture messages;
+    const QString path = PathOf(QStringLiteral("many.mid"));
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, path); });
+    Trigger("ExportMidiAction");
+    QFile first(path), second(PathOf(QStringLiteral("many-2.mid")));
+    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll().count("MTrk"), 16);
+    const QByteArray further = second.readAll();
+    QCOMPARE(further.count("MTrk"), 3);
+    QVERIFY(further.contains("15 F#7 #A00000") && further.contains("16 C8 #AA0000"));
+    QCOMPARE(messages.Texts(), QStringList{QStringLiteral("General MIDI plays 15 colours to a file; the colours past the "
+                                                          "first 15 are in ") + second.fileName() + "."});
+}
+
+void MusicToolsTest::theMidiFileHasTheKeySignatureOfTheScaleWhileTheSlotsKeepItsNotes()
+{
+    OpenBands(QStringLiteral("bands.bmp"), {kRed, kGreen});
+    int exports = 0;
+    const auto exported = [this, &exports] {
+        const QString path = PathOf(QStringLiteral("bands-%1.mid").arg(++exports));
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeInto(dialog, path); });
+        Trigger("ExportMidiAction");
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray dMajor("\xFF\x59\x02\x02\x00", 5); // two sharps, major
+    QVERIFY(!exported().contains("\xFF\x59"));
+    ChooseScale(2, QStringLiteral("major"), 2, 4);
+    QVERIFY(exported().contains(dMajor));
+    auto* noteStep = m_pProgram->Find<QLineEdit>("NoteStepEdit");
+    noteStep->setFocus();
+    noteStep->selectAll();
+    QTest::keyClicks(noteStep, QStringLiteral("1"));
+    QVERIFY(!exported().contains("\xFF\x59"));
 }
 
 void MusicToolsTest::aMappingSavedFromOnePictureGivesTheSharedColoursOfAnotherTheirTones()
@@ -329,9 +426,9 @@ void MusicToolsTest::theStemsFolderIsCheckedBeforeTheDialogCloses_data()
     QTest::newRow("an empty folder is refused") << QString() << 0
                                                 << QStringLiteral("Type or browse for the folder that the stems go into.") << false;
     QTest::newRow("a file is no folder") << QStringLiteral("bands.bmp") << 0 << QStringLiteral(" is a file, not a folder.") << false;
-    QTest::newRow("a missing folder, not made") << QStringLiteral("new/stems") << IDNO
+    QTest::newRow("a missing folder, not made") << QStringLiteral("new/stems") << AnswerNo
                                                 << QStringLiteral(" does not exist.\nMake it?") << false;
-    QTest::newRow("a missing folder, made") << QStringLiteral("new/stems") << IDYES
+    QTest::newRow("a missing folder, made") << QStringLiteral("new/stems") << AnswerYes
                                             << QStringLiteral(" does not exist.\nMake it?") << true;
 }
 

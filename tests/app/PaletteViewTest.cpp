@@ -22,6 +22,16 @@ QColor ToQColor(TColor c)
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
 }
 
+// The mark of a tone heard folded back: red ink, whatever its edges blend with.
+bool HasRedInk(const QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.red() - c.green() > 60 && c.green() == c.blue())
+                return true;
+    return false;
+}
+
 bool HasInk(const QImage& image, const QRect& area)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -55,6 +65,7 @@ private slots:
     void keysMoveTheSelectionAndEnterOpensIt_data();
     void keysMoveTheSelectionAndEnterOpensIt();
     void keysDoNothingWithoutColours();
+    void slotsHeardFoldedBackAreMarked();
 
 private:
     void OpenFiveColours();
@@ -364,6 +375,27 @@ void PaletteViewTest::keysDoNothingWithoutColours()
 
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(Palette(), before);
+}
+
+void PaletteViewTest::slotsHeardFoldedBackAreMarked()
+{
+    // 24 colours: with the default note step slots 21 (F#10, 23679.64 Hz) to 23 lie above 22050 Hz.
+    std::vector<TColor> colours;
+    for (int i = 1; i <= 24; ++i)
+        colours.push_back(MakeColor(i * 10, 0, 0));
+    const QString path = m_pDir->filePath(QStringLiteral("many.bmp"));
+    WriteBands(path, 5, 24, colours);
+    m_pProgram->Open(path);
+    const QImage palette = Palette();
+    for (int row = 0; row < 24; ++row) {
+        const QRect label(18, row * kRowHeight, kRight - 18, kRowHeight);
+        QVERIFY2(HasInk(palette, label), qPrintable(QString::number(row)));
+        QVERIFY2(HasRedInk(palette, label) == (row >= 21), qPrintable(QString::number(row)));
+    }
+    QCOMPARE(LabelOfRow(22), QStringLiteral("Note C11"));
+
+    TypeNoteStep(QStringLiteral("1"));
+    QVERIFY(!HasRedInk(Palette(), QRect(18, 0, kRight - 18, 24 * kRowHeight)));
 }
 
 int RunPaletteViewTests(int argc, char** argv)

@@ -1,14 +1,20 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
 
+#include "app/TScaleForm.h"
 #include "app/TSpectrumForm.h"
 #include "app/TSpectrumView.h"
 #include "qt/TImage.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <cmath>
@@ -58,6 +64,31 @@ int BrightestY(const QImage& image, const QRect& plot, int x)
     return brightest;
 }
 
+// A tone mapping of all 32 slots: by slot, red (slot 0) takes A5 and green (slot 1) A3; by
+// colour, red takes E5 and green E3 from the slots that hold their colours.
+void WriteMapping(const QString& path)
+{
+    QByteArray text = "kind = \"sonopix tone mapping\"\nversion = 1\n";
+    for (int slot = 0; slot < 32; ++slot) {
+        const char* colour = slot == 0 ? "#0000FF" : slot == 1 ? "#123456" : slot == 5 ? "#FF0000" : slot == 6 ? "#00FF00" : nullptr;
+        const char* note = slot == 0 ? "A5" : slot == 1 ? "A3" : slot == 5 ? "E5" : slot == 6 ? "E3" : "C0";
+        text += "\n[[slot]]\nindex = " + QByteArray::number(slot) + "\n";
+        if (colour)
+            text += QByteArray("color = \"") + colour + "\"\n";
+        text += QByteArray("note = \"") + note + "\"\nenabled = true\n";
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+}
+
+void TypeInto(QFileDialog* dialog, const QString& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
 } // namespace
 
 class SpectrumWindowTest : public QObject {
@@ -75,12 +106,17 @@ private slots:
     void readoutShowsTimeFrequencyAndNearestNote();
     void spectrumFollowsTheSound();
     void escClosesTheSpectrumWindowOnly();
+    void followsEveryChangeOfTonesAndSound_data();
+    void followsEveryChangeOfTonesAndSound();
 
 private:
     QString PathOf(const QString& name) const { return m_pDir->filePath(name); }
     TSpectrumForm* SpectrumForm() { return m_pProgram->Form().findChild<TSpectrumForm*>(); }
     // Converts the picture, opens the spectrum by a double click and waits until it is shown.
     TSpectrumView* ConvertAndShow();
+    // Makes the change that a row of followsEveryChangeOfTonesAndSound names.
+    void MakeChange(const QString& change);
+    void Trigger(const char* action) { m_pProgram->Form().findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
     QImage Grab() { return SpectrumForm()->View()->grab().toImage(); }
 
     std::unique_ptr<QTemporaryDir> m_pDir;
@@ -260,7 +296,7 @@ void SpectrumWindowTest::spectrumFollowsTheSound()
 
     // Another picture, replacing the unsaved sound: its sound is not made yet.
     TMessageCapture messages;
-    messages.Answer(IDYES);
+    messages.Answer(AnswerYes);
     OpenRedThenGreen(*m_pProgram, PathOf(QStringLiteral("again.bmp")));
     QCOMPARE(view->Message(), kNoSound);
     QVERIFY(!view->HasSpectrum());
@@ -275,7 +311,7 @@ void SpectrumWindowTest::spectrumFollowsTheSound()
 
     // A closed window is not kept up to date, but shows the sound of the moment when it opens again.
     SpectrumForm()->close();
-    messages.Answer(IDYES);
+    messages.Answer(AnswerYes);
     OpenRedThenGreen(*m_pProgram, PathOf(QStringLiteral("third.bmp")));
     QVERIFY(view->HasSpectrum());
     m_pProgram->Form().ShowSpectrum();
@@ -294,6 +330,102 @@ void SpectrumWindowTest::escClosesTheSpectrumWindowOnly()
     QVERIFY(!SpectrumForm()->isVisible());
     QVERIFY(m_pProgram->Form().isVisible());
     QVERIFY(messages.Boxes().empty());
+}
+
+void SpectrumWindowTest::MakeChange(const QString& change)
+{
+    if (change == QLatin1String("note step")) {
+        auto* edit = m_pProgram->Find<QLineEdit>("NoteStepEdit");
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("12"));
+    } else if (change == QLatin1String("colour dialog")) {
+        m_pProgram->ClickPalette(5, [](TColPropForm* dialog) {
+            auto* frequency = dialog->findChild<QLineEdit*>(QStringLiteral("FreqEdit"));
+            frequency->selectAll();
+            QTest::keyClicks(frequency, QStringLiteral("880"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+        });
+    } else if (change == QLatin1String("scale")) {
+        WhenModal<TScaleForm>([](TScaleForm* dialog) {
+            dialog->findChild<QComboBox*>(QStringLiteral("KeyComboBox"))->setCurrentText(QStringLiteral("C"));
+            dialog->findChild<QComboBox*>(QStringLiteral("KindComboBox"))->setCurrentText(QStringLiteral("major"));
+            dialog->findChild<QComboBox*>(QStringLiteral("LowestNoteComboBox"))->setCurrentText(QStringLiteral("C"));
+            dialog->findChild<QSpinBox*>(QStringLiteral("LowestOctaveSpinBox"))->setValue(4);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+        });
+        Trigger("ScaleAction");
+    } else if (change.startsWith(QLatin1String("load mapping"))) {
+        const QString mapping = PathOf(QStringLiteral("tones.toml"));
+        WriteMapping(mapping);
+        WhenModal<QFileDialog>([mapping](QFileDialog* dialog) { TypeInto(dialog, mapping); });
+        Trigger(change.endsWith(QLatin1String("by colour")) ? "LoadMappingByColourAction" : "LoadMappingAction");
+    } else if (change == QLatin1String("new picture")) {
+        const QString path = PathOf(QStringLiteral("green.bmp"));
+        WritePicture(path, 50, 20, [](int, int) { return kGreen; });
+        TMessageCapture messages;
+        messages.Answer(AnswerYes); // the converted sound is not saved: replace it
+        m_pProgram->Open(path);
+    } else if (change == QLatin1String("open sound")) {
+        const QString path = PathOf(QStringLiteral("sound.wav"));
+        m_pProgram->Save(path);
+        QVERIFY(m_pProgram->Form().OpenFile(path));
+    }
+    m_pProgram->Activate();
+}
+
+// Wherever the tones or the sound change, an open spectrum window shows the change at once:
+// the tone marks of the palette as it is now, and the sound of the moment.
+void SpectrumWindowTest::followsEveryChangeOfTonesAndSound_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<double>("redHz");   // 0: no red mark
+    QTest::addColumn<double>("greenHz"); // 0: no green mark
+    QTest::addColumn<bool>("sound");     // a spectrum (of the old sound or a loaded one) is shown
+
+    QTest::newRow("Note Step 12: C0 and C1") << QStringLiteral("note step") << 16.352 << 32.703 << true;
+    QTest::newRow("the colour dialog: red at 880 Hz") << QStringLiteral("colour dialog") << 880.0 << 1000.0 << true;
+    QTest::newRow("Scale: C major from C4") << QStringLiteral("scale") << 261.626 << 293.665 << true;
+    QTest::newRow("Load mapping: A5 and A3 by slot") << QStringLiteral("load mapping") << 880.0 << 220.0 << true;
+    QTest::newRow("Load mapping by colour: E5 and E3") << QStringLiteral("load mapping by colour") << 659.255
+                                                       << 164.814 << true;
+    QTest::newRow("a new picture: green alone, in the first slot, no sound yet") << QStringLiteral("new picture") << 0.0
+                                                                                 << 440.0 << false;
+    QTest::newRow("Open sound: no palette, the sound's spectrum") << QStringLiteral("open sound") << 0.0 << 0.0 << true;
+}
+
+void SpectrumWindowTest::followsEveryChangeOfTonesAndSound()
+{
+    QFETCH(QString, change);
+    QFETCH(double, redHz);
+    QFETCH(double, greenHz);
+    QFETCH(bool, sound);
+    TSpectrumView* view = ConvertAndShow();
+    QVERIFY(view);
+
+    MakeChange(change);
+    if (sound) {
+        QTRY_VERIFY_WITH_TIMEOUT(view->HasSpectrum(), 10000);
+    } else {
+        QCOMPARE(view->Message(), kNoSound);
+        QVERIFY(!view->HasSpectrum());
+    }
+
+    const QImage image = Grab();
+    const TSpectrumGeometry geometry = view->Geometry();
+    const QRect strip = geometry.MarkerStrip();
+    int red = 0;
+    int green = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        const QColor colour = image.pixelColor(strip.center().x(), y);
+        red += colour == QColor(255, 0, 0);
+        green += colour == QColor(0, 255, 0);
+    }
+    for (const auto& [hz, count, colour] : {std::tuple{redHz, red, QColor(255, 0, 0)}, std::tuple{greenHz, green, QColor(0, 255, 0)}}) {
+        if (hz > 0.0)
+            QCOMPARE(image.pixelColor(strip.center().x(), geometry.YOf(hz)), colour);
+        else
+            QCOMPARE(count, 0);
+    }
 }
 
 int RunSpectrumWindowTests(int argc, char** argv)

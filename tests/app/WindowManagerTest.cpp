@@ -188,8 +188,9 @@ void WindowManagerTest::mainWindowLiesWholeOnTheScreen()
     QTest::qWait(200);
     Screenshot(form.frameGeometry(), QStringLiteral("main-window-converted"));
 
+    // The window manager's frame extents reach Qt a moment after the window's own geometry.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(screen.contains(form.frameGeometry()), qPrintable(Describe(form.frameGeometry(), screen)));
+    QTRY_VERIFY2(screen.contains(form.frameGeometry()), qPrintable(Describe(form.frameGeometry(), screen)));
     CheckNoOverlaps(&form);
     CheckTextsFit(&form);
 }
@@ -207,8 +208,9 @@ void WindowManagerTest::mainWindowGrowsWhenMaximised()
     Screenshot(form.frameGeometry(), QStringLiteral("main-window-maximised"));
 
     // At twice the scale an odd number of the screen's pixels rounds up by one.
+    // The frame extents of the maximised window (none, in openbox) reach Qt a moment after its size.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 1, 1);
-    QVERIFY2(screen.contains(form.frameGeometry()), qPrintable(Describe(form.frameGeometry(), screen)));
+    QTRY_VERIFY2(screen.contains(form.frameGeometry()), qPrintable(Describe(form.frameGeometry(), screen)));
     QVERIFY(form.frameGeometry().width() >= screen.width() - 8);
     QCOMPARE(m_pProgram->Find<QWidget>("Panel1")->width(), 118);
     CheckNoOverlaps(&form);

@@ -197,7 +197,7 @@ public:
     void ConvertAgain() { QTest::mouseClick(Button("ConvertButton"), Qt::LeftButton); }
     void CloseWindow()
     {
-        const MessageBoxHandler previous = SetMessageBoxHandler([](const MessageBoxRequest&) { return IDYES; });
+        const MessageBoxHandler previous = SetMessageBoxHandler([](const MessageBoxRequest&) { return AnswerYes; });
         m_pForm->close();
         m_pForm.reset();
         SetMessageBoxHandler(previous);

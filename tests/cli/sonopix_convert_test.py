@@ -8,6 +8,7 @@ Run as: sonopix_convert_test.py PROGRAM EXAMPLE_BMP [unittest arguments]
 import json
 import os
 import pty
+import random
 import re
 import select
 import shutil
@@ -437,6 +438,50 @@ class BadInput(Folder):
         with open(self.picture, "rb") as after:
             self.assertEqual(after.read(), picture_bytes)
 
+    def test_no_output_is_named_like_an_input_or_another_output_on_any_path(self):
+        mapping = self.path("sea.toml")
+        self.assertEqual(run(self.picture, "--palette", "--save-mapping", mapping).returncode, 0)
+        existing = {}
+        for name in self.files():
+            with open(self.path(name), "rb") as before:
+                existing[name] = before.read()
+        picture_by_another_name = os.path.join(self.folder, ".", "sub", "..", "good.bmp")
+        os.mkdir(self.path("sub"))
+        existing["sub"] = None
+        cases = [
+            ("the palette's mapping over the picture", ["--palette", "--save-mapping", self.picture],
+             "is the picture itself"),
+            ("the palette's mapping over the picture, by another name",
+             ["--palette", "--save-mapping", picture_by_another_name], "is the picture itself"),
+            ("the sound over the mapping it reads", ["--mapping", mapping, "-o", mapping],
+             "is the tone mapping itself (--mapping)"),
+            ("the saved mapping over the mapping it reads", ["--mapping", mapping, "--save-mapping", mapping],
+             "is the tone mapping itself (--mapping)"),
+            ("the sound and the MIDI file", ["-o", self.path("same.mid"), "--midi", self.path("same.mid")],
+             "is named by both -o and --midi"),
+            ("the MIDI file and the saved mapping", ["--midi", self.path("x.mid"), "--save-mapping", self.path("x.mid")],
+             "is named by both --midi and --save-mapping"),
+            ("the sound and the saved mapping", ["-o", self.path("x.wav"), "--save-mapping", self.path("x.wav")],
+             "is named by both -o and --save-mapping"),
+        ]
+        for name, options, message in cases:
+            with self.subTest(name):
+                self.check_refused([self.picture, *options], 1, message)
+                for kept, content in existing.items():
+                    if content is not None:
+                        with open(self.path(kept), "rb") as after:
+                            self.assertEqual(after.read(), content, kept)
+
+    def test_a_link_to_a_file_not_yet_there_writes_that_file(self):
+        os.symlink("made/take.wav", self.path("link.wav"))
+        os.mkdir(self.path("made"))
+        result = run(self.picture, "-o", self.path("link.wav"), "--duration", "0.2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.islink(self.path("link.wav")))
+        with wave.open(self.path("made/take.wav"), "rb") as sound:
+            self.assertEqual(sound.getnframes(), expected_samples(40, 0.2))
+        self.assertEqual(sorted(os.listdir(self.path("made"))), ["take.wav"])
+
     def test_a_failed_conversion_keeps_an_earlier_sound_of_the_same_name(self):
         narrow = self.path("narrow.bmp")
         write_bmp24(narrow, 1, 10, stripes)
@@ -514,6 +559,73 @@ class Interrupt(Folder):
         if columns_begun >= 2:
             self.assertNotEqual(data[:converted], bytes(converted), "the columns converted sound")
         self.assertTrue(data[converted:] == bytes(len(data) - converted), "the columns not reached are silent")
+
+    def test_a_named_pipe_that_nobody_reads_is_refused_at_once(self):
+        picture = self.path("bands.bmp")
+        write_bmp24(picture, 40, 10, stripes)
+        fifo = self.path("pipe.wav")
+        os.mkfifo(fifo)
+        result = subprocess.run([PROGRAM, picture, "-o", fifo, "--duration", "1"], capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("Can not create %s: No such device or address" % fifo, result.stderr)
+
+    def test_a_second_ctrl_c_ends_a_save_that_cannot_finish(self):
+        """A reader that opened the pipe and never reads blocks the save once the pipe is full."""
+        picture = self.path("bands.bmp")
+        write_bmp24(picture, 40, 10, stripes)
+        fifo = self.path("pipe.wav")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        process = subprocess.Popen([PROGRAM, picture, "-o", fifo, "--duration", "10"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        # The save has begun once the pipe holds bytes; it then waits for room that never comes.
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not select.select([reader], [], [], 0.05)[0]:
+            pass
+        time.sleep(0.2)
+        self.assertIsNone(process.poll(), "the save waits for the pipe")
+        process.send_signal(signal.SIGTERM)
+        process.send_signal(signal.SIGINT)
+        time.sleep(0.2)
+        self.assertIsNone(process.poll(), "signals are held back while the file is written")
+        started = time.monotonic()
+        process.send_signal(signal.SIGINT)
+        process.communicate(timeout=10)
+        self.assertLess(time.monotonic() - started, 2.0)
+        self.assertEqual(process.returncode, 130)
+
+    def test_killed_at_random_moments_an_output_is_old_or_whole_and_nothing_is_left(self):
+        picture = self.path("bands.bmp")
+        write_bmp24(picture, 400, 32, many_colors(32))
+        out = self.path("bands.wav")
+        samples = expected_samples(400, 240)
+        earlier = b"an earlier sound"
+        random_moments = random.Random(22)
+        outcomes = set()
+        for attempt in range(24):
+            with self.subTest(attempt=attempt):
+                with open(out, "wb") as old:
+                    old.write(earlier)
+                which = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)[attempt % 3]
+                process = subprocess.Popen([PROGRAM, picture, "-o", out, "--duration", "240"],
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(random_moments.uniform(0.0, 1.2))
+                process.send_signal(which)
+                process.wait(timeout=120)
+                self.assertEqual(self.files(), ["bands.bmp", "bands.wav"], "no temporary file is left")
+                with open(out, "rb") as written:
+                    head = written.read(len(earlier))
+                if head == earlier:
+                    outcomes.add("old")
+                    self.assertEqual(os.path.getsize(out), len(earlier))
+                    continue
+                outcomes.add("new")
+                self.assertEqual(os.path.getsize(out), 44 + 2 * samples)
+                with wave.open(out, "rb") as sound:
+                    self.assertEqual(sound.getnframes(), samples)
+        self.assertEqual(outcomes, {"old", "new"}, "the moments fell both before and after the save began")
 
     @staticmethod
     def read_until(descriptor, wanted, process, timeout_s=120):

@@ -129,7 +129,9 @@ TEST_F(BadPictures, EveryBrokenFileOpensAsAnEmptyPicture)
         const std::filesystem::path path = m_Dir / ("bad" + std::to_string(++n) + ".jpg");
         c.Make(path);
         PictureSignal picture(nullptr);
-        ASSERT_NO_THROW(picture.Load(path.c_str()));
+        const std::optional<PictureLoadError> error = picture.Load(path.c_str());
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->Undecoded);
         ASSERT_NE(picture.GetBitmap(), nullptr);
         EXPECT_EQ(picture.GetWidth(), 0);
         EXPECT_EQ(picture.GetHeight(), 0);
@@ -235,7 +237,6 @@ TEST_F(RefusedPictures, EveryRefusalSaysWhy)
         {"a progressive JPEG cut after its first scans", file(FirstPart(m_ProgressiveJpeg, 0.6)), "ends before"},
         {"a JPEG of 12-bit samples", file(WithFrame(m_Jpeg, 0xC1, 12)), "12-bit samples"},
         {"a lossless JPEG", file(WithFrame(m_Jpeg, 0xC3, 8)), "lossless and hierarchical JPEGs are not supported"},
-        {"a JPEG with a marker inside its scan", file(WithMarkerInTheScan(m_Jpeg)), "the JPEG data is damaged"},
         {"a JPEG whose frame claims 65000 x 65000 pixels", file(WithHugeFrame(m_Jpeg)),
          "65000 x 65000 pixels, more than the 268435456"},
         {"a PNG cut in half", file(FirstPart(m_Png, 0.5)), "ends before"},
@@ -265,9 +266,10 @@ TEST_F(RefusedPictures, EveryRefusalSaysWhy)
         const std::filesystem::path path = m_Dir / ("refused" + std::to_string(++n) + ".jpg");
         c.Make(path);
         PictureSignal picture(nullptr);
-        ASSERT_NO_THROW(picture.Load(path.c_str()));
+        const std::optional<PictureLoadError> error = picture.Load(path.c_str());
         EXPECT_EQ(picture.GetWidth(), 0);
-        EXPECT_NE(picture.GetLoadError().find(c.Reason), std::string::npos) << picture.GetLoadError();
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->Reason.find(c.Reason), std::string::npos) << error->Reason;
     }
 }
 
@@ -276,12 +278,13 @@ TEST_F(RefusedPictures, AGoodPictureAfterABadOneLeavesNoReason)
 {
     WriteBytes(m_Dir / "bad.jpg", FirstPart(m_Jpeg, 0.5));
     PictureSignal bad(nullptr);
-    bad.Load((m_Dir / "bad.jpg").c_str());
-    ASSERT_NE(bad.GetLoadError(), "");
+    const std::optional<PictureLoadError> badError = bad.Load((m_Dir / "bad.jpg").c_str());
+    ASSERT_TRUE(badError);
+    ASSERT_NE(badError->Reason, "");
     PictureSignal good(nullptr);
-    good.Load((m_Dir / "good.gif").c_str());
+    const std::optional<PictureLoadError> goodError = good.Load((m_Dir / "good.gif").c_str());
     EXPECT_EQ(good.GetWidth(), 64);
-    EXPECT_EQ(good.GetLoadError(), "");
+    EXPECT_FALSE(goodError) << goodError->Reason;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -46,6 +48,19 @@ Picture FewColours()
     return picture;
 }
 
+// The samples of a plain PPM (P3) of any maximum value, as ImageMagick writes it.
+std::vector<int> ReadPlainPpmSamples(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    std::vector<int> samples;
+    for (int v = 0; magic == "P3" && in >> v;)
+        samples.push_back(v);
+    return samples;
+}
+
 struct Case {
     const char* Name;
     std::string Make;      // the command line that makes the file "made" from the sources
@@ -75,8 +90,8 @@ protected:
             const std::optional<Picture> reference = ReadWithPillow(m_Dir / "reference");
             ASSERT_TRUE(reference) << "needs Python's Pillow (python3-pil)";
             PictureSignal picture(nullptr);
-            picture.Load((m_Dir / "made").c_str());
-            EXPECT_EQ(picture.GetLoadError(), "");
+            const std::optional<PictureLoadError> error = picture.Load((m_Dir / "made").c_str());
+            EXPECT_FALSE(error) << error->Reason;
             const Picture decoded = PictureOf(*picture.GetBitmap());
             ASSERT_EQ(decoded.Width, reference->Width);
             ASSERT_EQ(decoded.Height, reference->Height);
@@ -146,6 +161,26 @@ TEST_F(FormatDecoding, SixteenBitTiffSamplesAreRoundedTo8Bits)
     EXPECT_EQ(LoadPicture(m_Dir / "made").Pixels, expected.Pixels);
 }
 
+// tiffset writes the Orientation tag into one stored picture; ImageMagick's -auto-orient turns
+// its own reading by that tag, as viewers show the file.
+TEST_F(FormatDecoding, EveryTiffOrientationTurnsThePictureAsAutoOrientDoes)
+{
+    ASSERT_TRUE(RunTool("convert " + At("source.ppm") + " -compress None TIFF:" + At("stored.tif")));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        ASSERT_TRUE(RunTool("cp " + At("stored.tif") + " " + At("made") + " && tiffset -s 274 " +
+                            std::to_string(orientation) + " " + At("made")));
+        ASSERT_TRUE(RunTool("convert TIFF:" + At("made") + " -auto-orient " + At("upright.ppm")));
+        const std::optional<Picture> upright = ReadPnm(m_Dir / "upright.ppm");
+        ASSERT_TRUE(upright);
+        ASSERT_EQ(upright->Width, orientation >= 5 ? kHeight : kWidth) << "ImageMagick did not turn it";
+        const Picture decoded = LoadPicture(m_Dir / "made");
+        ASSERT_EQ(decoded.Width, upright->Width);
+        ASSERT_EQ(decoded.Height, upright->Height);
+        EXPECT_EQ(decoded.Pixels, upright->Pixels);
+    }
+}
+
 TEST_F(FormatDecoding, GifFilesDecodeAsPillowDecodesThemWithTransparencyOverBlack)
 {
     // The colour of the top left pixel made transparent: every pixel of it turns black.
@@ -196,6 +231,45 @@ TEST_F(FormatDecoding, HeifFilesDecodeAsHeifConvertDecodesThem)
     });
     ASSERT_TRUE(RunTool(encode("-q 95")));
     EXPECT_LE(LargestChannelDifference(LoadPicture(m_Dir / "made"), m_Source), 24);
+}
+
+// heif-convert writes a deep picture as a 16-bit PNG with each sample shifted up (a 10-bit v
+// as v << 6), so the file's own samples come back exactly; rounded, not cut, to 8 bits.
+TEST_F(FormatDecoding, DeepHeifSamplesAreRoundedTo8Bits)
+{
+    ASSERT_TRUE(RunTool("convert " + At("source.ppm") + " -depth 16 PNG48:" + At("source16.png")));
+    struct DeepCase {
+        const char* name;
+        std::string options;
+        int bits;
+    };
+    const DeepCase cases[] = {
+        {"10-bit HEIC", "-b 10 -q 90", 10},
+        {"12-bit HEIC", "-b 12 -q 90", 12},
+        {"12-bit AVIF", "-A -b 12 -q 90", 12},
+    };
+    for (const DeepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunTool("heif-enc " + c.options + " " + At("source16.png") + " -o " + At("made") + " > /dev/null"));
+        ASSERT_TRUE(RunTool("heif-convert " + At("made") + " " + At("deep.png") + " > /dev/null && convert " +
+                            At("deep.png") + " -compress none PPM:" + At("deep.ppm")));
+        const std::vector<int> deep = ReadPlainPpmSamples(m_Dir / "deep.ppm");
+        ASSERT_EQ(deep.size(), 3u * kWidth * kHeight);
+        const int shift = 16 - c.bits, maximum = (1 << c.bits) - 1;
+        Picture expected{kWidth, kHeight, {}};
+        int cutDiffers = 0;
+        for (std::size_t i = 0; i < deep.size(); i += 3) {
+            int rounded[3];
+            for (int k = 0; k < 3; ++k) {
+                const int v = deep[i + k] >> shift;
+                rounded[k] = (v * 255 + maximum / 2) / maximum;
+                cutDiffers += rounded[k] != v >> (c.bits - 8);
+            }
+            expected.Pixels.push_back(MakeColor(rounded[0], rounded[1], rounded[2]));
+        }
+        ASSERT_GT(cutDiffers, 0) << "no sample where rounding and cutting differ";
+        EXPECT_EQ(LoadPicture(m_Dir / "made").Pixels, expected.Pixels);
+    }
 }
 
 TEST_F(FormatDecoding, EveryFormatIsFoundByItsContentWhateverItsName)

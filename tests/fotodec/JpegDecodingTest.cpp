@@ -29,6 +29,29 @@ Picture GreyOf(const Picture& picture)
     return grey;
 }
 
+std::size_t LastMarker(const Bytes& jpeg, std::uint8_t code)
+{
+    for (std::size_t i = jpeg.size() - 1; i > 0; --i)
+        if (jpeg[i - 1] == 0xFF && jpeg[i] == code)
+            return i - 1;
+    return 0;
+}
+
+// The bytes at the middle of the (last) scan's data replaced, as a damaged disk or transfer
+// leaves them.
+Bytes WithBytesInTheScan(Bytes jpeg, const Bytes& bytes)
+{
+    const std::size_t scan = LastMarker(jpeg, 0xDA);
+    const std::size_t middle = scan + (jpeg.size() - scan) / 2;
+    std::copy(bytes.begin(), bytes.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(middle));
+    return jpeg;
+}
+
+Bytes FirstBytes(const Bytes& bytes, std::size_t count)
+{
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
 class JpegDecoding : public ::testing::Test {
 protected:
     void SetUp() override { WritePpm(m_Dir / "source.ppm", m_Source); }
@@ -123,9 +146,64 @@ TEST_F(JpegDecoding, StrayBytesBeforeAMarkerLeaveThePictureAsDjpegShowsIt)
         const std::optional<Picture> reference = ReadPnm(m_Dir / "reference.pnm");
         ASSERT_TRUE(reference);
         PictureSignal picture(nullptr);
-        picture.Load((m_Dir / "stray.jpg").c_str());
-        EXPECT_EQ(picture.GetLoadError(), "");
+        const std::optional<PictureLoadError> error = picture.Load((m_Dir / "stray.jpg").c_str());
+        EXPECT_FALSE(error) << error->Reason;
         EXPECT_EQ(LargestChannelDifference(PictureOf(*picture.GetBitmap()), *reference), 0);
+    }
+}
+
+// A file that lacks no more than its end marker is whole, as djpeg decodes it; one that lacks
+// picture data is refused; one whose data is damaged further on is decoded as djpeg decodes it
+// (which warns and exits with 2), and the picture says it is damaged.
+TEST_F(JpegDecoding, FilesWithoutTheirEndOrWithDamagedDataDecodeAsDjpegDoes)
+{
+    ASSERT_TRUE(Encode("-quality 90", "baseline.jpg"));
+    ASSERT_TRUE(Encode("-quality 90 -progressive", "progressive.jpg"));
+    ASSERT_TRUE(Encode("-quality 90 -restart 1", "restarts.jpg"));
+    const Bytes baseline = ReadBytes(m_Dir / "baseline.jpg");
+    const Bytes progressive = ReadBytes(m_Dir / "progressive.jpg");
+    const Bytes restarts = ReadBytes(m_Dir / "restarts.jpg");
+    const Bytes ones = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* outcome; // "whole", "damaged" (decoded with the warning) or part of the refusal
+    };
+    const Case cases[] = {
+        {"baseline without its end marker", FirstBytes(baseline, baseline.size() - 2), "whole"},
+        {"progressive without its end marker", FirstBytes(progressive, progressive.size() - 2), "whole"},
+        {"baseline with the first byte of its end marker only", FirstBytes(baseline, baseline.size() - 1), "whole"},
+        {"baseline cut in its data", FirstBytes(baseline, baseline.size() * 2 / 3), "the file ends before"},
+        {"progressive without its last scan", FirstBytes(progressive, LastMarker(progressive, 0xDA)),
+         "the file ends before"},
+        {"a bad Huffman code", WithBytesInTheScan(baseline, ones), "damaged"},
+        {"a restart marker where none belongs", WithBytesInTheScan(baseline, {0xFF, 0xD5}), "damaged"},
+        {"a bad Huffman code between restart markers", WithBytesInTheScan(restarts, ones), "damaged"},
+        {"a bad Huffman code in a progressive scan", WithBytesInTheScan(progressive, ones), "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(m_Dir / "made.jpg", c.bytes);
+        PictureSignal picture(nullptr);
+        const std::optional<PictureLoadError> error = picture.Load((m_Dir / "made.jpg").c_str());
+        const std::string outcome = c.outcome;
+        if (outcome != "whole" && outcome != "damaged") {
+            EXPECT_EQ(picture.GetWidth(), 0);
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->Reason.find(outcome), std::string::npos) << error->Reason;
+            continue;
+        }
+        // djpeg exits with 2 after a warning; its picture is written all the same.
+        RunTool("djpeg -pnm " + Quote(m_Dir / "made.jpg") + " > " + Quote(m_Dir / "reference.pnm") + " 2> /dev/null");
+        const std::optional<Picture> reference = ReadPnm(m_Dir / "reference.pnm");
+        ASSERT_TRUE(reference);
+        EXPECT_FALSE(error) << error->Reason;
+        EXPECT_EQ(PictureOf(*picture.GetBitmap()).Pixels, reference->Pixels);
+        if (outcome == "whole")
+            EXPECT_EQ(picture.GetLoadWarning(), "");
+        else
+            EXPECT_EQ(picture.GetLoadWarning().rfind("the JPEG data is damaged (Corrupt JPEG data: ", 0), 0u)
+                << picture.GetLoadWarning();
     }
 }
 

@@ -1,6 +1,6 @@
 #include "PictureFiles.h"
 #include "PngBytes.h"
-#include "core/LibraryError.h"
+#include "formats/bmp/BitmapFile.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
 #include "media/PictureSignal.h"
@@ -78,12 +78,10 @@ TEST_F(PictureSignalTest, BitmapNamesGoToTheBitmapReaderAndAllOthersToTheLibrary
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         PictureSignal picture(nullptr);
-        if (c.ToBitmapReader) {
-            EXPECT_THROW(picture.Load((m_Dir / c.Name).c_str()), ELibraryError);
-        } else {
-            EXPECT_NO_THROW(picture.Load((m_Dir / c.Name).c_str()));
-            EXPECT_EQ(picture.GetWidth(), 0);
-        }
+        const std::optional<PictureLoadError> error = picture.Load((m_Dir / c.Name).c_str());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Undecoded, !c.ToBitmapReader);
+        EXPECT_EQ(picture.GetWidth(), 0);
         EXPECT_NE(picture.GetBitmap(), nullptr);
     }
 }
@@ -91,7 +89,9 @@ TEST_F(PictureSignalTest, BitmapNamesGoToTheBitmapReaderAndAllOthersToTheLibrary
 TEST_F(PictureSignalTest, TheNameAloneChoosesTheReader)
 {
     const std::string png = WritePng("picture.bmp", GradientPicture(4, 3));
-    EXPECT_THROW(m_Picture.Load(png.c_str()), ELibraryError);
+    const std::optional<PictureLoadError> error = m_Picture.Load(png.c_str());
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->Undecoded);
 }
 
 TEST_F(PictureSignalTest, TheHintGivesWidthThenHeight)
@@ -170,24 +170,21 @@ TEST_F(PictureSignalTest, LoadFillsABitmapGivenBeforehand)
     EXPECT_EQ(bitmap->Width(), 7);
 }
 
-TEST_F(PictureSignalTest, SaveWithoutABitmapWritesNoFile)
-{
-    EXPECT_FALSE(m_Picture.Save((m_Dir / "nothing.bmp").c_str()));
-    EXPECT_FALSE(std::filesystem::exists(m_Dir / "nothing.bmp"));
-}
-
 TEST_F(PictureSignalTest, ASavedPictureReadsBackAsTheSamePixels)
 {
     const Picture source = GradientPicture(9, 5);
     m_Picture.Load(WritePng("source.png", source).c_str());
-    ASSERT_TRUE(m_Picture.Save((m_Dir / "saved.bmp").c_str()));
+    ASSERT_NO_THROW(SaveBitmapFile(*m_Picture.GetBitmap(), (m_Dir / "saved.bmp").string()));
     EXPECT_EQ(LoadPicture(m_Dir / "saved.bmp").Pixels, source.Pixels);
 }
 
-TEST_F(PictureSignalTest, AFailedBitmapReadLeavesTheErrorAndABitmap)
+TEST_F(PictureSignalTest, AFailedBitmapReadGivesTheReasonAndLeavesABitmap)
 {
     WriteBytes(m_Dir / "broken.bmp", {'B', 'M', 0, 0});
-    EXPECT_THROW(m_Picture.Load((m_Dir / "broken.bmp").c_str()), ELibraryError);
+    const std::optional<PictureLoadError> error = m_Picture.Load((m_Dir / "broken.bmp").c_str());
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->Undecoded);
+    EXPECT_NE(error->Reason, "");
     EXPECT_NE(m_Picture.GetBitmap(), nullptr);
 }
 

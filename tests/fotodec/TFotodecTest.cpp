@@ -20,7 +20,7 @@ struct HandleFreer {
 using Handle = std::unique_ptr<FotodecBitmap, HandleFreer>;
 
 // A record made the way the library makes them.
-HBITMAP MakeRecord(int width, int height, std::uint32_t fill)
+FotodecBitmap* MakeRecord(int width, int height, std::uint32_t fill)
 {
     const std::size_t count = width > 0 && height > 0 ? static_cast<std::size_t>(width) * height : 0;
     auto* record = static_cast<FotodecBitmap*>(std::malloc(sizeof(FotodecBitmap) + count * sizeof(std::uint32_t)));
@@ -103,10 +103,10 @@ TEST_F(TFotodecTest, WithoutTheLibraryOrItsExportTheLastErrorNamesTheLibrary)
 // load: the window may decode on one thread while the command line's code runs on another.
 TEST_F(TFotodecTest, TheErrorTextOfTheExportBelongsToTheCallingThread)
 {
-    const HMODULE module = LoadLibraryA(kFotodecModuleName);
+    const ModuleHandle module = LoadModule(kFotodecModuleName);
     ASSERT_NE(module, nullptr);
-    const auto load = reinterpret_cast<FotodecLoadFunction>(GetProcAddress(module, kFotodecLoadName));
-    const auto lastError = reinterpret_cast<FotodecErrorFunction>(GetProcAddress(module, kFotodecErrorName));
+    const auto load = reinterpret_cast<FotodecLoadFunction>(FindExport(module, kFotodecLoadName));
+    const auto lastError = reinterpret_cast<FotodecErrorFunction>(FindExport(module, kFotodecErrorName));
     ASSERT_NE(lastError, nullptr);
     WriteBytes(m_Dir / "text.png", {'n', 'o'});
     EXPECT_EQ(load((m_Dir / "text.png").c_str()), nullptr);
@@ -123,33 +123,33 @@ TEST_F(TFotodecTest, TheErrorTextOfTheExportBelongsToTheCallingThread)
     // Empty before the new thread's first load, then its own failure.
     EXPECT_EQ(otherThreads, "|cannot open the file: No such file or directory");
     EXPECT_EQ(std::string(mine), before) << "the pointer stays valid and unchanged";
-    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_TRUE(FreeModule(module));
 }
 
 TEST(ModuleLoader, LoadsFindsAndFreesAnExport)
 {
-    const HMODULE module = LoadLibraryA(kFotodecModuleName);
+    const ModuleHandle module = LoadModule(kFotodecModuleName);
     ASSERT_NE(module, nullptr);
-    EXPECT_NE(GetProcAddress(module, kFotodecLoadName), nullptr);
-    EXPECT_EQ(GetProcAddress(module, "LoadJpegBitmapHandle"), nullptr);
-    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_NE(FindExport(module, kFotodecLoadName), nullptr);
+    EXPECT_EQ(FindExport(module, "LoadJpegBitmapHandle"), nullptr);
+    EXPECT_TRUE(FreeModule(module));
 }
 
 TEST(ModuleLoader, NullModulesAndUnknownNamesGiveNothing)
 {
-    EXPECT_EQ(LoadLibraryA("libsonopix-no-such-library.so"), nullptr);
-    EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
-    EXPECT_EQ(GetProcAddress(nullptr, kFotodecLoadName), nullptr);
-    EXPECT_FALSE(FreeLibrary(nullptr));
+    EXPECT_EQ(LoadModule("libsonopix-no-such-library.so"), nullptr);
+    EXPECT_EQ(LoadModule(nullptr), nullptr);
+    EXPECT_EQ(FindExport(nullptr, kFotodecLoadName), nullptr);
+    EXPECT_FALSE(FreeModule(nullptr));
 }
 
 // Decoding into the caller's pixels gives the picture of the copying export, in the memory the
 // caller handed out, which the library asks for once; a refusal leaves the bitmap empty.
 TEST_F(TFotodecTest, LoadingIntoABitmapDecodesIntoItsOwnPixels)
 {
-    const HMODULE module = LoadLibraryA(kFotodecModuleName);
+    const ModuleHandle module = LoadModule(kFotodecModuleName);
     ASSERT_NE(module, nullptr);
-    const auto loadInto = reinterpret_cast<FotodecLoadIntoFunction>(GetProcAddress(module, kFotodecLoadIntoName));
+    const auto loadInto = reinterpret_cast<FotodecLoadIntoFunction>(FindExport(module, kFotodecLoadIntoName));
     ASSERT_NE(loadInto, nullptr);
     struct Source {
         TBitmap bitmap;
@@ -171,7 +171,7 @@ TEST_F(TFotodecTest, LoadingIntoABitmapDecodesIntoItsOwnPixels)
     ASSERT_EQ(handle->Width, copied->Width);
     ASSERT_EQ(handle->Height, copied->Height);
     EXPECT_TRUE(std::equal(copied->Pixels, copied->Pixels + copied->Width * copied->Height, handle->Pixels));
-    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_TRUE(FreeModule(module));
 
     const Bytes png = ReadBytes(m_Dir / "picture.png");
     WriteBytes(m_Dir / "cut.png", Bytes(png.begin(), png.begin() + png.size() - 30));
@@ -189,7 +189,7 @@ TEST_F(TFotodecTest, LoadingIntoABitmapDecodesIntoItsOwnPixels)
 TEST(BitmapHandle, TheBitmapTakesThePixelsWithTheTopByteCleared)
 {
     TBitmap bitmap;
-    HBITMAP record = MakeRecord(2, 3, 0xFF123456u);
+    FotodecBitmap* record = MakeRecord(2, 3, 0xFF123456u);
     record->Pixels[5] = 0x00ABCDEFu;
     SetBitmapHandle(bitmap, record);
     ASSERT_EQ(bitmap.Width(), 2);
@@ -203,9 +203,9 @@ TEST(BitmapHandle, NoPictureOrAnImpossibleRecordLeavesTheBitmapEmpty)
 {
     struct Case {
         const char* Name;
-        HBITMAP Record;
+        FotodecBitmap* Record;
     };
-    HBITMAP withoutPixels = MakeRecord(4, 4, 0);
+    FotodecBitmap* withoutPixels = MakeRecord(4, 4, 0);
     withoutPixels->Pixels = nullptr;
     const Case cases[] = {
         {"no record", nullptr},

@@ -17,9 +17,9 @@ class WithoutLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const HMODULE module = LoadLibraryA(kFotodecModuleName);
+        const ModuleHandle module = LoadModule(kFotodecModuleName);
         if (module) {
-            FreeLibrary(module);
+            FreeModule(module);
             GTEST_SKIP() << "libfotodec.so is installed where every program finds it";
         }
     }
@@ -35,11 +35,12 @@ TEST_F(WithoutLibrary, JpegAndPngFilesOpenAsEmptyPictures)
     for (const char* name : {"a.jpg", "a.png"}) {
         SCOPED_TRACE(name);
         PictureSignal picture(nullptr);
-        ASSERT_NO_THROW(picture.Load((m_Dir / name).c_str()));
+        const std::optional<PictureLoadError> error = picture.Load((m_Dir / name).c_str());
         ASSERT_NE(picture.GetBitmap(), nullptr);
         EXPECT_EQ(picture.GetWidth(), 0);
         EXPECT_EQ(picture.GetHeight(), 0);
-        EXPECT_EQ(picture.GetLoadError(), "the picture library libfotodec.so is missing or cannot be loaded");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Reason, "the picture library libfotodec.so is missing or cannot be loaded");
     }
 }
 

@@ -239,7 +239,7 @@ class Completion(unittest.TestCase):
     def test_words_complete_to_options_pictures_and_sound_files(self):
         cases = [
             ("sonopix-convert --no", ["--no-downgrade", "--note-step"]),
-            ("sonopix-convert --pa", ["--palette"]),
+            ("sonopix-convert --pa", ["--palette", "--pan"]),
             ("sonopix-convert ", ["-odd.bmp", "LOUD.WAV", "old.wav", "photo.JPG", "sea.bmp", "sounds"]),
             ("sonopix-convert se", ["sea.bmp"]),
             ("sonopix-convert sea.bmp -o ", ["LOUD.WAV", "old.wav", "sounds"]),

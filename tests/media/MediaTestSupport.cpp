@@ -17,6 +17,20 @@ void TSettableWaveSignal::SetSamples(const std::vector<short>& samples)
     m_Format = MonoPcm16Format(44100);
 }
 
+void LoadShowingMessage(WaveSignal& sound, const char* fileName)
+{
+    if (const std::optional<std::string> message = sound.LoadFile(fileName); message && !message->empty())
+        ShowErrorBox(*message);
+}
+
+bool SaveShowingMessage(const WaveSignal& sound, const char* fileName)
+{
+    const std::optional<std::string> message = sound.SaveFile(fileName);
+    if (message)
+        ShowErrorBox(*message, MessageBoxOwner::Application);
+    return !message;
+}
+
 std::vector<short> SamplesOf(const WaveSignal& sound)
 {
     return {sound.Samples(), sound.Samples() + sound.SampleCount()};
@@ -26,7 +40,7 @@ TMessageLog::TMessageLog()
 {
     m_Previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
         m_Boxes.push_back(r);
-        return IDOK;
+        return AnswerOk;
     });
 }
 

@@ -22,6 +22,12 @@ public:
 
 std::vector<short> SamplesOf(const WaveSignal& sound);
 
+// Loads the file into the sound and shows its message in an error box, as the window does.
+void LoadShowingMessage(WaveSignal& sound, const char* fileName);
+// Saves the sound and shows its message in an error box of the application, as the window
+// does; true when the file was written.
+bool SaveShowingMessage(const WaveSignal& sound, const char* fileName);
+
 // Records every message box while it lives and answers OK.
 class TMessageLog {
 public:

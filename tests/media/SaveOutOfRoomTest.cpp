@@ -1,6 +1,8 @@
 // Saving over an earlier file when the disk fills up part-way: whatever byte the room ends at,
 // the earlier file stays as it was, no temporary file is left beside it, and the user is told.
 
+#include "MediaTestSupport.h"
+
 #include "core/LibraryError.h"
 #include "core/TBitmap.h"
 #include "formats/bmp/BitmapFile.h"
@@ -62,7 +64,7 @@ TEST_F(SaveOutOfRoom, ASoundThatDoesNotFitKeepsTheEarlierFileAndSaysItCouldNotWr
         TMessageTexts messages;
         {
             TFileSizeLimit limit(c.roomBytes);
-            EXPECT_FALSE(sound.Save(path.c_str()));
+            EXPECT_FALSE(SaveShowingMessage(sound, path.c_str()));
         }
         ExpectEarlierFile(path);
         EXPECT_THAT(m_Folder.Entries(), ElementsAre("take.wav"));
@@ -72,7 +74,7 @@ TEST_F(SaveOutOfRoom, ASoundThatDoesNotFitKeepsTheEarlierFileAndSaysItCouldNotWr
     TMessageTexts messages;
     {
         TFileSizeLimit limit(kWaveFileBytes);
-        EXPECT_TRUE(sound.Save(path.c_str()));
+        EXPECT_TRUE(SaveShowingMessage(sound, path.c_str()));
     }
     EXPECT_EQ(ReadFile(path).size(), static_cast<std::size_t>(kWaveFileBytes));
     EXPECT_THAT(messages.Texts(), IsEmpty());
@@ -101,7 +103,7 @@ TEST_F(SaveOutOfRoom, APictureThatDoesNotFitKeepsTheEarlierFileAndSaysWhy)
         {
             TFileSizeLimit limit(c.roomBytes);
             try {
-                picture.Save(path.c_str());
+                SaveBitmapFile(*picture.GetBitmap(), path);
             } catch (const ELibraryError& e) {
                 error = e.what();
             }
@@ -115,7 +117,7 @@ TEST_F(SaveOutOfRoom, APictureThatDoesNotFitKeepsTheEarlierFileAndSaysWhy)
 
     {
         TFileSizeLimit limit(kBitmapFileBytes);
-        EXPECT_TRUE(picture.Save(path.c_str()));
+        EXPECT_NO_THROW(SaveBitmapFile(*picture.GetBitmap(), path));
     }
     TBitmap reread;
     LoadBitmapFile(reread, path);

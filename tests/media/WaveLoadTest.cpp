@@ -154,7 +154,7 @@ TEST_F(WaveLoad, ReadsEightAndSixteenBitFilesAsSixteenBitMono)
         TMessageLog messages;
         WriteBytes("take.wav", c.bytes);
         m_Chooser = TAnsweringChooser(c.answer);
-        m_Sound.Load("take.wav");
+        LoadShowingMessage(m_Sound, "take.wav");
         EXPECT_THAT(messages.Boxes(), IsEmpty());
         EXPECT_EQ(SamplesOf(m_Sound), c.samples);
         EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(c.rate));
@@ -219,7 +219,7 @@ TEST_F(WaveLoad, RefusesBadFilesWithTheReasonAndKeepsTheSound)
         SCOPED_TRACE(c.name);
         TMessageLog messages;
         WriteBytes("bad.wav", c.bytes);
-        m_Sound.Load("bad.wav");
+        LoadShowingMessage(m_Sound, "bad.wav");
         const bool strange = c.message.starts_with("Strange");
         ASSERT_EQ(messages.Boxes().size(), 1u);
         EXPECT_EQ(messages.Boxes()[0].Text, strange ? c.message : "Can not load bad.wav: " + c.message);
@@ -232,8 +232,8 @@ TEST_F(WaveLoad, RefusesBadFilesWithTheReasonAndKeepsTheSound)
 TEST_F(WaveLoad, AFileThatCannotBeReadCannotBeLoaded)
 {
     std::filesystem::create_directory("folder.wav");
-    m_Sound.Load("missing.wav");
-    m_Sound.Load("folder.wav");
+    LoadShowingMessage(m_Sound, "missing.wav");
+    LoadShowingMessage(m_Sound, "folder.wav");
     EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not load missing.wav: No such file or directory", "Can not load folder.wav: it is a folder"));
     ExpectTakeUnchanged();
 }
@@ -267,7 +267,7 @@ TEST_F(WaveLoad, OnlyNamesEndingInWavOrWaveLoadInAnyLetterCase)
         m_Sound.SetSamples(kTake);
         if (*c.fileName)
             WriteBytes(c.fileName, c.goodFile ? Mono16({9, 8}) : "no tags here");
-        m_Sound.Load(c.fileName);
+        LoadShowingMessage(m_Sound, c.fileName);
         EXPECT_EQ(messages.Texts(), c.messages);
         EXPECT_EQ(SamplesOf(m_Sound), (c.loads ? std::vector<short>{9, 8} : kTake));
     }
@@ -279,14 +279,14 @@ TEST_F(WaveLoad, AStereoFileAsksForTheChannelFirst)
     SetChannelChooser(&right);
     const std::string path = m_Dir / "stereo.wav";
     WriteBytes(path, Pcm(2, 44100, 16, Samples16({1, 2})));
-    m_Sound.Load(path.c_str());
+    LoadShowingMessage(m_Sound, path.c_str());
     EXPECT_THAT(right.m_Asked, ElementsAre(path));
     EXPECT_THAT(right.m_Suggested, ElementsAre(0));
     EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(2));
 
     // The question comes before the kind of data is checked.
     WriteBytes(path, Pcm(2, 44100, 24, std::string(12, '\1')));
-    m_Sound.Load(path.c_str());
+    LoadShowingMessage(m_Sound, path.c_str());
     EXPECT_EQ(right.m_Asked.size(), 2u);
     EXPECT_THAT(m_Messages.Texts(), ElementsAre("Strange kind of data! The samples have 24 bits; 8 and 9 to 16 bits load."));
 }
@@ -313,7 +313,7 @@ TEST_F(WaveLoad, ThePresetOrAMissingChooserAnswersWithoutAsking)
         SCOPED_TRACE(c.name);
         chooser.SetPreset(c.preset);
         SetChannelChooser(c.chooser);
-        m_Sound.Load(c.file);
+        LoadShowingMessage(m_Sound, c.file);
         EXPECT_EQ(SamplesOf(m_Sound), c.samples);
         EXPECT_THAT(chooser.m_Asked, IsEmpty());
     }
@@ -324,7 +324,7 @@ TEST_F(WaveLoad, AnAnswerOtherThanLeftOrRightTakesTheLeftChannel)
     TAnsweringChooser odd(7);
     SetChannelChooser(&odd);
     WriteBytes("stereo.wav", Pcm(2, 44100, 8, Bytes({0x81, 0x82})));
-    m_Sound.Load("stereo.wav");
+    LoadShowingMessage(m_Sound, "stereo.wav");
     EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(256));
 }
 
@@ -333,7 +333,7 @@ TEST_F(WaveLoad, TheLargestDataSizeLoadsWhatTheFileHolds)
     // 2^31 - 1 bytes of 16-bit stereo frames claimed, of which the file holds one: a few bytes
     // must not load as hours of silence.
     WriteBytes("huge.wav", Riff(Chunk("fmt ", FmtBody(2, 44100, 16)) + ChunkClaiming("data", 0x7FFFFFFF, Samples16({4, 5}))));
-    m_Sound.Load("huge.wav");
+    LoadShowingMessage(m_Sound, "huge.wav");
     EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
     EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(4));
 }
@@ -343,40 +343,20 @@ TEST_F(WaveLoad, LeavesTheBufferAloneWhileTheDevicePlaysIt)
     WriteBytes("take.wav", Mono16({1, 2, 3, 4}));
     const short* held = m_Sound.Samples();
     m_Sound.SetPlaying(true);
-    m_Sound.Load("take.wav");
+    LoadShowingMessage(m_Sound, "take.wav");
     EXPECT_EQ(m_Sound.Samples(), held);
     m_Sound.SetPlaying(false);
     ExpectTakeUnchanged();
 }
 
-// Records what the MP3 step receives.
-class Mp3Recorder : public TSettableWaveSignal {
-public:
-    using TSettableWaveSignal::TSettableWaveSignal;
-    void LoadMp3(const std::string& fileName, std::int32_t dataOffset, const TWaveFormat& format,
-                 std::uint32_t dataSize) override
-    {
-        m_Calls.push_back({fileName, dataOffset, format, dataSize});
-    }
-    struct Call {
-        std::string FileName;
-        std::int32_t DataOffset;
-        TWaveFormat Format;
-        std::uint32_t DataSize;
-    };
-    std::vector<Call> m_Calls;
-};
-
-TEST_F(WaveLoad, AnMp3NameGoesToTheMp3StepWithTheScannedChunks)
+// A file laid out as RIFF WAVE under another name (an MP3 in a RIFF wrapper, say) is no sound
+// of ours: nothing is loaded and nothing is said.
+TEST_F(WaveLoad, AnotherNameThanWavLoadsNothingAndSaysNothing)
 {
-    Mp3Recorder sound(nullptr);
-    WriteBytes("song.Mp3", Pcm(2, 32000, 16, Samples16({1, 2, 3, 4})));
-    sound.Load("song.Mp3");
-    ASSERT_EQ(sound.m_Calls.size(), 1u);
-    EXPECT_EQ(sound.m_Calls[0].FileName, "song.Mp3");
-    EXPECT_EQ(sound.m_Calls[0].DataOffset, 44);
-    EXPECT_EQ(sound.m_Calls[0].DataSize, 8u);
-    EXPECT_EQ(sound.m_Calls[0].Format, (TWaveFormat{1, 2, 32000, 128000, 4, 16, 0x6164})); // "da" follows the 16-byte body
+    WriteBytes("song.Mp3", Pcm(2, 32000, 16, Samples16({5, 6, 7, 8})));
+    LoadShowingMessage(m_Sound, "song.Mp3");
+    ExpectTakeUnchanged();
+    EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
     EXPECT_THAT(m_Chooser.m_Asked, IsEmpty());
 }
 
@@ -395,9 +375,9 @@ TEST_F(WaveLoad, ScanFindsTheChunksOrReportsZero)
 TEST_F(WaveLoad, ASavedSoundOfNoSamplesLoadsBackAsAnEmptySound)
 {
     m_Sound.SetSamples({});
-    ASSERT_TRUE(m_Sound.Save("empty.wav"));
+    ASSERT_TRUE(SaveShowingMessage(m_Sound, "empty.wav"));
     m_Sound.SetSamples(kTake);
-    m_Sound.Load("empty.wav");
+    LoadShowingMessage(m_Sound, "empty.wav");
     EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
     EXPECT_EQ(m_Sound.SampleCount(), 0);
     EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(44100));
@@ -411,9 +391,9 @@ TEST_F(WaveLoad, ASavedSoundLoadsBackTheSame)
     WaveSignal original(nullptr);
     original.SetLength(static_cast<int>(floats.size()));
     original.FillFromFloats(floats.data(), 44100, 1);
-    ASSERT_TRUE(original.Save("round.wav"));
+    ASSERT_TRUE(SaveShowingMessage(original, "round.wav"));
 
-    m_Sound.Load("round.wav");
+    LoadShowingMessage(m_Sound, "round.wav");
     EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
     EXPECT_EQ(SamplesOf(m_Sound), SamplesOf(original));
     EXPECT_EQ(m_Sound.Format(), original.Format());
@@ -457,7 +437,7 @@ TEST_F(WaveLoad, FilesMadeBySoxLoadAsSoxReadsThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soxReading);
         m_Chooser = TAnsweringChooser(c.answer);
-        m_Sound.Load(c.file);
+        LoadShowingMessage(m_Sound, c.file);
         const std::vector<short> expected = RawSamples(RunAndCapture(c.soxReading));
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(SamplesOf(m_Sound), expected);
@@ -508,7 +488,7 @@ TEST_F(WaveLoad, FilesMadeByFfmpegLoadAsFfmpegReadsThem)
         TMessageLog messages;
         ASSERT_EQ(std::system(c.command.c_str()), 0) << c.command;
         ASSERT_TRUE(c.isThatKind(ReadBytes("take.wav")));
-        m_Sound.Load("take.wav");
+        LoadShowingMessage(m_Sound, "take.wav");
         const std::vector<short> expected = RawSamples(RunAndCapture("ffmpeg -v error -i take.wav -f s16le -"));
         ASSERT_EQ(expected.size(), 800u);
         EXPECT_THAT(messages.Boxes(), IsEmpty());
@@ -527,7 +507,7 @@ TEST_F(WaveLoad, TwelveBitSamplesInSixteenBitContainersLoadAsFfmpegReadsThem)
                                "b = b'WAVEfmt ' + struct.pack('<I', 16) + f + b'data' + struct.pack('<I', len(d)) + d; "
                                "open('twelve.wav', 'wb').write(b'RIFF' + struct.pack('<I', len(b)) + b)";
     ASSERT_EQ(std::system(("python3 -c \"" + script + "\"").c_str()), 0);
-    m_Sound.Load("twelve.wav");
+    LoadShowingMessage(m_Sound, "twelve.wav");
     const std::vector<short> expected = RawSamples(RunAndCapture("ffmpeg -v error -i twelve.wav -f s16le -"));
     ASSERT_EQ(expected.size(), 64u);
     EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
@@ -558,7 +538,7 @@ TEST_F(WaveLoad, CompandedAndFloatingPointFilesAreStrangeKindsOfData)
         TMessageLog messages;
         ASSERT_EQ(std::system(c.command.c_str()), 0);
         ASSERT_EQ(U16At(ReadBytes("take.wav"), 20), c.formatTag);
-        m_Sound.Load("take.wav");
+        LoadShowingMessage(m_Sound, "take.wav");
         ASSERT_EQ(messages.Texts().size(), 1u);
         EXPECT_THAT(messages.Texts()[0], testing::StartsWith("Strange kind of data! The "));
         ExpectTakeUnchanged();
@@ -573,7 +553,7 @@ TEST_F(WaveLoad, AFileWrittenByPythonsWaveModuleLoads)
                                "w.setframerate(11025); w.writeframes(bytes([0, 255, 128, 1, 200, 100])); w.close()";
     ASSERT_EQ(std::system(("python3 -c \"" + script + "\"").c_str()), 0);
     m_Chooser = TAnsweringChooser(1);
-    m_Sound.Load("py.wav");
+    LoadShowingMessage(m_Sound, "py.wav");
     EXPECT_THAT(SamplesOf(m_Sound), ElementsAre(32512, -32512, -7168));
     EXPECT_EQ(m_Sound.Format(), MonoPcm16Format(11025));
 }

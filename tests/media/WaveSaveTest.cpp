@@ -34,7 +34,7 @@ TEST_F(WaveSave, FiveSecondsMakeA441044ByteFile)
     const std::vector<short> samples = Ramp(220500);
     m_Sound.SetSamples(samples);
     const std::string path = m_Dir / "five.wav";
-    ASSERT_TRUE(m_Sound.Save(path.c_str()));
+    ASSERT_TRUE(SaveShowingMessage(m_Sound, path.c_str()));
 
     const std::string file = ReadBytes(path);
     ASSERT_EQ(file.size(), 441044u);
@@ -58,7 +58,7 @@ TEST_F(WaveSave, NoSamplesMakeTheHeaderAlone)
 {
     m_Sound.SetSamples({});
     const std::string path = m_Dir / "empty.wav";
-    ASSERT_TRUE(m_Sound.Save(path.c_str()));
+    ASSERT_TRUE(SaveShowingMessage(m_Sound, path.c_str()));
     const std::string file = ReadBytes(path);
     ASSERT_EQ(file.size(), 44u);
     EXPECT_EQ(U32At(file, 4), 36u);
@@ -134,7 +134,7 @@ TEST_F(WaveSave, AFileThatCannotBeCreatedIsReported)
     for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
         TMessageLog messages;
-        EXPECT_FALSE(m_Sound.Save(name.c_str()));
+        EXPECT_FALSE(SaveShowingMessage(m_Sound, name.c_str()));
         ASSERT_EQ(messages.Boxes().size(), 1u);
         const MessageBoxRequest& box = messages.Boxes()[0];
         EXPECT_EQ(box.Text, "Can not create " + name + ": " + reason);
@@ -150,7 +150,7 @@ TEST_F(WaveSave, AFileThatCannotBeCreatedIsReported)
 TEST_F(WaveSave, AFullDiskIsReportedAsAWriteError)
 {
     m_Sound.SetSamples(Ramp(70000));
-    EXPECT_FALSE(m_Sound.Save("/dev/full"));
+    EXPECT_FALSE(SaveShowingMessage(m_Sound, "/dev/full"));
     EXPECT_THAT(m_Messages.Texts(), ElementsAre("Can not write /dev/full: No space left on device"));
     EXPECT_EQ(m_Messages.Boxes()[0].Owner, MessageBoxOwner::Application);
 }
@@ -158,7 +158,7 @@ TEST_F(WaveSave, AFullDiskIsReportedAsAWriteError)
 TEST_F(WaveSave, ADeviceIsWrittenInPlace)
 {
     m_Sound.SetSamples(Ramp(70000));
-    EXPECT_TRUE(m_Sound.Save("/dev/null"));
+    EXPECT_TRUE(SaveShowingMessage(m_Sound, "/dev/null"));
     EXPECT_THAT(m_Messages.Boxes(), IsEmpty());
 }
 
@@ -191,7 +191,7 @@ TEST_F(WaveSave, AFailedWriteLeavesThePreviousFileAndNoTemporary)
     m_Sound.SetSamples(Ramp(70000));
     {
         TFileSizeLimit limit(1000);
-        EXPECT_FALSE(m_Sound.Save(path.c_str()));
+        EXPECT_FALSE(SaveShowingMessage(m_Sound, path.c_str()));
     }
     EXPECT_EQ(ReadBytes(path), "the previous take");
     EXPECT_THAT(m_Dir.Entries(), ElementsAre("keep.wav"));
@@ -204,7 +204,7 @@ TEST_F(WaveSave, ReplacesAnExistingFileAndKeepsItsPermissions)
     WriteBytes(path, "old");
     ::chmod(path.c_str(), 0640);
     m_Sound.SetSamples(Ramp(100));
-    ASSERT_TRUE(m_Sound.Save(path.c_str()));
+    ASSERT_TRUE(SaveShowingMessage(m_Sound, path.c_str()));
 
     EXPECT_EQ(ReadBytes(path).size(), 244u);
     struct stat st {};
@@ -220,7 +220,7 @@ TEST_F(WaveSave, SavingThroughALinkUpdatesTheFileItPointsTo)
     WriteBytes(target, "old");
     ::symlink(target.c_str(), link.c_str());
     m_Sound.SetSamples(Ramp(3));
-    ASSERT_TRUE(m_Sound.Save(link.c_str()));
+    ASSERT_TRUE(SaveShowingMessage(m_Sound, link.c_str()));
     EXPECT_EQ(ReadBytes(target).size(), 50u);
     struct stat st {};
     ::lstat(link.c_str(), &st);
@@ -231,7 +231,7 @@ TEST_F(WaveSave, ASoundWithoutFormatIsNotSaved)
 {
     WaveSignal fresh(nullptr);
     const std::string path = m_Dir / "nothing.wav";
-    EXPECT_FALSE(fresh.Save(path.c_str()));
+    EXPECT_FALSE(SaveShowingMessage(fresh, path.c_str()));
     EXPECT_THAT(m_Messages.Texts(), ElementsAre("There is no sound to save. Convert a picture first."));
     EXPECT_THAT(m_Dir.Entries(), IsEmpty());
 }
@@ -240,7 +240,7 @@ TEST_F(WaveSave, OtherToolsReadTheFileAsSixteenBitMonoPcm)
 {
     m_Sound.SetSamples(Ramp(22050));
     const std::string path = m_Dir / "tools.wav";
-    ASSERT_TRUE(m_Sound.Save(path.c_str()));
+    ASSERT_TRUE(SaveShowingMessage(m_Sound, path.c_str()));
 
     if (HaveTool("python3")) {
         const std::string script = "import wave,sys; w=wave.open(sys.argv[1]); "

@@ -67,6 +67,7 @@ struct Score {
     ColorTable Table;
     double DurationS = 1.0;
     std::unique_ptr<WaveSignal> Mix;
+    Sound MixSound; // the same samples as plain data
 };
 
 void MakeMix(Score& score)
@@ -77,6 +78,7 @@ void MakeMix(Score& score)
     score.Mix = std::make_unique<WaveSignal>(nullptr);
     ASSERT_TRUE(score.Mix->SetLength(static_cast<int>(result.Samples.size())));
     score.Mix->FillFromFloats(result.Samples.data(), static_cast<int>(kSampleRate), 1);
+    score.MixSound = score.Mix->ToSound();
 }
 
 // count colours in patches with tones from 40 Hz to 5 kHz, every eighth slot disabled.
@@ -170,7 +172,7 @@ StemReport Save(const Score& score, const std::string& folder, const std::string
     request.Name = name;
     request.Float = asFloat;
     return SaveStems(request, score.Picture.Canvas(), score.Picture.Width(), score.Picture.Height(), score.Table,
-                     score.DurationS, kRangeDb, *score.Mix);
+                     score.DurationS, kRangeDb, score.MixSound);
 }
 
 TEST(SaveStems, EveryStemIsByteForByteWhatOneConversionPerSlotMakes)

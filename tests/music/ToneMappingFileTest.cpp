@@ -109,6 +109,47 @@ TEST(ToneMappingFile, DamagedAndForeignTextsAreRefusedWithTheLineAndTheReason)
     }
 }
 
+// The parser recurses once for each part of a dotted key and each nested array or table; texts
+// of 70 KB of either are refused on their line before it runs, where it would overflow the stack.
+TEST(ToneMappingFile, KeysOfManyPartsAndDeepNestingAreRefusedBeforeTheyAreParsed)
+{
+    std::string manyParts = "a";
+    for (int i = 0; i < 35000; ++i)
+        manyParts += ".b";
+    const std::string good = ToneMappingFile::Text(Sample());
+    struct Case {
+        const char* What;
+        std::string Text;
+        int Line;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"a dotted key of 35,000 parts", "kind = \"sonopix tone mapping\"\n" + manyParts + " = 1\n", 2,
+         "a key of more than 64 parts"},
+        {"a table header of 35,000 parts", "[" + manyParts + "]\n", 1, "a key of more than 64 parts"},
+        {"arrays nested 35,000 deep", "x = " + std::string(35000, '[') + std::string(35000, ']') + "\n", 1,
+         "arrays or tables nested more than 64 deep"},
+        {"inline tables nested 35,000 deep", "x = " + [] {
+             std::string t;
+             for (int i = 0; i < 35000; ++i)
+                 t += "{a=";
+             return t + "1" + std::string(35000, '}');
+         }() + "\n",
+         1, "arrays or tables nested more than 64 deep"},
+        {"a long key after a multi-line string", "s = \"\"\"one.two\nthree\"\"\"\n" + manyParts + " = 1\n", 3,
+         "a key of more than 64 parts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const MappingRead read = ToneMappingFile::Parse(c.Text);
+        EXPECT_FALSE(read.Mapping);
+        EXPECT_EQ(read.Error, "line " + std::to_string(c.Line) + ": " + c.Reason);
+    }
+    // Dots in strings, comments and numbers are no key parts.
+    std::string dotted = good + "# " + manyParts + "\n";
+    EXPECT_TRUE(ToneMappingFile::Parse(dotted).Mapping) << ToneMappingFile::Parse(dotted).Error;
+}
+
 TEST(ToneMappingFile, AShortFileOfColoursReadsBackAndGivesItsTonesByColour)
 {
     const std::string text = "kind = \"sonopix tone mapping\"\nversion = 1\n\n[colors]\n"

@@ -366,6 +366,10 @@ TEST_F(ColorToneTest, SpokenRowTextNamesSlotColourAndTone)
         {"a free frequency", MakeColor(255, 0, 0), [](TColorTone& t) { t.SetFreq(441.0); }, 4, "slot 4, #FF0000, 441,00 Hz"},
         {"disabled", kBlack, [](TColorTone& t) { t.Enabled = 0; }, 31, "slot 31, #000000, disabled"},
         {"a negative note", kWhite, [](TColorTone& t) { t.Note = -1; }, 0, "slot 0, #FFFFFF, note B-1"},
+        {"a note that folds back", kWhite, [](TColorTone& t) { t.SetNote(0, 11); }, 22,
+         "slot 22, #FFFFFF, note C11, heard at 10611,93 Hz"},
+        {"a folding note disabled", kWhite, [](TColorTone& t) { t.SetNote(0, 11); t.Enabled = 0; }, 22,
+         "slot 22, #FFFFFF, disabled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -64,7 +64,7 @@ TMessageTexts::TMessageTexts()
 {
     m_Previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
         m_Texts.push_back(request.Text);
-        return IDOK;
+        return AnswerOk;
     });
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ConversionSettings.h"
+#include "media/Sound.h"
+#include "palette/ColorTable.h"
+#include "synth/ImageToSound.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class PictureSignal;
+
+// Everything a conversion reads, taken from a document at one moment. The picture is shared,
+// never written after its census, so a conversion may run on any thread while the document
+// goes on changing. Take one from Document::Snapshot: a default-made one default-constructs
+// its table, which takes notes from the process-wide note sequence (palette/TColorTone.h).
+struct ConversionInput {
+    std::shared_ptr<PictureSignal> Picture; // only read; null: nothing to convert
+    ColorTable Table;
+    ConversionSettings Settings;
+    bool ReferenceForms = false; // the plain census and conversion, for benchmarking
+};
+
+struct ConvertedSound {
+    std::optional<std::string> Error; // why there is no sound
+    Sound Result;                     // 16-bit at 44100 Hz, normalised to full range; mono unless a colour is panned
+    std::vector<float> Mix;           // the same sound as floats (faded), the source of deeper and lossy files
+    bool Stopped = false;             // stopped early: the rest of the sound is silent
+};
+
+// Converts the input's picture into sound. Plain and free of shared state: callable off the
+// window's thread, several at once, each calling its own callbacks from the thread it runs on.
+ConvertedSound ConvertSnapshot(const ConversionInput& input, const ConversionCallbacks& callbacks = {});

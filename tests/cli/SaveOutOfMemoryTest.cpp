@@ -1,0 +1,97 @@
+// Encoding the converted sound (Opus resampled to 48000 Hz, the others scaled or shifted) takes
+// copies of it after the conversion had its memory; running out there must end in one message,
+// no file and no exception. Each large allocation of the save fails in turn.
+
+#include "cli/ConvertJob.h"
+#include "core/TBitmap.h"
+#include "formats/bmp/BitmapFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+// While g_FailAt is above 0, the g_FailAt-th allocation of at least kLargeBytes fails.
+constexpr std::size_t kLargeBytes = 64 * 1024;
+static std::atomic<int> g_FailAt{0};
+static std::atomic<int> g_LargeAllocations{0};
+
+void* operator new(std::size_t size)
+{
+    if (size >= kLargeBytes && g_FailAt.load() > 0 && g_LargeAllocations.fetch_add(1) + 1 == g_FailAt.load())
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+// The replaced operator new takes its memory from malloc, which GCC does not see.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace {
+
+class SaveOutOfMemory : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Folder = std::filesystem::temp_directory_path() / ("sonopix-memory-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_Folder);
+        TBitmap picture(40, 8, kBlack);
+        for (int x = 0; x < 40; ++x)
+            picture.SetPixel(x, x % 8, x < 20 ? MakeColor(255, 0, 0) : MakeColor(0, 0, 255));
+        SaveBitmapFile(picture, (m_Folder / "bands.bmp").string());
+    }
+    void TearDown() override { std::filesystem::remove_all(m_Folder); }
+
+    std::filesystem::path m_Folder;
+};
+
+TEST_F(SaveOutOfMemory, EveryLargeAllocationOfAnEncodedSaveFailsWithOneMessageAndNoFile)
+{
+    for (const char* name : {"take.opus", "take.ogg"}) {
+        SCOPED_TRACE(name);
+        ConvertOptions options;
+        options.PicturePath = (m_Folder / "bands.bmp").string();
+        options.OutputPath = (m_Folder / name).string();
+        options.DurationS = 2.0;
+        ConvertJob job(options);
+        ASSERT_EQ(job.PreparePicture(), std::nullopt);
+        ASSERT_FALSE(job.Convert({}).Error);
+        int failures = 0;
+        for (int failAt = 1;; ++failAt) {
+            g_LargeAllocations = 0;
+            g_FailAt = failAt;
+            std::optional<std::string> error;
+            EXPECT_NO_THROW(error = job.Save());
+            const int allocations = g_LargeAllocations;
+            g_FailAt = 0;
+            if (failAt > allocations) {
+                // Past the last large allocation nothing failed: the file is written.
+                EXPECT_EQ(error, std::nullopt);
+                EXPECT_TRUE(std::filesystem::exists(options.OutputPath));
+                break;
+            }
+            ++failures;
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->find("not enough memory"), std::string::npos) << *error;
+            EXPECT_FALSE(std::filesystem::exists(options.OutputPath));
+        }
+        EXPECT_GT(failures, 0);
+        std::filesystem::remove(options.OutputPath);
+    }
+}
+
+} // namespace
