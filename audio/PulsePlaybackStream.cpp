@@ -29,7 +29,7 @@ constexpr auto kStartLimit = 1500ms;
 constexpr long kLeadInMs = 60;
 // Once the whole sound is written the stream is kept fed with silence, and ends once the server's
 // timing shows the sound heard: draining it instead lost the last frames kept in PipeWire's
-// resampler, and PipeWire's server left gaps in the sound's last tenth of a second while it drained.
+// resampler (0.6 ms of a 44.1 kHz sound on its 48 kHz graph).
 // A server that plays nothing for this long once the sound is written has stopped playing.
 constexpr auto kEndLimit = 1500ms;
 // What the server holds of the stream ahead of its sink: room for a busy machine, which may keep

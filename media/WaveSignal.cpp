@@ -1,6 +1,6 @@
 #include "WaveSignal.h"
 
-#include "TChannelChooser.h"
+#include "ChannelChooser.h"
 #include "core/TCanvas.h"
 #include "formats/wav/WaveFileLoad.h"
 #include "formats/wav/WaveFileSave.h"
@@ -37,18 +37,18 @@ int SampleIndexAt(double v, int count)
 }
 
 // Rows of the waveform: 0 on the middle row, +32767 at the top, -32768 just below the bottom.
-struct TRowScale {
+struct RowScale {
     double Mid = 0;
     double Scale = 0;
 
-    explicit TRowScale(const TRect& r) : Mid((r.Top + r.Bottom) / 2), Scale((r.Bottom - r.Top) / 65535.0) {}
+    explicit RowScale(const TRect& r) : Mid((r.Top + r.Bottom) / 2), Scale((r.Bottom - r.Top) / 65535.0) {}
     int RowOf(int value) const { return TruncToInt(Mid - value * Scale); }
 };
 
 // Asked only for a file of two channels.
 int ChannelToLoad(const std::string& fileName)
 {
-    TChannelChooser* chooser = GetChannelChooser();
+    ChannelChooser* chooser = GetChannelChooser();
     if (!chooser)
         return 0;
     int channel = chooser->GetPreset();
@@ -56,7 +56,7 @@ int ChannelToLoad(const std::string& fileName)
         channel = 0;
         chooser->ChooseChannel(fileName, channel);
     }
-    if (channel == TChannelChooser::kCancelled)
+    if (channel == ChannelChooser::kCancelled)
         return kChannelCancelled;
     // Any other answer but the right channel means the left one; the frame has no other.
     return channel == 1 ? 1 : 0;
@@ -71,12 +71,12 @@ WaveSignal::~WaveSignal()
         (void)m_pSamples.release();
 }
 
-WaveSignal::TSampleBuffer WaveSignal::AllocateSamples(int count)
+WaveSignal::SampleBuffer WaveSignal::AllocateSamples(int count)
 {
     return AllocateWaveSamples(count);
 }
 
-void WaveSignal::ReplaceSamples(TSampleBuffer samples, int count)
+void WaveSignal::ReplaceSamples(SampleBuffer samples, int count)
 {
     m_pSamples = std::move(samples);
     m_nSamples = m_pSamples ? count : 0;
@@ -149,25 +149,38 @@ void WaveSignal::Draw(TCanvas* canvas)
         return;
     // Samples made by SetLength alone have no format yet; they count as one channel.
     const int channels = std::max<int>(m_Format.Channels, 1);
-    const double spp = static_cast<double>(m_nSamples / channels) / r.Width();
-    if (spp > 1.0)
-        DrawColumns(*target, r, spp);
-    else
-        DrawPolyline(*target, r, spp);
+    if (channels != 2) {
+        DrawChannel(*target, r, 0, 1);
+        return;
+    }
+    // A stereo sound (a conversion with colours panned) shows its left channel above its right.
+    const int middle = (r.Top + r.Bottom) / 2;
+    DrawChannel(*target, TRect{r.Left, r.Top, r.Right, middle}, 0, 2);
+    DrawChannel(*target, TRect{r.Left, middle, r.Right, r.Bottom}, 1, 2);
 }
 
-void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
+void WaveSignal::DrawChannel(TCanvas& canvas, const TRect& r, int channel, int channels) const
+{
+    const ChannelSamples samples{m_pSamples.get() + channel, channels, m_nSamples / channels};
+    const double spp = static_cast<double>(samples.Frames) / r.Width();
+    if (spp > 1.0)
+        DrawColumns(canvas, r, spp, samples);
+    else
+        DrawPolyline(canvas, r, spp, samples);
+}
+
+void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp, const ChannelSamples& samples) const
 {
     // Columns count from the clip rectangle's left edge, so the samples stay inside the buffer.
-    const TRowScale rows(r);
+    const RowScale rows(r);
     for (int x = r.Left; x < r.Right; ++x) {
         const int column = x - r.Left;
-        const int first = SampleIndexAt(column * spp, m_nSamples);
-        const int end = SampleIndexAt((column + 1) * spp, m_nSamples);
+        const int first = SampleIndexAt(column * spp, samples.Frames);
+        const int end = SampleIndexAt((column + 1) * spp, samples.Frames);
         short hi = -32768, lo = 32767;
         for (int i = first; i < end; ++i) {
-            hi = std::max(hi, m_pSamples[i]);
-            lo = std::min(lo, m_pSamples[i]);
+            hi = std::max(hi, samples.At(i));
+            lo = std::min(lo, samples.At(i));
         }
         const int y1 = rows.RowOf(hi);
         int y2 = rows.RowOf(lo);
@@ -178,13 +191,13 @@ void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
     }
 }
 
-void WaveSignal::DrawPolyline(TCanvas& canvas, const TRect& r, double spp) const
+void WaveSignal::DrawPolyline(TCanvas& canvas, const TRect& r, double spp, const ChannelSamples& samples) const
 {
-    const TRowScale rows(r);
+    const RowScale rows(r);
     const bool mark = spp < 0.33;
-    for (int i = 0; i < m_nSamples; ++i) {
+    for (int i = 0; i < samples.Frames; ++i) {
         const int x = r.Left + TruncToInt(i / spp + 0.5);
-        const int y = rows.RowOf(m_pSamples[i]);
+        const int y = rows.RowOf(samples.At(i));
         if (i == 0)
             canvas.MoveTo(x, y);
         else
@@ -225,7 +238,7 @@ std::optional<std::string> WaveSignal::LoadFile(const char* fileName)
         return CannotLoadMessage(name, "the name is too short");
     if (!IsWaveFileName(name))
         return LoadOtherKind(name);
-    TWaveFileLoad load = LoadWaveFile(name, [&name] { return ChannelToLoad(name); });
+    WaveFileLoad load = LoadWaveFile(name, [&name] { return ChannelToLoad(name); });
     // A cancelled question loads nothing and says nothing more.
     if (load.Failure == WaveLoadFailure::Cancelled)
         return std::string();
@@ -239,6 +252,6 @@ std::optional<std::string> WaveSignal::LoadFile(const char* fileName)
 // Other names load nothing; only a file that is no WAV file at all says so.
 std::string WaveSignal::LoadOtherKind(const std::string& name)
 {
-    const TWaveScan scan = ScanWave(name);
+    const WaveScan scan = ScanWave(name);
     return scan.Found() ? std::string() : CannotLoadMessage(name, scan.Refusal);
 }
