@@ -23,6 +23,8 @@ constexpr auto kTickInterval = 20ms;
 // the server may still be setting it up.
 constexpr auto kStallLimit = 150ms;
 constexpr auto kStartLimit = 1500ms;
+// How far the heard position is carried forward between two reports of the server.
+constexpr auto kLongestGuess = 50ms;
 // Silence ahead of every sound: a sink that rewinds what it has mixed ahead, to let a new stream
 // in at once, may have mixed that stream's first milliseconds already and drop them (20-40 ms
 // were seen on PulseAudio's own null sink).
@@ -155,8 +157,8 @@ std::uint64_t PulsePlaybackStream::Play(PlaybackSound sound, long fromFrame, boo
     const std::uint64_t play = m_nPlay = NextPlayNumber();
     m_Feed.Start(std::move(sound), fromFrame, loop);
     m_bPlaying = true;
-    m_bFedAll = m_bAnswered = false;
-    m_nLastHeard = -1;
+    m_bFedAll = m_bAnswered = m_bAdvancing = false;
+    m_nLastHeard = m_nReported = -1;
     m_bCorked = true;
     m_nLeadInLeft = LeadInFrames();
     m_bAsking = true; // the stream's creation
@@ -227,14 +229,19 @@ void PulsePlaybackStream::Stop()
     pa_threaded_mainloop_unlock(m_pLoop);
 }
 
+// Carried forward by the clock from the server's last report, by at most kLongestGuess, so that a
+// cursor glides, yet stops soon where a stream stalls (a sink that resumes may hold a new stream
+// for a second or more, which libpulse's own interpolation would run past).
 long PulsePlaybackStream::HeardFrame() const
 {
     pa_threaded_mainloop_lock(m_pLoop);
     long frame = -1;
     if (m_bPlaying) {
-        pa_usec_t played = 0;
-        if (m_pStream && pa_stream_get_state(m_pStream) == PA_STREAM_READY && pa_stream_get_time(m_pStream, &played) == 0)
-            m_nHeard = std::max(m_nHeard, static_cast<long>(played * m_Settings.Rate / PA_USEC_PER_SEC) - LeadInFrames());
+        if (m_nReported >= 0) {
+            const auto since = std::min<TClock::duration>(TClock::now() - m_ReportedAt, kLongestGuess);
+            const double ahead = m_bAdvancing ? std::chrono::duration<double>(since).count() * m_Settings.Rate : 0;
+            m_nHeard = std::max(m_nHeard, m_nReported + static_cast<long>(ahead));
+        }
         frame = m_Feed.SoundFrameAt(std::min(m_nHeard, m_Feed.Produced()));
     }
     pa_threaded_mainloop_unlock(m_pLoop);
@@ -270,6 +277,10 @@ void PulsePlaybackStream::Timed()
 {
     m_bAsking = false;
     m_bAnswered = true;
+    const long reported = ReportedHeard();
+    m_bAdvancing = reported > m_nReported;
+    m_nReported = std::max(m_nReported, reported);
+    m_ReportedAt = TClock::now();
     if (m_bPlaying && m_bFedAll)
         CheckPlayedOut();
 }
@@ -279,6 +290,8 @@ void PulsePlaybackStream::Timed()
 // that stalled.
 long PulsePlaybackStream::ReportedHeard() const
 {
+    if (!m_pStream || pa_stream_get_state(m_pStream) != PA_STREAM_READY)
+        return -1;
     const pa_timing_info* timing = pa_stream_get_timing_info(m_pStream);
     if (!timing || timing->read_index_corrupt || timing->read_index < 0)
         return -1;

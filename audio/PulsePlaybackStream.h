@@ -73,6 +73,9 @@ private:
     TClock::time_point m_AskedAt;
     bool m_bAnswered = false;    // the stream's server side has answered at all
     bool m_bCorked = true;       // held until the server has set the stream up
+    long m_nReported = -1;       // frames of the sound heard by the server's last report
+    TClock::time_point m_ReportedAt;
+    bool m_bAdvancing = false;   // whether that report showed more heard than the one before
     mutable long m_nHeard = 0;   // frames of the feed heard, as last given out
     long m_nLeadInLeft = 0;      // frames of silence still to write ahead of the sound
 };
