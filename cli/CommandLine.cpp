@@ -156,7 +156,7 @@ std::optional<std::string> ReadTone(ConvertOptions& options, std::string_view va
     std::string error;
     std::optional<ToneSetting> tone = ParseToneSetting(value, error);
     if (!tone)
-        return "--tone " + Quoted(value) + (error.starts_with("is ") ? " " : ": ") + error;
+        return "--tone " + Quoted(value) + ": " + error;
     options.Tones.push_back(*tone);
     return std::nullopt;
 }
@@ -312,8 +312,8 @@ std::optional<std::string> CheckSoundCombinations(const ConvertOptions& options)
         return "FLAC holds no float samples: give --bits 16 or 24 for a FLAC file";
     if (sound.Dither && deeper)
         return "--dither goes with 16-bit samples, not --bits 24 or float";
-    if (!options.StemsFolder.empty() && (deeper || sound.Dither || sound.FadeMs > 0.0))
-        return "--stems sum to the plain 16-bit mix: write them without --bits, --dither or --fade";
+    if (deeper && !options.StemsFolder.empty())
+        return "--stems sum to the 16-bit mix: write the stems without --bits 24 or float";
     return std::nullopt;
 }
 

@@ -29,7 +29,7 @@ namespace {
 // Why the sound cannot be saved at path, found before anything is written; nothing when it can.
 std::optional<std::string> CannotSave(const std::string& path)
 {
-    if (const int error = TAtomicFile::Probe(path))
+    if (const int error = AtomicFile::Probe(path))
         return "cannot write " + path + ": " + std::strerror(error);
     return std::nullopt;
 }
@@ -194,6 +194,8 @@ std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths
     request.Folder = m_Options.StemsFolder;
     request.Name = BaseName(m_Options.PicturePath);
     request.Float = m_Options.FloatStems;
+    request.FadeMs = m_Options.Sound.FadeMs;
+    request.Dither = m_Options.Sound.Dither;
     SignalDeferral deferral;
     PictureSignal& picture = *m_Document.GetPicture();
     const ConversionSettings& settings = m_Document.GetSettings();

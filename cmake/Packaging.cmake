@@ -44,9 +44,24 @@ install(FILES ${SONOPIX_COMPRESSED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR
 install(FILES ${PROJECT_SOURCE_DIR}/completion/sonopix-convert
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
+# The package's copyright file and changelog, where Debian keeps them: a package whose version
+# has no Debian revision is native, and its changelog is changelog.gz.
+set(SONOPIX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/sonopix)
+execute_process(COMMAND date -u -R -d "${SONOPIX_RELEASE_DATE} 00:00:00"
+    OUTPUT_VARIABLE SONOPIX_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${PROJECT_BINARY_DIR}/doc/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
+    COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/doc/changelog > ${PROJECT_BINARY_DIR}/doc/changelog.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog
+    VERBATIM)
+add_custom_target(sonopix_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+    DESTINATION ${SONOPIX_DOC_DIR})
+
 set(CPACK_PACKAGE_NAME sonopix)
 set(CPACK_PACKAGE_VENDOR "Sonopix developers")
-set(CPACK_PACKAGE_CONTACT "Sonopix developers")
+set(CPACK_PACKAGE_CONTACT "Sonopix developers <developers@sonopix.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Sonopix developers <developers@sonopix.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a picture into sound")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Sonopix reads a picture as a score: columns are time from left to right,

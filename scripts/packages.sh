@@ -35,4 +35,7 @@ FUZZ_SEED_PACKAGES=(
 # To make the Debian package: dpkg-shlibdeps computes its dependencies and needs file to find
 # the programs among the installed files.
 PACKAGE_PACKAGES=(dpkg-dev file)
-BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs)
+# To check the package: lintian, and hardening-check (in devscripts) for the hardening flags.
+PACKAGE_CHECK_PACKAGES=(lintian devscripts)
+# The encoders' own programs are the floors of the encoded outputs.
+BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs opus-tools vorbis-tools flac lame)

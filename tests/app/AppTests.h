@@ -12,3 +12,4 @@ int RunSpectrumWindowTests(int argc, char** argv);
 int RunMusicToolsTests(int argc, char** argv);
 int RunAccessibilityTests(int argc, char** argv);
 int RunLiveTests(int argc, char** argv);
+int RunEverydayUseTests(int argc, char** argv);

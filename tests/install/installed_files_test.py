@@ -42,6 +42,8 @@ EXPECTED_FILES = [
     "share/man/man1/sonopix.1.gz",
     "share/man/man1/sonopix-convert.1.gz",
     "share/bash-completion/completions/sonopix-convert",
+    "share/doc/sonopix/copyright",
+    "share/doc/sonopix/changelog.gz",
 ]
 
 
