@@ -79,6 +79,7 @@ void TForm1::CreateUi()
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
     CreateDialogs();
     CreateMusicTools();
+    CreateLive();
     ResSignal = std::make_unique<PlayableWaveSignal>(&m_pUi->ResImage->Canvas());
     m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
     m_pUi->OpenButton->setFocus();
@@ -96,7 +97,8 @@ void TForm1::CreateMusicTools()
 {
     m_pMusicTools = new TMusicTools(this, m_Document);
     for (QAction* tool : {m_pMusicTools->ScaleAction, m_pMusicTools->LoadMappingAction,
-                          m_pMusicTools->LoadMappingByColourAction, m_pMusicTools->SaveMappingAction})
+                          m_pMusicTools->LoadMappingByColourAction, m_pMusicTools->SaveMappingAction,
+                          m_pMusicTools->FadeAction})
         m_pMenu->AddTonesTool(tool);
     for (QAction* export_ : {m_pMusicTools->SaveStemsAction, m_pMusicTools->ExportMidiAction})
         m_pMenu->AddFileExport(export_);
@@ -147,6 +149,7 @@ void TForm1::ConnectMenu()
     ConnectAction(m_pMenu->QuitAction, &TForm1::CloseButtonClick);
     ConnectAction(m_pMenu->NoteStepAction, &TForm1::NoteStepClick);
     ConnectAction(m_pMenu->SpectrumAction, &TForm1::ShowSpectrum);
+    connect(m_pMenu->LiveAction, &QAction::toggled, this, [this](bool live) { RunHandler([&] { SetLive(live); }); });
     ConnectAction(m_pMenu->AboutAction, &TForm1::AboutButtonClick);
     connect(m_pMenu, &TMainMenu::RecentFileChosen, this,
             [this](const QString& path) { RunHandler([&] { RecentFileClick(path); }); });

@@ -5,10 +5,13 @@
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
+class LiveConversion;
 class PictureSignal;
 
 // Everything a conversion reads, taken from a document at one moment. The picture is shared,
@@ -20,6 +23,10 @@ struct ConversionInput {
     ColorTable Table;
     ConversionSettings Settings;
     bool ReferenceForms = false; // the plain census and conversion, for benchmarking
+    // Which state of the document this is: it grows with every change of the picture, the
+    // tones or the settings, so that a result of an older snapshot can be told from the
+    // latest one's.
+    std::uint64_t Generation = 0;
 };
 
 struct ConvertedSound {
@@ -32,3 +39,9 @@ struct ConvertedSound {
 // Converts the input's picture into sound. Plain and free of shared state: callable off the
 // window's thread, several at once, each calling its own callbacks from the thread it runs on.
 ConvertedSound ConvertSnapshot(const ConversionInput& input, const ConversionCallbacks& callbacks = {});
+
+// The same conversion through a live conversion, which keeps what the next change of the same
+// picture can use again: the same sound in a part of the time. Nothing when stop was asked
+// before the end. The plain forms (ReferenceForms) go the whole way.
+std::optional<ConvertedSound> ConvertSnapshotLive(const ConversionInput& input, LiveConversion& live,
+                                                  std::stop_token stop);
