@@ -50,15 +50,16 @@ TEST(WaveSignalPlaybackTest, AStereoSoundPlaysEveryFrameOfBothChannels)
     PlayableWaveSignal sound(nullptr);
     FillTestSound(sound, kTestRate, 2);
     ASSERT_EQ(sound.Format().Channels, 2);
-    TWaveOutDoneEvent done;
+    PlaybackEndWaiter done;
     StopGuard guard{sound};
 
     ASSERT_TRUE(sound.Play(&done));
-    ASSERT_TRUE(done.WaitForDone(kTimeout));
+    const std::optional<PlaybackEnd> end = done.WaitForEnd(kTimeout);
+    ASSERT_TRUE(end);
     EXPECT_EQ(device.Received(), BytesOf(sound));
     EXPECT_EQ(device.Received().size(), static_cast<std::size_t>(2 * 2 * kTestRate / 2));
-    sound.Stop();
-    EXPECT_EQ(done.DoneCount(), 1);
+    EXPECT_TRUE(sound.Finish(*end));
+    EXPECT_EQ(done.EndCount(), 1);
 }
 
 TEST(WaveSignalPlaybackTest, PlayWhilePlayingReturnsTrueAndOpensNoSecondDevice)
