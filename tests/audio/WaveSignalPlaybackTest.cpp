@@ -41,7 +41,7 @@ TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndTheDoneMessageLetsStopRe
 TEST(WaveSignalPlaybackTest, AStereoSoundPlaysEveryFrameOfBothChannels)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate, 2);
     ASSERT_EQ(sound.Format().Channels, 2);
     TWaveOutDoneEvent done;
