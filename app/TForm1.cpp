@@ -83,6 +83,7 @@ void TForm1::CreateUi()
     m_pUi->ResImage->KeepPresentSize();
     ResSignal = std::make_unique<PlayableWaveSignal>();
     m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
+    CreatePictureCursor();
     m_pUi->OpenButton->setFocus();
 }
 
