@@ -36,7 +36,7 @@ protected:
     char* m_Argv[2] = {m_Name, nullptr};
     QCoreApplication m_App{m_nArgc, m_Argv};
     QObject m_Window;
-    PlayableWaveSignal m_Sound{nullptr};
+    PlayableWaveSignal m_Sound;
     std::vector<PlaybackEnd> m_Ends;
     bool m_bAllOnTestThread = true;
     bool m_bFinished = false;

@@ -186,8 +186,8 @@ TEST_P(ServerPlaybackTest, ConvertedSoundsPlayWholeAndPlayReturnsSoonAfterTheirE
 
 TEST_P(ServerPlaybackTest, StopMidwayReleasesTheStreamAndTheNextPlayIsHeardWhole)
 {
-    PlayableWaveSignal first(nullptr);
-    PlayableWaveSignal second(nullptr);
+    PlayableWaveSignal first;
+    PlayableWaveSignal second;
     FillGlide(first, 20, 100);
     FillGlide(second, 0.3, 1000);
     PlaybackEndWaiter done;
@@ -331,7 +331,7 @@ TEST_P(ServerPlaybackTest, CtrlCStopAndPlayReturnPromptlyWhileTheServerIsFrozen)
     }
     {
         SCOPED_TRACE("Stop");
-        PlayableWaveSignal sound(nullptr);
+        PlayableWaveSignal sound;
         FillGlide(sound, 20, 100);
         PlaybackEndWaiter done;
         StopGuard stop{sound};
@@ -347,7 +347,7 @@ TEST_P(ServerPlaybackTest, CtrlCStopAndPlayReturnPromptlyWhileTheServerIsFrozen)
     }
     {
         SCOPED_TRACE("Play");
-        PlayableWaveSignal sound(nullptr);
+        PlayableWaveSignal sound;
         FillGlide(sound, 2, 100);
         PlaybackEndWaiter done;
         StopGuard stop{sound};
@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, ServerPlaybackTest,
 TEST_F(ServerTest, AServerStartedAfterAFailedPlayIsUsedAtTheNextPlay)
 {
     SoundServer missing(ServerRoute::PulseAudio);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillGlide(sound, 0.3, 300);
     PlaybackEndWaiter done;
     StopGuard stop{sound};

@@ -21,7 +21,7 @@ TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndFinishingTheEndReleasesT
     for (const short channels : {1, 2}) {
         SCOPED_TRACE(channels == 1 ? "mono" : "stereo");
         TestSoundDevice device(TestSoundDevice::Output::File);
-        PlayableWaveSignal sound(nullptr);
+        PlayableWaveSignal sound;
         FillTestSound(sound, kTestRate / 2, channels);
         PlaybackEndWaiter done;
         StopGuard guard{sound};
@@ -47,7 +47,7 @@ TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndFinishingTheEndReleasesT
 TEST(WaveSignalPlaybackTest, AStereoSoundPlaysEveryFrameOfBothChannels)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate, 2);
     ASSERT_EQ(sound.Format().Channels, 2);
     PlaybackEndWaiter done;
@@ -65,7 +65,7 @@ TEST(WaveSignalPlaybackTest, AStereoSoundPlaysEveryFrameOfBothChannels)
 TEST(WaveSignalPlaybackTest, PlayWhilePlayingReturnsTrueAndOpensNoSecondDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate / 10);
     PlaybackEndWaiter done;
     StopGuard guard{sound};
@@ -84,7 +84,7 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
 {
     signal(SIGPIPE, SIG_IGN);
     TestSoundDevice device(TestSoundDevice::Output::Fifo);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, 20 * kTestRate);
     PlaybackEndWaiter done;
     StopGuard guard{sound};
@@ -121,7 +121,7 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
 TEST(WaveSignalPlaybackTest, StopWhileStoppedTouchesNoDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::Missing);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate / 10);
     testing::internal::CaptureStderr();
     sound.Stop();
@@ -147,7 +147,7 @@ TEST(WaveSignalPlaybackTest, AFailedPlayLeavesTheSoundStoppedWithNoDeviceOpen)
     for (const FailureCase& c : kFailures) {
         SCOPED_TRACE(c.Name);
         TestSoundDevice device(c.Output);
-        PlayableWaveSignal sound(nullptr);
+        PlayableWaveSignal sound;
         if (c.Filled)
             FillTestSound(sound, c.Samples, c.Channels);
         else
