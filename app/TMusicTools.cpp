@@ -139,7 +139,7 @@ void TMusicTools::LoadMapping(bool byColour)
         return;
     const MappingRead read = ToneMappingFile::Load(PathOf(path));
     if (!read.Mapping) {
-        ShowError(read.Error);
+        ShowError(*read.Error);
         return;
     }
     if (read.Mapping->ColorsOnly && !byColour) {
