@@ -243,8 +243,8 @@ void TMusicTools::ExportMidi()
     const MidiScoreResult score =
         MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Document.GetTable(),
                       settings.DurationS, settings.RangeDb, PathOf(PictureName()), scale);
-    if (!score.Ok) {
-        ShowError(score.Error);
+    if (!score.Ok()) {
+        ShowError(*score.Error);
         return;
     }
     std::string further;
