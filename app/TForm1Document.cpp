@@ -52,13 +52,17 @@ void TForm1::ShowPicture()
 }
 
 // The player takes a copy of the new sound; the old one stops first, as the device reads it.
+// With Live on, a playing sound instead continues with the new one at the same moment.
 void TForm1::ShowSound()
 {
-    StopSound();
-    ResSignal = std::make_unique<PlayableWaveSignal>();
+    auto next = std::make_unique<PlayableWaveSignal>();
     const Sound* shown = m_Document.GetSound();
     if (shown)
-        ResSignal->TakeSound(*shown);
+        next->TakeSound(*shown);
+    const bool continues = m_bLive && ResSignal && next->ContinuePlaying(*ResSignal);
+    if (!continues)
+        StopSound();
+    ResSignal = std::move(next);
     m_pUi->ResImage->ShowSound(shown);
     m_pUi->TimeAxis->ShowLength(shown && shown->RateHz > 0 ? double(shown->Samples.size()) / shown->RateHz : 0.0);
     DescribeMedia();

@@ -30,13 +30,36 @@ bool PlayableWaveSignal::Play(PlaybackListener* listener, std::function<bool()> 
             ReportPlaybackProblem(error);
         return false;
     }
-    // The samples stay the sound's own: they are kept while it plays, and the output reads
-    // nothing of them once stopped.
-    const PlaybackSound sound{std::shared_ptr<const short[]>(m_pSamples.get(), [](const short*) {}),
-                              m_nSamples / m_Format.Channels};
-    m_nPlay = m_pStream->Play(sound, 0, false);
+    m_nPlay = m_pStream->Play(ShareSamples(), 0, false);
     m_bPlaying = true;
     return true;
+}
+
+bool PlayableWaveSignal::ContinuePlaying(PlayableWaveSignal& other)
+{
+    if (m_bPlaying || !other.m_bPlaying || !HasFormat() || m_Format.FormatTag != 1 ||
+        m_Format.SamplesPerSec != other.m_Format.SamplesPerSec || m_Format.Channels != other.m_Format.Channels)
+        return false;
+    m_pStream = std::move(other.m_pStream);
+    m_nPlay = other.m_nPlay;
+    m_bFailed = false;
+    m_pStream->Replace(ShareSamples());
+    m_bPlaying = true;
+    // The output may read other's samples until the crossfade is over: they move into the
+    // holder the output shares, and other is left stopped and empty.
+    *other.m_pHandedOver = std::move(other.m_pSamples);
+    other.m_pHandedOver.reset();
+    other.m_nSamples = 0;
+    other.m_bPlaying = false;
+    return true;
+}
+
+// The samples stay the sound's own while it keeps them: the output reads nothing of them once
+// stopped, and one that another sound took over hands them to the holder.
+PlaybackSound PlayableWaveSignal::ShareSamples()
+{
+    m_pHandedOver = std::make_shared<WaveSampleBuffer>();
+    return {std::shared_ptr<const short[]>(m_pHandedOver, m_pSamples.get()), m_nSamples / m_Format.Channels};
 }
 
 bool PlayableWaveSignal::Finish(const PlaybackEnd& end)

@@ -19,6 +19,12 @@ public:
     // already; false when no output could be opened (after one line on stderr), or when
     // keepWaiting gave up on a sound server that was slow to answer (silently).
     bool Play(PlaybackListener* listener, std::function<bool()> keepWaiting = {});
+    // Continues the playing of other, which is about to go, with this sound at the same moment
+    // (PlaybackStream::Replace): this sound takes over other's output and the end it will
+    // tell, and other is stopped. The samples other hands over stay alive for as long as the
+    // output reads them. False, with nothing changed, when other does not play or plays
+    // another rate or channel count.
+    bool ContinuePlaying(PlayableWaveSignal& other);
     // Takes an end that the listener was told: when it is the end of this sound's playing, says
     // a failure's reason on stderr, stops and returns true. An end of an earlier playing, which
     // a Stop overtook, changes nothing.
@@ -31,7 +37,12 @@ public:
     int HeardSampleCount() const;
 
 private:
+    PlaybackSound ShareSamples();
+
     std::unique_ptr<PlaybackStream> m_pStream; // open only while playing
+    // Where the samples go when another sound takes over the output: the sound handed to the
+    // output shares this holder, so the output's last reference frees them.
+    std::shared_ptr<WaveSampleBuffer> m_pHandedOver;
     std::uint64_t m_nPlay = 0;                 // the number of the playing
     bool m_bFailed = false;
 };

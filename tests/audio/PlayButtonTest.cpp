@@ -2,10 +2,12 @@
 #include "SoundServer.h"
 #include "TestSoundDevice.h"
 #include "app/TForm1.h"
+#include "app/TLiveConversion.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -344,8 +346,44 @@ TEST_P(PlayButtonOnServerTest, StopRemovesTheCursorAndPlayStartsItAgain)
     EXPECT_EQ(PlayButton()->text(), "&Play");
 }
 
+// With Live on, a change while the sound plays continues at the same moment with the new, shorter
+// sound: playing goes on (a stop would show Play at once), the cursor keeps moving on, and the
+// end comes where the new sound ends, well before the old one would have (no replacement) and
+// not a whole new sound later (a restart from its start).
+TEST_P(PlayButtonOnServerTest, ALiveChangeWhilePlayingContinuesAtTheSameMoment)
+{
+    m_pForm->findChild<QAction*>("LiveAction")->setChecked(true);
+    OpenAndConvert("4");
+    auto* conversion = m_pForm->findChild<TLiveConversion*>("LiveConversion");
+    conversion->WaitUntilDone();
+    QCoreApplication::processEvents();
+    const int width = m_pForm->findChild<QWidget*>("ResImage")->width();
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Cursor()->isVisible() && Cursor()->x() >= width / 4; }));
+
+    auto* duration = m_pForm->findChild<QLineEdit*>("DurationEdit");
+    duration->selectAll();
+    QTest::keyClicks(duration, "2");
+    conversion->WaitUntilDone();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(PlayButton()->text(), "Sto&p");
+    const int placeAtChange = Cursor()->x();
+    int furthest = placeAtChange;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        if (Cursor()->isVisible())
+            furthest = std::max(furthest, Cursor()->x());
+        return PlayButton()->text() == "&Play";
+    }));
+    EXPECT_GT(furthest, placeAtChange + width / 10) << "the heard position stood still";
+    EXPECT_GT(clock.elapsed(), 300) << "playing stopped at the change";
+    EXPECT_LT(clock.elapsed(), 2000) << "the old sound played on, or the new one from its start";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, PlayButtonOnServerTest,
                          testing::Values(ServerRoute::PulseAudio, ServerRoute::PulseAudio48k, ServerRoute::PipeWire),
                          [](const testing::TestParamInfo<ServerRoute>& info) { return NameOf(info.param); });
 
 } // namespace
+
