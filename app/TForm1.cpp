@@ -6,6 +6,7 @@
 #include "TMainMenu.h"
 #include "TMusicTools.h"
 #include "TPlaybackCursor.h"
+#include "TSpaceKeeper.h"
 #include "TSpectrumForm.h"
 #include "TWindowPlacement.h"
 #include "THelpForm.h"
@@ -113,9 +114,11 @@ void TForm1::ConnectUi()
     // Exit is the window's cancel button: Esc clicks it.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, m_pUi->CloseButton, &QAbstractButton::click);
-    // Space plays and stops wherever the focus is, but for a text box, which takes its blanks.
+    // Space plays and stops wherever the focus is, but for a text box, which takes its blanks,
+    // and a button or check box, which Space presses.
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
     connect(space, &QShortcut::activated, m_pUi->PlayButton, &QAbstractButton::click);
+    new TSpaceKeeper(this);
 
     connect(m_pUi->ResImage, &TImage::DblClick, this, [this] { RunHandler([this] { ShowSpectrum(); }); });
     connect(m_pUi->PaintBox1, &TPaintBox::Paint, this, &TForm1::PaintBox1Paint);
@@ -163,8 +166,13 @@ void TForm1::ConnectAction(QAction* action, void (TForm1::*handler)())
 
 void TForm1::ShowSpectrum()
 {
-    if (!m_pSpectrumForm)
+    if (!m_pSpectrumForm) {
         m_pSpectrumForm = new TSpectrumForm(this);
+        // The main window's keys work there too: Space plays, Ctrl+S saves, Ctrl+Q ends.
+        m_pSpectrumForm->addActions({m_pMenu->SaveSoundAction, m_pMenu->QuitAction});
+        auto* space = new QShortcut(QKeySequence(Qt::Key_Space), m_pSpectrumForm);
+        connect(space, &QShortcut::activated, m_pUi->PlayButton, &QAbstractButton::click);
+    }
     const bool wasVisible = m_pSpectrumForm->isVisible();
     m_pSpectrumForm->show();
     m_pSpectrumForm->raise();

@@ -86,9 +86,13 @@ private:
     void NoteStepEditChange();
     // Files dropped onto the window: exactly one ".BMP" file is opened; anything else beeps.
     void WMDropFiles(const QList<QUrl>& files);
+    // The one bitmap file of a drop, or nothing when the drop is not one local ".BMP" file.
+    static QString DroppedBitmap(const QList<QUrl>& files);
 
+    // Whether the unsaved converted sound may be replaced: asks first; true when it is saved.
+    bool MayReplaceSound() const;
     // Shows the Open dialog with the filter selected; false when it was cancelled.
-    bool ChooseFileToOpen(const QString& filter, QString& path);
+    bool ChooseFileToOpen(const QString& filter, QString& path, const QString& defaultSuffix);
     // Opens a picture file; shownName is what the caption shows.
     bool OpenPicture(const QString& path, const std::string& shownName);
     bool OpenSound(const QString& path);
@@ -117,6 +121,9 @@ private:
     void HideProgressText();
     // The line below the picture says when it was decoded despite damage; empty clears it.
     void ShowPictureWarning(const std::string& warning);
+    // A line of the window's own: what the user should know without a box (no sound, no output).
+    void ShowStatus(const QString& text);
+    void ShowWhyNothingIsHeard();
 
     // The file name that Save proposes: the opened file's name with ".wav".
     QString ProposedSoundName() const;
@@ -152,6 +159,7 @@ private:
     // The document's sound as the sound area shows and plays it; bound to ResImage.
     std::unique_ptr<PlayableWaveSignal> ResSignal;
     bool m_bShowsPictureWarning = false;
+    QString m_PictureFilter; // chosen last in Open picture; empty: bitmaps
     int m_nSelectedRow = 0;
     // The device's messages reach MMWomDone through this window's event loop.
     TWaveOutQueuedTarget m_WaveOutTarget{this, [this](unsigned message) {

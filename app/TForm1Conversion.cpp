@@ -8,6 +8,10 @@
 #include "platform/MessageBox.h"
 #include "ui_TForm1.h"
 
+#include <QLocale>
+
+#include <algorithm>
+
 // ---- Conversion ----
 
 void TForm1::ConvertButtonClick()
@@ -37,7 +41,40 @@ void TForm1::ConvertButtonClick()
         progress->setMaximum(oldMaximum);
         ShowMessageBox(
             {*error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
+    } else if (!stopped) {
+        ShowWhyNothingIsHeard();
     }
+}
+
+// The conversion's result stays what it is; the status line says why there is nothing to hear.
+void TForm1::ShowWhyNothingIsHeard()
+{
+    const QLocale locale;
+    const ConversionSettings& settings = m_Document.GetSettings();
+    if (!HasSound()) {
+        ShowStatus(QStringLiteral("Nothing to hear: a Duration of %1 s is too short for one sample")
+                       .arg(locale.toString(settings.DurationS, 'g', 6)));
+        return;
+    }
+    const std::vector<short>& samples = m_Document.GetSound()->Samples;
+    if (std::any_of(samples.begin(), samples.end(), [](short sample) { return sample != 0; }))
+        return;
+    const ColorTable& table = m_Document.GetTable();
+    bool anyTone = false;
+    for (int slot = 0; slot < table.ColorCount; ++slot)
+        anyTone = anyTone || (table.Tones[slot].Enabled && table.Tones[slot].GetColor() != 0);
+    ShowStatus(anyTone ? QStringLiteral("Nothing to hear: a Dyn. Range of %1 dB makes every row too quiet")
+                             .arg(locale.toString(settings.RangeDb, 'g', 6))
+                       : QStringLiteral("Nothing to hear: every colour is black or disabled"));
+}
+
+// The progress bar doubles as the window's status line, as it does for a stopped conversion.
+void TForm1::ShowStatus(const QString& text)
+{
+    // The bar reads "%p", "%v" and "%m" in its format; these texts hold none.
+    m_pUi->ProgressBar1->setFormat(text);
+    m_pUi->ProgressBar1->setTextVisible(true);
+    m_pUi->ProgressBar1->setAccessibleDescription(text);
 }
 
 void TForm1::ShowConversionProgress()
@@ -75,6 +112,7 @@ void TForm1::HideProgressText()
     m_bShowsPictureWarning = false;
     m_pUi->ProgressBar1->setTextVisible(false);
     m_pUi->ProgressBar1->setFormat(QStringLiteral("%p%"));
+    m_pUi->ProgressBar1->setAccessibleDescription(QString());
 }
 
 void TForm1::StopSound()

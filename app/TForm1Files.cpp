@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
 
@@ -27,9 +28,21 @@ namespace {
 const QString kBitmapsFilter = QStringLiteral("Bitmaps (*.bmp)");
 // Every format that the bitmap reader and the picture library read.
 const QString kPicturesFilter =
-    QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)");
+    QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif *.avif)");
 const QString kSoundsFilter = QStringLiteral("Sounds (*.wav *.wave)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
+
+const char* const kUnsavedOpenQuestion =
+    "The converted sound has not been saved.\nAre you sure you want to open another file?";
+
+// The busy cursor while a file is read and counted, which takes a while for a large picture.
+class TBusyCursor {
+public:
+    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
 
 bool IsSoundFileName(const QString& path)
 {
@@ -64,52 +77,67 @@ void TForm1::CreateDialogs()
     SaveDialog1->setNameFilters({QStringLiteral("Wave files (*.wav)"), QStringLiteral("FLAC files (*.flac)"),
                                  QStringLiteral("Ogg Vorbis files (*.ogg)"), QStringLiteral("Opus files (*.opus)"),
                                  QStringLiteral("MP3 files (*.mp3)")});
-    connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& filter) {
-        SaveDialog1->setDefaultSuffix(filter.section(QStringLiteral("*."), 1).section(QLatin1Char(')'), 0, 0));
-    });
 }
 
 // ---- Opening pictures and sounds ----
 
+// Asked before anything that would replace the sound: No keeps the window as it is.
+bool TForm1::MayReplaceSound() const
+{
+    if (!m_Document.IsUnsaved())
+        return true;
+    const MessageBoxRequest question{kUnsavedOpenQuestion, "Sonopix", MessageBoxButtons::YesNo, MessageBoxIcon::Question,
+                                     MessageBoxOwner::MainWindow, AnswerNo};
+    return ShowMessageBox(question) == AnswerYes;
+}
+
 void TForm1::OpenButtonClick()
 {
     QString path;
-    if (ChooseFileToOpen(kBitmapsFilter, path))
+    const QString filter = m_PictureFilter.isEmpty() ? kBitmapsFilter : m_PictureFilter;
+    if (MayReplaceSound() && ChooseFileToOpen(filter, path, QStringLiteral("bmp")))
         OpenFile(path);
 }
 
 void TForm1::OpenSoundClick()
 {
     QString path;
-    if (ChooseFileToOpen(kSoundsFilter, path))
+    if (MayReplaceSound() && ChooseFileToOpen(kSoundsFilter, path, QStringLiteral("wav")))
         OpenFile(path);
 }
 
 void TForm1::RecentFileClick(const QString& path)
 {
+    if (!MayReplaceSound())
+        return;
     if (!OpenFile(path)) {
         m_FileHistory.Forget(path);
         ShowRecentFiles();
     }
 }
 
-bool TForm1::ChooseFileToOpen(const QString& filter, QString& path)
+bool TForm1::ChooseFileToOpen(const QString& filter, QString& path, const QString& defaultSuffix)
 {
     OpenDialog1->setDirectory(m_FileHistory.LastFolder());
     OpenDialog1->selectNameFilter(filter);
+    OpenDialog1->setDefaultSuffix(defaultSuffix);
     OpenDialog1->ForgetSelection();
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return false;
     path = OpenDialog1->selectedFiles().front();
-    m_FileHistory.SetLastFolderOf(path);
+    // Open picture keeps the filter chosen last; Open sound always starts with sounds.
+    if (defaultSuffix == QLatin1String("bmp"))
+        m_PictureFilter = OpenDialog1->selectedNameFilter();
     return true;
 }
 
+// Only a file that opened becomes the last folder and a recent file.
 bool TForm1::OpenFile(const QString& path)
 {
     const bool opened = IsSoundFileName(path) ? OpenSound(path) : OpenPicture(path, QFile::encodeName(path).toStdString());
     if (opened) {
         m_FileHistory.Remember(path);
+        m_FileHistory.SetLastFolderOf(path);
         ShowRecentFiles();
     }
     return opened;
@@ -118,8 +146,11 @@ bool TForm1::OpenFile(const QString& path)
 // A file that cannot be read leaves the picture, the sound and the caption as they were.
 bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
 {
-    const std::optional<PictureLoadError> error =
-        m_Document.OpenPicture(QFile::encodeName(path).toStdString(), shownName);
+    std::optional<PictureLoadError> error;
+    {
+        const TBusyCursor busy;
+        error = m_Document.OpenPicture(QFile::encodeName(path).toStdString(), shownName);
+    }
     if (error) {
         ShowOpenFailure(path, error->Reason.empty() ? "the picture has no pixels" : error->Reason);
         return false;
@@ -144,10 +175,19 @@ bool TForm1::OpenSound(const QString& path)
     return !error;
 }
 
+// A drag that the drop would refuse shows the no-drop cursor from the start.
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (event->mimeData()->hasUrls() && !DroppedBitmap(event->mimeData()->urls()).isEmpty())
         event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+QString TForm1::DroppedBitmap(const QList<QUrl>& files)
+{
+    const QString path = files.size() == 1 && files.front().isLocalFile() ? files.front().toLocalFile() : QString();
+    return PictureSignal::IsBitmapFileName(QFile::encodeName(path).constData()) ? path : QString();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
@@ -161,17 +201,18 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::WMDropFiles(const QList<QUrl>& files)
 {
-    const QString path = files.size() == 1 && files.front().isLocalFile() ? files.front().toLocalFile() : QString();
+    const QString path = DroppedBitmap(files);
     // Dropped names are shown in upper case; the file itself is read from its real path, which
     // a case-sensitive file system would not find upper-cased.
     const QByteArray shownName = QFile::encodeName(QLocale().toUpper(path));
-    if (path.isEmpty() || !PictureSignal::IsBitmapFileName(shownName.constData())) {
+    if (path.isEmpty()) {
         MessageBeep();
         return;
     }
-    if (!OpenPicture(path, shownName.toStdString()))
+    if (!MayReplaceSound() || !OpenPicture(path, shownName.toStdString()))
         return;
     m_FileHistory.Remember(path);
+    m_FileHistory.SetLastFolderOf(path);
     ShowRecentFiles();
     activateWindow();
     raise();
@@ -190,16 +231,22 @@ void TForm1::SaveButtonClick()
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return;
     const QString chosen = SaveDialog1->selectedFiles().front();
-    m_FileHistory.SetLastFolderOf(chosen);
-    if (std::optional<std::string> error = m_Document.SaveSound(QFile::encodeName(chosen).toStdString()))
+    if (std::optional<std::string> error = m_Document.SaveSound(QFile::encodeName(chosen).toStdString())) {
         ShowErrorBox(*error, MessageBoxOwner::Application);
+        return;
+    }
+    m_FileHistory.SetLastFolderOf(chosen);
 }
 
+// With the extension of the file type chosen last in the dialog, ".wav" at first.
 QString TForm1::ProposedSoundName() const
 {
-    if (m_Document.GetPath().empty())
-        return QStringLiteral("Sonopix.wav");
-    return QFileInfo(OpenedPath()).completeBaseName() + QStringLiteral(".wav");
+    const QString base =
+        m_Document.GetPath().empty() ? QStringLiteral("Sonopix") : QFileInfo(OpenedPath()).completeBaseName();
+    QString suffix = TFileDialog::SuffixOf(SaveDialog1->selectedNameFilter());
+    if (suffix.isEmpty())
+        suffix = QStringLiteral("wav");
+    return base + QLatin1Char('.') + suffix;
 }
 
 void TForm1::ShowRecentFiles()

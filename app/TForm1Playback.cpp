@@ -16,8 +16,14 @@ void TForm1::PlayButtonClick(QObject* sender)
     if (playing || !sender) {
         ResSignal->Stop();
         playing = false;
+        if (ResSignal->PlaybackFailed())
+            ShowStatus(QStringLiteral("Playing broke off: the sound output stopped working"));
     } else {
         playing = ResSignal->Play(&m_WaveOutTarget);
+        if (!playing)
+            ShowStatus(QStringLiteral("Could not play the sound: no sound output could be opened"));
+        else
+            HideProgressText();
     }
     ShowPlaying(playing);
 }

@@ -1,6 +1,7 @@
 #include "TMusicTools.h"
 
 #include "ExceptionDisplay.h"
+#include "TFileDialog.h"
 #include "TScaleForm.h"
 #include "TStemsForm.h"
 #include "music/ToneMappingFile.h"
@@ -89,11 +90,11 @@ QAction* TMusicTools::MakeAction(const char* name, const QString& text, std::fun
 
 QFileDialog* TMusicTools::MakeFileDialog(const char* name, const QString& filter, bool save)
 {
-    auto* dialog = new QFileDialog(m_pWindow, QString(), QString(), filter);
+    // The window's own file dialog, which closes its completion list as it closes.
+    auto* dialog = new TFileDialog(m_pWindow, {filter}, TFileDialog::SuffixOf(filter));
     dialog->setObjectName(QString::fromLatin1(name));
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setDefaultSuffix(filter.section(QStringLiteral("*."), 1).section(QLatin1Char(')'), 0, 0));
     return dialog;
 }
 

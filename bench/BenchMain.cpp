@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     RegisterConversionBenchmarks();
     RegisterJobBenchmarks();
     RegisterFloorBenchmarks();
+    RegisterOutputBenchmarks();
     RegisterSpectrumBenchmarks();
     RegisterLiveBenchmarks();
     PairSummary summary;

@@ -8,6 +8,9 @@ void RegisterJobBenchmarks();
 // decoding or reading the picture alone, the synthesis kernel alone on all cores, writing the
 // WAV alone; the summary gives each job's ratio to its floor.
 void RegisterFloorBenchmarks();
+// The mix in each encoded format beside its encoder's own program, and 32 stems beside writing
+// their bytes with fsync, as processes.
+void RegisterOutputBenchmarks();
 // The spectrum of a minute of a 32-tone sound, as the spectrum window computes it.
 void RegisterSpectrumBenchmarks();
 // From a change (a tone, a note step, a new tuning, the duration, the range) to the 16-bit sound

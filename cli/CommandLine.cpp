@@ -312,8 +312,8 @@ std::optional<std::string> CheckSoundCombinations(const ConvertOptions& options)
         return "FLAC holds no float samples: give --bits 16 or 24 for a FLAC file";
     if (sound.Dither && deeper)
         return "--dither goes with 16-bit samples, not --bits 24 or float";
-    if (!options.StemsFolder.empty() && (deeper || sound.Dither || sound.FadeMs > 0.0))
-        return "--stems sum to the plain 16-bit mix: write them without --bits, --dither or --fade";
+    if (deeper && !options.StemsFolder.empty())
+        return "--stems sum to the 16-bit mix: write the stems without --bits 24 or float";
     return std::nullopt;
 }
 

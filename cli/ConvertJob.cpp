@@ -194,6 +194,8 @@ std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths
     request.Folder = m_Options.StemsFolder;
     request.Name = BaseName(m_Options.PicturePath);
     request.Float = m_Options.FloatStems;
+    request.FadeMs = m_Options.Sound.FadeMs;
+    request.Dither = m_Options.Sound.Dither;
     SignalDeferral deferral;
     PictureSignal& picture = *m_Document.GetPicture();
     const ConversionSettings& settings = m_Document.GetSettings();

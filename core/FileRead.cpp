@@ -7,10 +7,15 @@
 
 int ReadFromStart(int fd, void* data, std::uint64_t size, std::uint64_t& got)
 {
+    return ReadAt(fd, data, size, 0, got);
+}
+
+int ReadAt(int fd, void* data, std::uint64_t size, std::uint64_t offset, std::uint64_t& got)
+{
     char* bytes = static_cast<char*>(data);
     got = 0;
     while (got < size) {
-        const ssize_t n = ::pread(fd, bytes + got, size - got, static_cast<off_t>(got));
+        const ssize_t n = ::pread(fd, bytes + got, size - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

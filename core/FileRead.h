@@ -6,3 +6,5 @@
 // retrying every read that a signal interrupts; got counts the bytes that came, fewer than size
 // when the file is shorter. Returns 0, or the error number of the read that failed.
 int ReadFromStart(int fd, void* data, std::uint64_t size, std::uint64_t& got);
+// The same from byte offset on.
+int ReadAt(int fd, void* data, std::uint64_t size, std::uint64_t offset, std::uint64_t& got);

@@ -1,16 +1,25 @@
 #include "WorkerThreads.h"
 
 #include <cstdlib>
+#include <sched.h>
 #include <thread>
 
 namespace {
 
 constexpr int kMostWorkerThreads = 256;
 
+// The cores this process may run on: its CPU affinity (taskset, a container's CPU set), which
+// can be far fewer than the machine has; more threads than those only wait for each other.
 int Cores()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(cores < kMostWorkerThreads ? cores : kMostWorkerThreads);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int cores = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = CPU_COUNT(&allowed);
+    if (cores <= 0)
+        cores = static_cast<int>(std::thread::hardware_concurrency());
+    return cores <= 0 ? 1 : (cores < kMostWorkerThreads ? cores : kMostWorkerThreads);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "ColumnLoudness.h"
 #include "StemSplitter.h"
 #include "StemTone.h"
-#include "synth/ToneVoices.h"
 #include "core/AtomicFileSet.h"
 #include "core/ParallelWork.h"
 #include "core/WorkerThreads.h"
@@ -12,6 +11,8 @@
 #include "media/Sound.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
+#include "synth/SoundFinish.h"
+#include "synth/ToneVoices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,15 +45,16 @@ std::vector<int> SoundingSlots(const ColumnLoudness& loudness, const ColorTable&
 }
 
 // Whether the sound is the one that these samples make.
-bool IsMixOf(const std::vector<float>& samples, const Sound& mix)
+bool IsMixOf(const ConversionResult& whole, bool dither, const Sound& mix)
 {
+    const std::vector<float>& samples = whole.Samples;
     const int count = static_cast<int>(samples.size());
-    if (samples.size() != mix.Samples.size())
+    if (samples.size() != mix.Samples.size() || whole.Channels != mix.Channels)
         return false;
     const TWaveSampleBuffer remade = AllocateWaveSamples(count);
     if (!remade)
         return false;
-    ScaleToFullRange(samples.data(), count, remade.get());
+    (dither ? ScaleToFullRangeDithered : ScaleToFullRange)(samples.data(), count, remade.get());
     return std::equal(remade.get(), remade.get() + count, mix.Samples.data());
 }
 
@@ -104,12 +106,11 @@ struct StemBlock {
 // Makes the sounding slots' stems block by block and writes them into the set's files.
 class StemWriter {
 public:
-    StemWriter(const StemRequest& request, const ColorTable& table, const ColumnLoudness& loudness,
-               const std::vector<int>& slots, const Sound& mix, double scale, int samplesPerColumn)
-        : m_Request(request), m_Slots(slots), m_Mix(mix), m_dScale(scale), m_nThreads(WorkerThreads())
+    StemWriter(const StemRequest& request, std::vector<std::unique_ptr<StemSource>> tones,
+               const std::vector<int>& slots, const Sound& mix, double scale, int channels)
+        : m_Request(request), m_Slots(slots), m_Mix(mix), m_dScale(scale), m_nChannels(channels),
+          m_nThreads(WorkerThreads()), m_Tones(std::move(tones))
     {
-        for (int slot : slots)
-            m_Tones.push_back(std::make_unique<StemTone>(table, slot, loudness, samplesPerColumn));
         const std::size_t count = slots.size();
         m_Block.Tones.assign(count, std::vector<float>(kBlockSamples));
         if (request.Float)
@@ -126,7 +127,7 @@ public:
             if (file < 0)
                 return files.Error();
             if (!m_Streams.back()->Open(file, m_Request.Float ? SoundFileKind::WavFloat : SoundFileKind::Wav16,
-                                        static_cast<int>(kSampleRate)))
+                                        static_cast<int>(kSampleRate), m_nChannels))
                 return names[n] + ": " + m_Streams.back()->Error();
         }
         const int total = static_cast<int>(m_Mix.Samples.size());
@@ -251,8 +252,9 @@ private:
     const std::vector<int>& m_Slots;
     const Sound& m_Mix;
     double m_dScale = 1.0;
+    int m_nChannels = 1;
     int m_nThreads = 1;
-    std::vector<std::unique_ptr<StemTone>> m_Tones;
+    std::vector<std::unique_ptr<StemSource>> m_Tones;
     std::vector<std::unique_ptr<SoundFileStream>> m_Streams;
     StemBlock m_Block;
     int m_nTooLoud = kNoSlot; // the lowest slot whose 16-bit stem passes full scale
@@ -265,6 +267,36 @@ StemReport Refused(std::string error)
     return report;
 }
 
+// The table with only one slot sounding: its conversion then yields that slot's sound alone.
+ColorTable OnlySlot(const ColorTable& table, int slot)
+{
+    ColorTable alone = table;
+    for (int other = 0; other < kColorTableSize; ++other) {
+        if (other != slot)
+            alone.Tones[other].Enabled = 0;
+    }
+    return alone;
+}
+
+// The slot's sound alone: the plain tone made block by block, or, for voices and fades, the
+// slot's own conversion, finished as the mix was.
+std::optional<std::string> AddTone(const StemRequest& request, const TCanvas& canvas, int width, int height,
+                                   const ColorTable& table, double durationS, double rangeDb,
+                                   const ColumnLoudness& loudness, int samplesPerColumn, int slot,
+                                   std::vector<std::unique_ptr<StemSource>>& tones)
+{
+    if (!NeedsVoices(table) && !(request.FadeMs > 0.0)) {
+        tones.push_back(std::make_unique<StemTone>(table, slot, loudness, samplesPerColumn));
+        return std::nullopt;
+    }
+    ConversionResult alone = ConvertPicture(canvas, width, height, OnlySlot(table, slot), durationS, rangeDb);
+    if (!alone.Ok)
+        return alone.Error;
+    FadeEnds(alone.Samples, alone.Channels, request.FadeMs);
+    tones.push_back(std::make_unique<WholeStemTone>(std::move(alone.Samples)));
+    return std::nullopt;
+}
+
 StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
                       const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
 {
@@ -275,14 +307,22 @@ StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int wid
     ConversionResult whole = ConvertPicture(canvas, width, height, table, durationS, rangeDb);
     if (!whole.Ok)
         return Refused(whole.Error);
-    if (!IsMixOf(whole.Samples, mix))
+    FadeEnds(whole.Samples, whole.Channels, request.FadeMs);
+    if (!IsMixOf(whole, request.Dither, mix))
         return Refused("the sound was made with other tones or settings: convert the picture again first");
     const double scale = FullScaleFactor(whole.Samples.data(), static_cast<int>(mix.Samples.size()));
     const int samplesPerColumn = whole.SamplesPerColumn;
+    const int channels = whole.Channels;
     whole = ConversionResult{};
 
     const ColumnLoudness loudness(canvas, width, height, table, rangeDb);
     const std::vector<int> slots = SoundingSlots(loudness, table);
+    std::vector<std::unique_ptr<StemSource>> tones;
+    for (int slot : slots) {
+        if (std::optional<std::string> error = AddTone(request, canvas, width, height, table, durationS, rangeDb,
+                                                        loudness, samplesPerColumn, slot, tones))
+            return Refused(*error);
+    }
     std::vector<std::string> names;
     for (int slot : slots)
         names.push_back(StemFileName(request.Name, slot, table.Tones[slot].Color));
@@ -290,7 +330,7 @@ StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int wid
     TAtomicFileSet files;
     if (!files.Open(request.Folder, request.Name + "-stems"))
         return Refused(files.Error());
-    StemWriter writer(request, table, loudness, slots, mix, scale, samplesPerColumn);
+    StemWriter writer(request, std::move(tones), slots, mix, scale, channels);
     if (std::optional<std::string> error = writer.Write(files, names))
         return Refused(*error);
     if (!files.Commit(EarlierStems(request.Folder, request.Name)))
@@ -314,9 +354,6 @@ std::string StemFileName(const std::string& name, int slot, int color)
 StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
                      const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
 {
-    // A stem is its slot's centred sine alone (StemTone).
-    if (NeedsVoices(table))
-        return Refused("stems are written for centred sines only: give no --pan, --spread or --timbre with --stems");
     try {
         return WriteStems(request, canvas, width, height, table, durationS, rangeDb, mix);
     } catch (const std::bad_alloc&) {

@@ -12,6 +12,10 @@ struct StemRequest {
     std::string Folder;
     std::string Name;   // the files are Name-slotNN-RRGGBB.wav
     bool Float = false; // 32-bit float instead of 16-bit PCM
+    // How the mix was finished (synth/SoundFinish.h, WaveSignal::FillFromFloatsDithered): each
+    // tone is faded alike, and the stems sum to the dithered mix.
+    double FadeMs = 0.0;
+    bool Dither = false;
 };
 
 struct StemReport {
@@ -19,7 +23,7 @@ struct StemReport {
     std::vector<std::string> Paths;   // the files written, in slot order
 };
 
-// One WAV file per sounding colour, holding that colour's tone alone, scaled by the mix's one
+// One WAV file per sounding colour (stereo when the mix is), holding that colour's sound alone, scaled by the mix's one
 // scale so that the stems sum back to the mix (see StemSplitter). The picture and settings are
 // those that made mix. Either every stem is written or none is: no file is put in place until
 // all are complete. A 16-bit stem that would pass full scale (tones that cancel in the mix)

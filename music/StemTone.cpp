@@ -37,3 +37,12 @@ void StemTone::Next(float* samples, int count)
         }
     }
 }
+
+void WholeStemTone::Next(float* samples, int count)
+{
+    const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(count), m_Samples.size() - m_nNext);
+    std::copy(m_Samples.begin() + static_cast<std::ptrdiff_t>(m_nNext),
+              m_Samples.begin() + static_cast<std::ptrdiff_t>(m_nNext + size), samples);
+    std::fill(samples + size, samples + count, 0.0f);
+    m_nNext += size;
+}

@@ -5,20 +5,28 @@
 #include "synth/ToneBank.h"
 
 #include <array>
+#include <vector>
 
 class ColumnLoudness;
+
+// A slot's tone alone for its stem, handed out block by block from the sound's first sample.
+class StemSource {
+public:
+    virtual ~StemSource() = default;
+    virtual void Next(float* samples, int count) = 0;
+};
 
 // One slot's tone alone, made block by block: the samples that the conversion of a table in
 // which only this slot is enabled gives. It runs the conversion's own tone bank on the
 // conversion's own column amplitudes, so the floats are those exactly, without converting the
 // picture once more.
-class StemTone {
+class StemTone : public StemSource {
 public:
     // loudness must outlive the tone; samplesPerColumn is the conversion's (at least 2).
     StemTone(const ColorTable& table, int slot, const ColumnLoudness& loudness, int samplesPerColumn);
 
     // The next count samples of the tone, from the sound's first sample on.
-    void Next(float* samples, int count);
+    void Next(float* samples, int count) override;
 
 private:
     void BeginColumn();
@@ -36,4 +44,17 @@ private:
     int m_nInColumn = 0;  // the next sample within that column
     Amplitudes m_Starts{};
     Amplitudes m_Deltas{};
+};
+
+// A slot's sound alone taken whole from its own conversion, finished as the mix was: for the
+// voices of pans and timbres (stereo frames interleave) and for faded sounds, which the plain
+// tone above does not make.
+class WholeStemTone : public StemSource {
+public:
+    explicit WholeStemTone(std::vector<float> samples) : m_Samples(std::move(samples)) {}
+    void Next(float* samples, int count) override;
+
+private:
+    std::vector<float> m_Samples;
+    std::size_t m_nNext = 0;
 };

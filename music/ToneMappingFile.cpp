@@ -244,6 +244,10 @@ ToneMapping ReadColors(const toml::node& colors)
     }
     if (count == 0)
         throw Refusal{LineOf(colors), "no colors in the colors table"};
+    // In the order of their "#RRGGBB" texts as written back, whatever letter case was read.
+    std::sort(mapping.Slots.begin(), mapping.Slots.begin() + count, [](const MappedTone& one, const MappedTone& other) {
+        return ColorText(*one.Color) < ColorText(*other.Color);
+    });
     return mapping;
 }
 

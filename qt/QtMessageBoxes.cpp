@@ -27,7 +27,9 @@ QMessageBox::Icon IconOf(MessageBoxIcon icon)
 
 int ShowQtMessageBox(const MessageBoxRequest& request, QWidget* mainWindow)
 {
-    QWidget* parent = request.Owner == MessageBoxOwner::MainWindow ? mainWindow : nullptr;
+    // Every box stands centred over the window it is about: the dialog being answered, else
+    // the main window, whoever owns it.
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : mainWindow;
     const bool question = request.Buttons == MessageBoxButtons::YesNo;
     QMessageBox box(IconOf(request.Icon), QString::fromStdString(request.Caption),
                     QString::fromStdString(request.Text),

@@ -37,4 +37,5 @@ FUZZ_SEED_PACKAGES=(
 PACKAGE_PACKAGES=(dpkg-dev file)
 # To check the package: lintian, and hardening-check (in devscripts) for the hardening flags.
 PACKAGE_CHECK_PACKAGES=(lintian devscripts)
-BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs)
+# The encoders' own programs are the floors of the encoded outputs.
+BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs opus-tools vorbis-tools flac lame)

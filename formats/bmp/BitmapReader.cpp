@@ -102,12 +102,17 @@ FileBytes ReadFileStart(int fd, std::uint64_t size, const std::string& path)
     return result;
 }
 
-// How much of the file the decoder will look at.
+// The rows of an uncompressed file are read and decoded a piece of about this size at a time,
+// so that the file is never held beside its pixels (a 100-megapixel 24-bit file is 300 MB).
+constexpr std::uint64_t kRowPieceBytes = 4 << 20;
+
+// How much of the file is read whole: up to the pixel rows of an uncompressed file (which are
+// read a piece at a time), up to the longest stream a run-length one can need.
 std::uint64_t BytesNeeded(const BitmapHeader& header, std::uint64_t fileSize)
 {
     if (header.IsRle())
         return std::min(fileSize, header.DataStart + header.MaxRleStreamSize());
-    return header.DataStart + header.UncompressedDataSize();
+    return header.DataStart;
 }
 
 TColor FromBgr(const std::uint8_t* entry)
@@ -146,7 +151,7 @@ public:
             return Failed(m_Error);
         if (!ReadBytes(file))
             return Failed(m_Error);
-        return m_Header.IsRle() ? DecodeRunLengths() : DecodeRows();
+        return m_Header.IsRle() ? DecodeRunLengths() : DecodeRows(file.Fd);
     }
 
 private:
@@ -187,12 +192,38 @@ private:
                        " x " + std::to_string(m_Header.Height) + " picture can need");
     }
 
-    BitmapPixels DecodeRows()
+    BitmapPixels DecodeRows(int fd)
     {
-        const std::span<const std::uint8_t> file = m_Bytes;
-        std::vector<TColor> pixels = DecodeBitmapRows(file.subspan(m_Header.DataStart), m_Header, ReadPalette(file, m_Header));
-        m_Bytes = {}; // the file's copy is no longer needed
+        const std::vector<TColor> palette = ReadPalette(m_Bytes, m_Header);
+        m_Bytes = {}; // the headers are read
+        const std::size_t count = static_cast<std::size_t>(m_Header.Width) * static_cast<std::size_t>(m_Header.Height);
+        std::vector<TColor> pixels;
+        ReserveLarge(pixels, count);
+        pixels.resize(count);
+        const std::uint64_t stride = std::max<std::uint64_t>(m_Header.Stride(), 1);
+        const int pieceRows = static_cast<int>(
+            std::clamp<std::uint64_t>(kRowPieceBytes / stride, 1, static_cast<std::uint64_t>(std::max(m_Header.Height, 1))));
+        std::vector<std::uint8_t> piece(static_cast<std::size_t>(stride) * static_cast<std::size_t>(pieceRows));
+        for (int row = 0; row < m_Header.Height; row += pieceRows) {
+            const int rows = std::min(pieceRows, m_Header.Height - row);
+            if (!ReadPiece(fd, m_Header.DataStart + stride * static_cast<std::uint64_t>(row), piece,
+                           stride * static_cast<std::uint64_t>(rows)))
+                return Failed(m_Error);
+            DecodeBitmapRowsInto(std::span<const std::uint8_t>(piece.data(), static_cast<std::size_t>(stride) * rows),
+                                 row, m_Header, palette, pixels);
+        }
         return {{}, m_Header.Width, m_Header.Height, std::move(pixels)};
+    }
+
+    // A file that shrank meanwhile counts as no valid bitmap.
+    bool ReadPiece(int fd, std::uint64_t offset, std::vector<std::uint8_t>& piece, std::uint64_t size)
+    {
+        std::uint64_t got = 0;
+        if (const int error = ReadAt(fd, piece.data(), size, offset, got); error != 0)
+            return Check(ReadError(m_Path, error));
+        if (got != size)
+            return Check(Invalid("the file ends before its pixel data does"));
+        return true;
     }
 
     bool Check(const std::string& error)

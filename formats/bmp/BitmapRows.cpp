@@ -89,28 +89,36 @@ std::vector<TColor> DecodeBitmapRows(std::span<const std::uint8_t> data, const B
                                      const std::vector<TColor>& palette)
 {
     assert(data.size() >= header.UncompressedDataSize());
+    std::vector<TColor> pixels;
+    ReserveLarge(pixels, static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height));
+    pixels.resize(static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height));
+    DecodeBitmapRowsInto(data.first(header.UncompressedDataSize()), 0, header, palette, pixels);
+    return pixels;
+}
+
+void DecodeBitmapRowsInto(std::span<const std::uint8_t> rows, int firstRow, const BitmapHeader& header,
+                          const std::vector<TColor>& palette, std::vector<TColor>& pixels)
+{
     const auto width = static_cast<std::size_t>(header.Width);
     const std::size_t stride = header.Stride();
+    const int count = static_cast<int>(rows.size() / stride);
+    assert(firstRow + count <= header.Height && pixels.size() == width * static_cast<std::size_t>(header.Height));
     const RowOrder order(header);
-    std::vector<TColor> pixels;
-    ReserveLarge(pixels, width * static_cast<std::size_t>(header.Height));
-    pixels.resize(width * static_cast<std::size_t>(header.Height));
     // Every row on its own: large pictures are decoded by several threads, rows of their own each.
     constexpr long long kFewestPixelsPerThread = 1 << 19;
-    const long long count = static_cast<long long>(width) * header.Height;
-    const int parts = static_cast<int>(std::clamp<long long>(count / kFewestPixelsPerThread, 1, WorkerThreads()));
+    const long long pixelCount = static_cast<long long>(width) * count;
+    const int parts = static_cast<int>(std::clamp<long long>(pixelCount / kFewestPixelsPerThread, 1, WorkerThreads()));
     std::optional<DirectRowDecoder> decoder;
     if (header.BitCount > 8)
         decoder.emplace(header);
     RunInParallel(parts, [&](int part) {
-        const PartRange rows = RangeOfPart(header.Height, part, parts);
-        for (auto k = static_cast<int>(rows.First); k < rows.End; ++k) {
-            TColor* to = pixels.data() + order.PictureRowOf(k) * width;
+        const PartRange range = RangeOfPart(count, part, parts);
+        for (auto k = static_cast<int>(range.First); k < range.End; ++k) {
+            TColor* to = pixels.data() + order.PictureRowOf(firstRow + k) * width;
             if (decoder)
-                decoder->Decode(data.data() + k * stride, to, header.Width);
+                decoder->Decode(rows.data() + k * stride, to, header.Width);
             else
-                DecodeIndexedRow(data.data() + k * stride, header.BitCount, palette, to, header.Width);
+                DecodeIndexedRow(rows.data() + k * stride, header.BitCount, palette, to, header.Width);
         }
     });
-    return pixels;
 }

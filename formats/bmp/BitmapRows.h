@@ -13,3 +13,9 @@
 // as black, the fourth byte of 32-bit pixels and any bits outside the colour masks are dropped.
 std::vector<TColor> DecodeBitmapRows(std::span<const std::uint8_t> data, const BitmapHeader& header,
                                      const std::vector<TColor>& palette);
+
+// Decodes the file rows firstRow ... into pixels, which hold the whole picture (width x height,
+// row by row from the top): rows holds whole rows of the file from firstRow on (a multiple of
+// the header's stride), so that a large file can be read and decoded a piece at a time.
+void DecodeBitmapRowsInto(std::span<const std::uint8_t> rows, int firstRow, const BitmapHeader& header,
+                          const std::vector<TColor>& palette, std::vector<TColor>& pixels);

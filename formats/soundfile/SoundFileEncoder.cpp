@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -80,36 +83,137 @@ sf_count_t Tell(void* user)
 // libsamplerate's best sinc filter, which took 1.1 s of a 60 s sound's 2.45 s.
 constexpr double kOpusPassbandEnd = 0.95;
 
-std::vector<float> ResampledForOpus(std::span<const float> samples, int sampleRate, int channels, std::string& error)
+// Room for the resampled frames of one block and what the resampler still holds.
+constexpr std::size_t kResampledRoom = 2 * kFramesPerWrite + 1024;
+
+float ToFloat(short sample)
 {
-    const double ratio = static_cast<double>(kOpusSampleRate) / sampleRate;
-    const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
-    std::vector<float> output((static_cast<std::size_t>(static_cast<double>(frames) * ratio) + 1) *
-                              static_cast<std::size_t>(channels));
+    return static_cast<float>(sample) / kShortFullScale;
+}
+
+float ToFloat(float sample)
+{
+    return sample;
+}
+
+// An int sample as libsndfile takes it, at 32-bit full scale.
+float ToFloat(int sample)
+{
+    return static_cast<float>(static_cast<double>(sample) / 2147483648.0);
+}
+
+using Resampler = std::unique_ptr<soxr, decltype(&soxr_delete)>;
+
+Resampler MakeResampler(int sampleRate, int channels, std::string& error)
+{
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     quality.passband_end = kOpusPassbandEnd;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    std::size_t made = 0;
-    if (soxr_error_t failure =
-            soxr_oneshot(sampleRate, kOpusSampleRate, static_cast<unsigned>(channels), samples.data(), frames, nullptr,
-                         output.data(), output.size() / static_cast<std::size_t>(channels), &made, &io, &quality,
-                         nullptr)) {
-        error = std::string("cannot resample the sound for Opus: ") + failure;
-        return {};
+    soxr_error_t failure = nullptr;
+    Resampler resampler(soxr_create(sampleRate, kOpusSampleRate, static_cast<unsigned>(channels), &failure, &io,
+                                    &quality, nullptr),
+                        soxr_delete);
+    if (!resampler)
+        error = std::string("cannot resample the sound for Opus: ") + (failure ? failure : "no resampler");
+    return resampler;
+}
+
+// Resamples to 48000 Hz and writes the sound block by block: a block of frames in, whatever the
+// resampler gives out written at once, and at the end what it still holds. (Handed a whole long
+// sound at once, soxr grows its buffer by reallocating it again and again: ten minutes took
+// 235 s under the sanitizers.)
+template <typename Sample>
+bool WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleRate, int channels, std::string& error)
+{
+    const Resampler resampler = MakeResampler(sampleRate, channels, error);
+    if (!resampler)
+        return false;
+    const std::size_t width = static_cast<std::size_t>(channels);
+    std::vector<float> input(kFramesPerWrite * width);
+    std::vector<float> output(kResampledRoom * width);
+    // Frames in (none: the end), frames written; nothing on a failure.
+    const auto resample = [&](const float* in, std::size_t frames, std::size_t& used) {
+        std::size_t made = 0;
+        if (soxr_error_t failure = soxr_process(resampler.get(), in, frames, in ? &used : nullptr, output.data(),
+                                                kResampledRoom, &made)) {
+            error = std::string("cannot resample the sound for Opus: ") + failure;
+            return std::optional<std::size_t>();
+        }
+        const sf_count_t items = static_cast<sf_count_t>(made * width);
+        if (made > 0 && sf_write_float(sound, output.data(), items) != items)
+            return std::optional<std::size_t>();
+        return std::optional<std::size_t>(made);
+    };
+    const std::size_t frames = samples.size() / width;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t count = std::min<std::size_t>(kFramesPerWrite, frames - done);
+        std::transform(samples.begin() + done * width, samples.begin() + (done + count) * width, input.begin(),
+                       [](Sample sample) { return ToFloat(sample); });
+        for (std::size_t taken = 0; taken < count;) {
+            std::size_t used = 0;
+            if (!resample(input.data() + taken * width, count - taken, used))
+                return false;
+            taken += used;
+        }
+        done += count;
     }
-    output.resize(made * static_cast<std::size_t>(channels));
+    for (;;) {
+        std::size_t unused = 0;
+        const std::optional<std::size_t> made = resample(nullptr, 0, unused);
+        if (!made)
+            return false;
+        if (*made == 0)
+            break;
+    }
     // libsndfile's Opus writer ends some sounds with a burst many times full scale in the last
     // packet (a 15 kHz tone ending at 5 s: 24 times); a packet's length of silence after the
     // sound keeps it out. (An empty sound stays empty, and is refused as such.)
-    if (!output.empty())
-        output.resize(output.size() + static_cast<std::size_t>(kOpusEndSilenceFrames * channels), 0.0f);
-    return output;
+    const std::vector<float> silence(static_cast<std::size_t>(kOpusEndSilenceFrames) * width, 0.0f);
+    const sf_count_t items = static_cast<sf_count_t>(silence.size());
+    return frames == 0 || sf_write_float(sound, silence.data(), items) == items;
 }
 
+sf_count_t WriteItems(SNDFILE* sound, const short* items, sf_count_t count)
+{
+    return sf_write_short(sound, items, count);
+}
+
+sf_count_t WriteItems(SNDFILE* sound, const float* items, sf_count_t count)
+{
+    return sf_write_float(sound, items, count);
+}
+
+sf_count_t WriteItems(SNDFILE* sound, const int* items, sf_count_t count)
+{
+    return sf_write_int(sound, items, count);
+}
+
+// Writes the samples as they are, resampled for Opus, or as floats for Opus at its own rate.
+template <typename Sample>
+bool WriteSound(SNDFILE* sound, SoundFileKind kind, std::span<const Sample> samples, int sampleRate, int channels,
+                std::string& error)
+{
+    if (kind == SoundFileKind::OggOpus && sampleRate != kOpusSampleRate)
+        return WriteResampled(sound, samples, sampleRate, channels, error);
+    if constexpr (std::is_same_v<Sample, short>) {
+        if (kind == SoundFileKind::OggOpus) {
+            std::vector<float> block(kFramesPerWrite);
+            for (std::size_t done = 0; done < samples.size(); done += kFramesPerWrite) {
+                const std::size_t count = std::min<std::size_t>(kFramesPerWrite, samples.size() - done);
+                std::transform(samples.begin() + done, samples.begin() + done + count, block.begin(),
+                               [](short sample) { return ToFloat(sample); });
+                if (sf_write_float(sound, block.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
+                    return false;
+            }
+            return true;
+        }
+    }
+    return WriteInBlocks<Sample>(sound, samples, WriteItems);
+}
 
 template <typename Sample>
 EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, int sampleRate, int channels,
-                           sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t), double compressionLevel = -1.0)
+                           double compressionLevel = -1.0)
 {
     EncodedSound encoded;
     // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
@@ -122,7 +226,7 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     MemoryFile file;
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
-    info.samplerate = sampleRate;
+    info.samplerate = RateFor(kind, sampleRate);
     info.channels = channels;
     info.format = FormatOf(kind);
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
@@ -135,8 +239,11 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
     if (samples.empty())
         sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    if (!WriteInBlocks(sound, samples, write))
-        encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(sound);
+    std::string resampling;
+    if (!WriteSound(sound, kind, samples, sampleRate, channels, resampling))
+        encoded.Error = !resampling.empty() ? resampling
+                                            : "cannot write " + std::string(SoundFileKindName(kind)) + ": " +
+                                                  sf_strerror(sound);
     if (sf_close(sound) != 0 && encoded.Error.empty())
         encoded.Error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
     if (encoded.Ok() && file.Bytes.empty())
@@ -150,26 +257,13 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
 
 EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate, int channels)
 {
-    if (kind == SoundFileKind::OggOpus) {
-        std::vector<float> scaled(samples.size());
-        std::transform(samples.begin(), samples.end(), scaled.begin(),
-                       [](short sample) { return static_cast<float>(sample) / kShortFullScale; });
-        return Encode(kind, std::span<const float>(scaled), sampleRate, channels);
-    }
-    return EncodeSamples<short>(kind, samples, sampleRate, channels, sf_write_short);
+    return EncodeSamples<short>(kind, samples, sampleRate, channels);
 }
 
 EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const float> samples, int sampleRate, int channels,
                                      double compressionLevel)
 {
-    if (kind != SoundFileKind::OggOpus || sampleRate == kOpusSampleRate)
-        return EncodeSamples<float>(kind, samples, sampleRate, channels, sf_write_float, compressionLevel);
-    EncodedSound failed;
-    std::vector<float> resampled = ResampledForOpus(samples, sampleRate, channels, failed.Error);
-    if (!failed.Ok())
-        return failed;
-    return EncodeSamples<float>(kind, std::span<const float>(resampled), RateFor(kind, sampleRate), channels,
-                                sf_write_float, compressionLevel);
+    return EncodeSamples<float>(kind, samples, sampleRate, channels, compressionLevel);
 }
 
 EncodedSound SoundFileEncoder::Encode24(SoundFileKind kind, std::span<const int> samples, int sampleRate, int channels)
@@ -178,7 +272,7 @@ EncodedSound SoundFileEncoder::Encode24(SoundFileKind kind, std::span<const int>
     std::vector<int> shifted(samples.size());
     std::transform(samples.begin(), samples.end(), shifted.begin(),
                    [](int sample) { return static_cast<int>(static_cast<unsigned>(sample) << 8); });
-    return EncodeSamples<int>(kind, std::span<const int>(shifted), sampleRate, channels, sf_write_int);
+    return EncodeSamples<int>(kind, std::span<const int>(shifted), sampleRate, channels);
 }
 
 std::optional<double> SoundFileEncoder::DecodedPeak(const std::vector<unsigned char>& bytes, long long frames,

@@ -10,12 +10,12 @@ SoundFileStream::~SoundFileStream()
         sf_close(m_pSound);
 }
 
-bool SoundFileStream::Open(int file, SoundFileKind kind, int sampleRate)
+bool SoundFileStream::Open(int file, SoundFileKind kind, int sampleRate, int channels)
 {
     m_Kind = kind;
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 1;
+    info.channels = channels;
     info.format = FormatOf(kind);
     m_pSound = sf_open_fd(file, SFM_WRITE, &info, SF_FALSE);
     if (!m_pSound)

@@ -7,7 +7,7 @@
 
 typedef struct sf_private_tag SNDFILE;
 
-// A mono sound file written through libsndfile into an open file, block by block, so that a
+// A sound file (mono unless told) written through libsndfile into an open file, block by block, so that a
 // long sound needs no copy of itself in memory. The kind must take the sample rate as it is (no
 // Opus at 44100 Hz). The bytes are those SoundFileEncoder::Encode gives for the whole sound.
 class SoundFileStream {
@@ -18,7 +18,7 @@ public:
     SoundFileStream& operator=(const SoundFileStream&) = delete;
 
     // Writes into file, which stays open and the caller's; false when libsndfile refuses.
-    bool Open(int file, SoundFileKind kind, int sampleRate);
+    bool Open(int file, SoundFileKind kind, int sampleRate, int channels = 1);
     bool Write(std::span<const short> samples);
     // Full scale is 1.0.
     bool Write(std::span<const float> samples);

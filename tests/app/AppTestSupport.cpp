@@ -131,6 +131,16 @@ void TProgramFixture::Drop(const QList<QUrl>& files)
     QCoreApplication::processEvents();
 }
 
+bool TProgramFixture::DragEnter(const QList<QUrl>& files)
+{
+    QMimeData data;
+    data.setUrls(files);
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(&Form(), &enter);
+    return enter.isAccepted();
+}
+
 void TProgramFixture::Convert()
 {
     QTest::mouseClick(Find<QPushButton>("ConvertButton"), Qt::LeftButton);

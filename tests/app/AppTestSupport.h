@@ -91,6 +91,8 @@ public:
     void Open(const QString& path);
     // Drops the files onto the main window as a file manager would, and lets the drop be handled.
     void Drop(const QList<QUrl>& files);
+    // Drags the files over the main window: whether it takes them (else the cursor says no-drop).
+    bool DragEnter(const QList<QUrl>& files);
     void Convert();
     // Saves through the Save button and its dialog.
     void Save(const QString& path);

@@ -11,3 +11,4 @@ int RunMenuBarTests(int argc, char** argv);
 int RunSpectrumWindowTests(int argc, char** argv);
 int RunMusicToolsTests(int argc, char** argv);
 int RunAccessibilityTests(int argc, char** argv);
+int RunEverydayUseTests(int argc, char** argv);

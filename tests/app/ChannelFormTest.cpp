@@ -114,8 +114,14 @@ void ChannelFormTest::cancellingTheChannelKeepsTheWindowAsItWas()
     const QString caption = m_pProgram->Form().windowTitle();
     const QString path = m_pDir->filePath(QStringLiteral("stereo.wav"));
     WriteStereoWave(path, kLeft, kRight);
-    WhenModal<TChannelForm>([](TChannelForm* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    m_pProgram->Form().OpenFile(path);
+    m_pProgram->Save(m_pDir->filePath(QStringLiteral("bands.wav")));
+    bool asked = false;
+    WhenModal<TChannelForm>([&asked](TChannelForm* dialog) {
+        asked = true;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!m_pProgram->Form().OpenFile(path));
+    QVERIFY(asked);
     QCOMPARE(m_pProgram->Form().windowTitle(), caption);
     QVERIFY(m_pProgram->Find<QPushButton>("ConvertButton")->isEnabled());
     QVERIFY(m_pProgram->Find<QPushButton>("PlayButton")->isEnabled());

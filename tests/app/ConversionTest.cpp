@@ -324,6 +324,7 @@ void ConversionTest::saveBeforeAnyConversionOfThisPictureWritesNothing()
     TMessageCapture messages;
     OpenPicture();
     m_pProgram->Convert();
+    messages.Answer(AnswerYes); // to the question whether to replace the unsaved sound
     OpenPicture();
     QVERIFY(!Enabled("SaveButton"));
     // A dialog would be shown from within the click; the check ends before this test does.
@@ -340,7 +341,7 @@ void ConversionTest::saveBeforeAnyConversionOfThisPictureWritesNothing()
     QTest::qWait(200);
 
     QVERIFY(!*dialogShown);
-    QVERIFY(messages.Boxes().empty());
+    QCOMPARE(messages.Boxes().size(), std::size_t(1)); // the question before the second picture
     QVERIFY(!QFile::exists(PathOf(QStringLiteral("nothing.wav"))));
 }
 

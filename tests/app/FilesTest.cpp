@@ -20,7 +20,7 @@ constexpr TColor kGreen = MakeColor(0, 255, 0);
 
 const QStringList kOpenFilters = {
     "Bitmaps (*.bmp)",
-    "All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif)",
+    "All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif *.avif)",
     "Sounds (*.wav *.wave)",
     "All files (*)",
 };

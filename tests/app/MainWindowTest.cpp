@@ -61,8 +61,8 @@ private slots:
     void captionShowsTheCensus_data();
     void captionShowsTheCensus();
     void droppedBitmapShowsItsSizeAsTooltip();
-    void refusedDropsBeepAndChangeNothing_data();
-    void refusedDropsBeepAndChangeNothing();
+    void refusedDropsShowTheNoDropCursorAndChangeNothing_data();
+    void refusedDropsShowTheNoDropCursorAndChangeNothing();
     void closingAsksFirst_data();
     void closingAsksFirst();
     void closeQuestionIsAYesNoBox_data();
@@ -137,6 +137,10 @@ void MainWindowTest::buttonsFollowTheSteps()
         m_pProgram->Find<QLineEdit>("DurationEdit")->setText(QStringLiteral("0.0001"));
         m_pProgram->Convert();
     }
+    // Replacing the converted sound, which is not saved: Yes to the question.
+    const bool asked = moment == Moment::AfterAnotherOpen || moment == Moment::AfterFailedOpen;
+    if (asked)
+        messages.Answer(AnswerYes);
     if (moment == Moment::AfterAnotherOpen)
         m_pProgram->Open(PathOf("bands.bmp"));
     if (moment == Moment::AfterFailedOpen)
@@ -159,7 +163,7 @@ void MainWindowTest::buttonsFollowTheSteps()
     QCOMPARE(Enabled("SaveButton"), playAndSave);
     QCOMPARE(m_pProgram->Find<QAction>("SaveSoundAction")->isEnabled(), playAndSave);
     QCOMPARE(m_pProgram->Find<QPushButton>("PlayButton")->text(), QStringLiteral("&Play"));
-    QCOMPARE(messages.Boxes().size(), std::size_t(failed ? 1 : 0));
+    QCOMPARE(messages.Boxes().size(), std::size_t((failed ? 1 : 0) + (asked ? 1 : 0)));
 }
 
 void MainWindowTest::captionShowsTheCensus_data()
@@ -216,7 +220,7 @@ void MainWindowTest::droppedBitmapShowsItsSizeAsTooltip()
     QCOMPARE(picture->toolTip(), QStringLiteral("40 X 30"));
 }
 
-void MainWindowTest::refusedDropsBeepAndChangeNothing_data()
+void MainWindowTest::refusedDropsShowTheNoDropCursorAndChangeNothing_data()
 {
     QTest::addColumn<QStringList>("files");
 
@@ -227,7 +231,9 @@ void MainWindowTest::refusedDropsBeepAndChangeNothing_data()
     QTest::newRow("a file on the web") << QStringList{"https://pictures.invalid/sea.bmp"};
 }
 
-void MainWindowTest::refusedDropsBeepAndChangeNothing()
+// The drag is refused from its start, so the cursor shows that it cannot drop; a drop that
+// arrives all the same changes nothing.
+void MainWindowTest::refusedDropsShowTheNoDropCursorAndChangeNothing()
 {
     QFETCH(QStringList, files);
     TMessageCapture messages;
@@ -244,9 +250,10 @@ void MainWindowTest::refusedDropsBeepAndChangeNothing()
         }
     }
 
+    QVERIFY(!m_pProgram->DragEnter(urls));
+    QVERIFY(m_pProgram->DragEnter({QUrl::fromLocalFile(PathOf("first.bmp"))}));
     m_pProgram->Drop(urls);
 
-    QCOMPARE(messages.Beeps(), 1);
     QCOMPARE(Caption(), QStringLiteral("Sonopix: first.bmp [2 colors]"));
     QCOMPARE(m_pProgram->Find<QWidget>("PaintBox1")->grab().toImage(), palette);
     QVERIFY(messages.Boxes().empty());
@@ -568,14 +575,16 @@ void MainWindowTest::failedOpenSaysWhyAndKeepsThePicture()
     };
     const std::vector<QImage> before = look();
 
+    messages.Answer(AnswerYes); // the converted sound is not saved: replace it
     if (dropped)
         m_pProgram->Drop({QUrl::fromLocalFile(PathOf(fileName))});
     else
         m_pProgram->Open(PathOf(fileName));
 
-    QCOMPARE(messages.Boxes().size(), std::size_t(1));
-    const QString text = QString::fromStdString(messages.Boxes().front().Text);
-    QCOMPARE(messages.Boxes().front().Icon, MessageBoxIcon::Warning);
+    QCOMPARE(messages.Boxes().size(), std::size_t(2));
+    QCOMPARE(messages.Boxes().front().Icon, MessageBoxIcon::Question);
+    const QString text = QString::fromStdString(messages.Boxes().back().Text);
+    QCOMPARE(messages.Boxes().back().Icon, MessageBoxIcon::Warning);
     QVERIFY2(text.startsWith(QStringLiteral("Could not open ") + PathOf(fileName) + QStringLiteral("\n")),
              qPrintable(text));
     QVERIFY2(text.contains(reason), qPrintable(text));

@@ -294,7 +294,9 @@ void SpectrumWindowTest::spectrumFollowsTheSound()
     QVERIFY(view);
     const double firstDurationS = view->DurationS();
 
-    // Another picture: its sound is not made yet.
+    // Another picture, replacing the unsaved sound: its sound is not made yet.
+    TMessageCapture messages;
+    messages.Answer(AnswerYes);
     OpenRedThenGreen(*m_pProgram, PathOf(QStringLiteral("again.bmp")));
     QCOMPARE(view->Message(), kNoSound);
     QVERIFY(!view->HasSpectrum());
@@ -309,6 +311,7 @@ void SpectrumWindowTest::spectrumFollowsTheSound()
 
     // A closed window is not kept up to date, but shows the sound of the moment when it opens again.
     SpectrumForm()->close();
+    messages.Answer(AnswerYes);
     OpenRedThenGreen(*m_pProgram, PathOf(QStringLiteral("third.bmp")));
     QVERIFY(view->HasSpectrum());
     m_pProgram->Form().ShowSpectrum();
@@ -359,6 +362,8 @@ void SpectrumWindowTest::MakeChange(const QString& change)
     } else if (change == QLatin1String("new picture")) {
         const QString path = PathOf(QStringLiteral("green.bmp"));
         WritePicture(path, 50, 20, [](int, int) { return kGreen; });
+        TMessageCapture messages;
+        messages.Answer(AnswerYes); // the converted sound is not saved: replace it
         m_pProgram->Open(path);
     } else if (change == QLatin1String("open sound")) {
         const QString path = PathOf(QStringLiteral("sound.wav"));

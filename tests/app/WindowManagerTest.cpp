@@ -158,8 +158,9 @@ void WindowManagerTest::cleanup()
 void WindowManagerTest::WaitForFrame(QWidget* window)
 {
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    // The frame arrives from the window manager a moment after the window is mapped.
-    QTRY_VERIFY(window->frameGeometry().height() > window->height());
+    // The frame arrives from the window manager a moment after the window is mapped; on a
+    // machine busy with other tests that moment can take seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry().height() > window->height(), 20000);
     QTest::qWait(300);
 }
 

@@ -175,12 +175,25 @@ class Stereo(Folder):
         self.assertAlmostEqual(level_db(right, 440) - level_db(left, 440),
                                20 * numpy.log10(numpy.tan(3 * numpy.pi / 8)), delta=0.05)
 
-    def test_stems_of_panned_colours_are_refused_and_none_is_written(self):
-        folder = self.path("stems")
-        result = run(EXAMPLE, "-o", self.path("mix.wav"), "--spread", "--stems", folder)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("stems are written for centred sines only", result.stderr)
-        self.assertEqual(os.listdir(folder), [])
+    def test_stems_of_panned_timbres_are_stereo_and_sum_to_the_faded_or_dithered_mix(self):
+        for extra in ([], ["--float"], ["--dither"]):
+            with self.subTest(stems=extra or "16-bit"):
+                folder = self.path("stems%s" % "".join(extra))
+                result = run(EXAMPLE, "-o", self.path("mix.wav"), "--spread", "--timbre", "all=triangle",
+                             "--timbre", "2=noise", "--fade", "30", "--stems", folder, *extra)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                mix = sox_floats(self.path("mix.wav")).astype(numpy.float64)
+                stems = [sox_floats(os.path.join(folder, name)).astype(numpy.float64)
+                         for name in sorted(os.listdir(folder))]
+                self.assertEqual(len(stems), 6)
+                self.assertTrue(all(stem.shape == mix.shape == (mix.shape[0], 2) for stem in stems))
+                self.assertEqual(numpy.abs(sum(stems) - mix).max(), 0.0)
+                # The first sounding colour is left only. (The last stem takes up the mix's
+                # rounding too, in both channels.)
+                self.assertEqual(numpy.abs(stems[0][:, 1]).max(), 0.0)
+                self.assertGreater(numpy.abs(stems[0][:, 0]).max(), 0.01)
+                # Faded: every stem starts and ends in silence.
+                self.assertTrue(all(numpy.abs(stem[[0, -1]]).max() <= 2.0 ** -15 for stem in stems))
 
     def test_the_midi_file_pans_its_tracks_and_gives_each_timbre_its_program(self):
         result = run(EXAMPLE, "-o", self.path("x.wav"), "--midi", self.path("x.mid"), "--spread",
@@ -233,8 +246,7 @@ class Timbres(Folder):
             (["--bits", "24", "-o", "x.ogg"], "--bits goes with a WAV or FLAC file"),
             (["--bits", "float", "-o", "x.flac"], "FLAC holds no float samples"),
             (["--dither", "--bits", "24"], "--dither goes with 16-bit samples"),
-            (["--bits", "24", "--stems", "s"], "--stems sum to the plain 16-bit mix"),
-            (["--fade", "10", "--stems", "s"], "--stems sum to the plain 16-bit mix"),
+            (["--bits", "24", "--stems", "s"], "--stems sum to the 16-bit mix"),
         ]
         for options, message in cases:
             with self.subTest(options=options):

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -72,9 +74,18 @@ TEST(RangeOfPart, PartsCoverTheItemsInOrderOnWholeGrains)
     }
 }
 
+// The cores this thread may run on.
+int AllowedCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    return CPU_COUNT(&allowed);
+}
+
 TEST(WorkerThreads, TheEnvironmentChoosesAnyCountFromOneTo256)
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = std::max(1, AllowedCores());
     const struct {
         const char* text;
         int expected;
@@ -87,6 +98,31 @@ TEST(WorkerThreads, TheEnvironmentChoosesAnyCountFromOneTo256)
     }
     unsetenv("SONOPIX_THREADS");
     EXPECT_EQ(WorkerThreads(), cores);
+}
+
+TEST(WorkerThreads, WithoutTheEnvironmentTheyAreTheCoresTheProcessMayRunOn)
+{
+    unsetenv("SONOPIX_THREADS");
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            cores.push_back(cpu);
+    }
+    // As taskset -c leaves a job: one core, then two where there are two.
+    for (std::size_t count = 1; count <= std::min<std::size_t>(2, cores.size()); ++count) {
+        SCOPED_TRACE(count);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t n = 0; n < count; ++n)
+            CPU_SET(cores[n], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(WorkerThreads(), static_cast<int>(count));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(WorkerThreads(), static_cast<int>(cores.size()));
 }
 
 } // namespace

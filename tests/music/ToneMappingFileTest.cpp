@@ -153,14 +153,19 @@ TEST(ToneMappingFile, KeysOfManyPartsAndDeepNestingAreRefusedBeforeTheyAreParsed
 TEST(ToneMappingFile, AShortFileOfColoursReadsBackAndGivesItsTonesByColour)
 {
     const std::string text = "kind = \"sonopix tone mapping\"\nversion = 1\n\n[colors]\n"
-                             "\"#28d2d2\" = \"Bb2\"\n\"#E62828\" = 441.5\n";
+                             "\"#28d2d2\" = \"Bb2\"\n\"#E62828\" = 441.5\n"
+                             // Read in any letter case, written back in capitals and in their order.
+                             "\"#0B0000\" = \"C4\"\n\"#0a0000\" = \"D4\"\n";
     const MappingRead read = ToneMappingFile::Parse(text);
     ASSERT_TRUE(read.Mapping) << read.Error;
     EXPECT_TRUE(read.Mapping->ColorsOnly);
     const MappingRead again = ToneMappingFile::Parse(ToneMappingFile::Text(*read.Mapping));
     ASSERT_TRUE(again.Mapping) << again.Error;
     EXPECT_EQ(*again.Mapping, *read.Mapping);
-    EXPECT_NE(ToneMappingFile::Text(*read.Mapping).find("\"#28D2D2\" = \"A#2\"\n"), std::string::npos);
+    EXPECT_NE(ToneMappingFile::Text(*read.Mapping).find("[colors]\n\"#0A0000\" = \"D4\"\n\"#0B0000\" = \"C4\"\n"
+                                                       "\"#28D2D2\" = \"A#2\"\n"),
+              std::string::npos)
+        << ToneMappingFile::Text(*read.Mapping);
 
     ColorTable table;
     AssignNotes(6, table.Tones.data(), kColorTableSize);
@@ -178,8 +183,11 @@ TEST(ToneMappingFile, AShortFileWithBadColoursOrTonesIsRefusedWithTheLineAndTheR
 {
     const std::string head = "kind = \"sonopix tone mapping\"\nversion = 1\n[colors]\n";
     std::string many = head;
-    for (int i = 0; i <= kColorTableSize; ++i)
-        many += "\"#0000" + std::string(i < 16 ? "0" : "") + [i] { char hex[4]; std::snprintf(hex, sizeof hex, "%X", i); return std::string(hex); }() + "\" = \"A4\"\n";
+    for (int i = 0; i <= kColorTableSize; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "\"#0000%02X\" = \"A4\"\n", i);
+        many += line;
+    }
     struct Case {
         const char* What;
         std::string Text;

@@ -743,14 +743,16 @@ TEST_F(BitmapFileTest, OddButReadableDataGivesDefinedColours)
 
 // Pictures of a million pixels and more are decoded by several threads, rows of their own each:
 // every row lands where its order puts it, bottom-up or top-down, direct or indexed.
+// The rows of a large file are read a few MiB at a time: these files take several pieces, the
+// last one short, and an odd row size.
 TEST_F(BitmapFileTest, LargePicturesReadTheSameOnOneTwoAndAllThreads)
 {
     constexpr int kWidth = 1030;
-    constexpr int kHeight = 1100;
+    constexpr int kHeight = 4500;
     std::vector<TColor> picture;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            picture.push_back(kPalette[static_cast<std::size_t>((x / 7 + y * 3) % kPalette.size())]);
+            picture.push_back(kPalette[static_cast<std::size_t>((x / 7 + y * 3 + y * y / 7919) % kPalette.size())]);
     const struct {
         const char* name;
         int bits;

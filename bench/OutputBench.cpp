@@ -1,0 +1,149 @@
+#include "Benchmarks.h"
+#include "JobFiles.h"
+#include "ProgramRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRepetitions = 7;
+constexpr const char* kDuration = "60";
+
+// A program run that must succeed, or the benchmark stops with the reason; adds its time.
+bool Run(benchmark::State& state, const std::vector<std::string>& arguments, double& seconds, double& peakMiB)
+{
+    const ProgramRun run = RunMeasured(arguments);
+    if (!run.Ok) {
+        state.SkipWithError((arguments[0] + " failed").c_str());
+        return false;
+    }
+    seconds += run.Seconds;
+    peakMiB = std::max(peakMiB, run.PeakMiB);
+    return true;
+}
+
+std::vector<std::string> ConvertArguments(const std::string& output)
+{
+    return {kConvertProgram, Files().Bitmap, "--duration", kDuration, "-o", output};
+}
+
+// The WAV of the job, which the encoders' own programs read.
+const std::string& JobWave()
+{
+    static const std::string path = [] {
+        const std::string wave = Files().Directory / "encoder-input.wav";
+        RunMeasured(ConvertArguments(wave));
+        return wave;
+    }();
+    return path;
+}
+
+// The mix written in a format by the converter, each run followed by the format's own encoder
+// (its defaults) encoding the converter's WAV of the same sound: the floor of the whole job.
+void RunEncodedMix(benchmark::State& state, const std::string& extension, const std::string& encoder,
+                   const std::vector<std::string>& encoderArguments)
+{
+    if (!Files().Error.empty()) {
+        state.SkipWithError(Files().Error.c_str());
+        return;
+    }
+    const std::string input = JobWave();
+    double peakMiB = 0.0;
+    for (auto _ : state) {
+        double jobS = 0.0, floorS = 0.0, unusedMiB = 0.0;
+        std::vector<std::string> floor = {encoder};
+        floor.insert(floor.end(), encoderArguments.begin(), encoderArguments.end());
+        floor.push_back(input);
+        floor.push_back(Files().Directory / ("floor." + extension));
+        if (extension == "ogg" || extension == "flac")
+            floor.insert(floor.end() - 1, "-o");
+        if (!Run(state, ConvertArguments(Files().Directory / ("job." + extension)), jobS, peakMiB) ||
+            !Run(state, floor, floorS, unusedMiB))
+            break;
+        state.SetIterationTime(jobS);
+        state.counters["floor_ms"] = floorS * 1e3;
+        state.counters[std::filesystem::path(encoder).filename().string() + "_ms"] = floorS * 1e3;
+        state.counters["ratio"] = jobS / floorS;
+    }
+    state.counters["peak_MiB"] = peakMiB;
+}
+
+// Writing the job's files alone: each of its size from dd, flushed to the disk before dd exits.
+bool WriteFloor(benchmark::State& state, const std::string& folder, const std::string& mix, double& seconds)
+{
+    std::vector<std::string> paths = {mix};
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        paths.push_back(entry.path().string());
+    double unusedMiB = 0.0;
+    for (const std::string& path : paths) {
+        const auto bytes = std::filesystem::file_size(path);
+        if (!Run(state,
+                 {"/bin/dd", "if=/dev/zero", "of=" + Files().Directory / "floor.wav", "bs=" + std::to_string(bytes),
+                  "count=1", "conv=fsync", "status=none"},
+                 seconds, unusedMiB))
+            return false;
+    }
+    return true;
+}
+
+// The mix and its 32 stems of 60 s, each run followed by writing the same bytes with fsync.
+void RunStems(benchmark::State& state, bool asFloat)
+{
+    if (!Files().Error.empty()) {
+        state.SkipWithError(Files().Error.c_str());
+        return;
+    }
+    const std::string folder = Files().Directory / "stems";
+    const std::string mix = Files().Directory / "stems-mix.wav";
+    std::vector<std::string> arguments = ConvertArguments(mix);
+    arguments.insert(arguments.end(), {"--stems", folder});
+    if (asFloat)
+        arguments.push_back("--float");
+    double peakMiB = 0.0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(folder);
+        double jobS = 0.0, floorS = 0.0;
+        if (!Run(state, arguments, jobS, peakMiB) || !WriteFloor(state, folder, mix, floorS))
+            break;
+        state.SetIterationTime(jobS);
+        state.counters["floor_ms"] = floorS * 1e3;
+        state.counters["write_ms"] = floorS * 1e3;
+        state.counters["ratio"] = jobS / floorS;
+    }
+    state.counters["peak_MiB"] = peakMiB;
+}
+
+template <class Function> void Register(const std::string& name, Function function)
+{
+    benchmark::RegisterBenchmark(name.c_str(), function)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+void RegisterOutputBenchmarks()
+{
+    Register("mix Opus 60s/production", [](benchmark::State& state) {
+        RunEncodedMix(state, "opus", "/usr/bin/opusenc", {"--quiet"});
+    });
+    Register("mix Ogg Vorbis 60s/production", [](benchmark::State& state) {
+        RunEncodedMix(state, "ogg", "/usr/bin/oggenc", {"-Q"});
+    });
+    Register("mix FLAC 60s/production", [](benchmark::State& state) {
+        RunEncodedMix(state, "flac", "/usr/bin/flac", {"-s", "-f"});
+    });
+    Register("mix MP3 60s/production", [](benchmark::State& state) {
+        RunEncodedMix(state, "mp3", "/usr/bin/lame", {"--quiet"});
+    });
+    Register("stems 32 16-bit 60s/production", [](benchmark::State& state) { RunStems(state, false); });
+    Register("stems 32 float 60s/production", [](benchmark::State& state) { RunStems(state, true); });
+}
