@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/TChannelChooser.h"
+#include "media/ChannelChooser.h"
 
 #include <QDialog>
 
@@ -11,7 +11,7 @@ class TChannelForm;
 }
 
 // The Channel-to-use dialog: asks which channel of a stereo WAV file to load.
-class TChannelForm : public QDialog, public TChannelChooser {
+class TChannelForm : public QDialog, public ChannelChooser {
     Q_OBJECT
 
 public:

@@ -20,5 +20,5 @@ public:
     THelpForm HelpForm{&Form1};
 
 private:
-    TChannelChooser* m_pPreviousChooser = nullptr; // not owned
+    ChannelChooser* m_pPreviousChooser = nullptr; // not owned
 };

@@ -45,7 +45,7 @@ int main(int argc, char* argv[])
         std::fputs(kUsage, stdout);
         return 0;
     }
-    const TProgramFotodec fotodec;
+    const ProgramFotodec fotodec;
     TApplication application(argc, argv);
     InstallQtMessageBoxes(nullptr);
     try {

@@ -6,7 +6,7 @@
 
 namespace {
 
-TWaveOutFormat DeviceFormatOf(const TWaveFormat& format)
+TWaveOutFormat DeviceFormatOf(const WaveFormat& format)
 {
     return {format.FormatTag, format.Channels, format.SamplesPerSec, format.BitsPerSample};
 }

@@ -13,7 +13,7 @@ volatile std::sig_atomic_t g_bInterruptHeldBack = 0;
 void OnInterrupt(int)
 {
     if (g_bInterruptHeldBack || InterruptGuard::WasInterrupted()) {
-        TAtomicFile::RemovePendingTemporary();
+        AtomicFile::RemovePendingTemporary();
         ::_exit(kExitStopped);
     }
     g_bInterruptHeldBack = 1;

@@ -19,7 +19,7 @@ const char* ContainerName(WaveContainer container)
     return "RIFF WAVE";
 }
 
-std::string ChannelsLine(const TWaveFileLoad& load, int channel)
+std::string ChannelsLine(const WaveFileLoad& load, int channel)
 {
     const int channels = load.FileFormat.Channels;
     std::string line = "channels: " + std::to_string(channels);
@@ -43,7 +43,7 @@ SoundInfo DescribeSound(const std::string& path, int channel)
 {
     if (!IsWaveFileName(path))
         return {false, path + ": File > Open sound opens names ending in .wav or .wave"};
-    const TWaveFileLoad load = LoadWaveFile(path, [channel] { return channel; });
+    const WaveFileLoad load = LoadWaveFile(path, [channel] { return channel; });
     if (!load.Ok())
         return {false, load.Failure == WaveLoadFailure::StrangeData ? path + ": " + load.Message : load.Message};
     std::string text = path + ": " + ContainerName(load.Container) + ", " +

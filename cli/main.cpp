@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     }
     // The picture library and the decoders it links take milliseconds to load, which a small
     // job or a bitmap does not need to wait for.
-    std::optional<TProgramFotodec> fotodec;
+    std::optional<ProgramFotodec> fotodec;
     if (!PictureSignal::IsBitmapFileName(line.Options.PicturePath.c_str()))
         fotodec.emplace();
     return Run(line);

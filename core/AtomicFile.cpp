@@ -90,7 +90,7 @@ int ProbeBeside(const std::string& path)
 
 } // namespace
 
-int TAtomicFile::Probe(const std::string& path)
+int AtomicFile::Probe(const std::string& path)
 {
     if (path.empty())
         return ENOENT;
@@ -103,12 +103,12 @@ int TAtomicFile::Probe(const std::string& path)
     return S_ISREG(st.st_mode) ? ProbeBeside(target) : 0;
 }
 
-TAtomicFile::~TAtomicFile()
+AtomicFile::~AtomicFile()
 {
     Discard();
 }
 
-bool TAtomicFile::Open(const std::string& path)
+bool AtomicFile::Open(const std::string& path)
 {
     Discard();
     m_bFailed = false;
@@ -127,7 +127,7 @@ bool TAtomicFile::Open(const std::string& path)
     return OpenBeside(m_Target, st.st_mode & 07777);
 }
 
-void TAtomicFile::RemovePendingTemporary()
+void AtomicFile::RemovePendingTemporary()
 {
     if (g_bTemporaryPending)
         ::unlink(g_PendingTemporary);
@@ -135,7 +135,7 @@ void TAtomicFile::RemovePendingTemporary()
 
 // Opening never waits: a named pipe that no program reads refuses at once (ENXIO) instead of
 // blocking the open. The writes then block as usual while a reader takes the bytes.
-bool TAtomicFile::OpenInPlace(const std::string& path)
+bool AtomicFile::OpenInPlace(const std::string& path)
 {
     m_nFile = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
     m_bInPlace = m_nFile >= 0;
@@ -147,7 +147,7 @@ bool TAtomicFile::OpenInPlace(const std::string& path)
     return true;
 }
 
-bool TAtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> keepMode)
+bool AtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> keepMode)
 {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         const std::string name = TempName(path, attempt);
@@ -166,7 +166,7 @@ bool TAtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> ke
     return Fail(EEXIST);
 }
 
-bool TAtomicFile::Write(const void* bytes, std::size_t size)
+bool AtomicFile::Write(const void* bytes, std::size_t size)
 {
     if (m_nFile < 0 || m_bFailed)
         return false;
@@ -185,7 +185,7 @@ bool TAtomicFile::Write(const void* bytes, std::size_t size)
     return true;
 }
 
-bool TAtomicFile::Commit()
+bool AtomicFile::Commit()
 {
     if (m_nFile < 0)
         return m_nError != 0 ? false : Fail(EBADF);
@@ -194,7 +194,7 @@ bool TAtomicFile::Commit()
     return ok;
 }
 
-bool TAtomicFile::FinishInPlace()
+bool AtomicFile::FinishInPlace()
 {
     const int file = m_nFile;
     m_nFile = -1;
@@ -203,7 +203,7 @@ bool TAtomicFile::FinishInPlace()
     return !m_bFailed;
 }
 
-bool TAtomicFile::FinishBeside()
+bool AtomicFile::FinishBeside()
 {
     const int file = m_nFile;
     m_nFile = -1;
@@ -219,14 +219,14 @@ bool TAtomicFile::FinishBeside()
 }
 
 // Keeps the first failure's error number; always false.
-bool TAtomicFile::Fail(int error)
+bool AtomicFile::Fail(int error)
 {
     if (m_nError == 0)
         m_nError = error;
     return false;
 }
 
-void TAtomicFile::Discard()
+void AtomicFile::Discard()
 {
     if (m_nFile >= 0) {
         ::close(m_nFile);

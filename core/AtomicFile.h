@@ -12,12 +12,12 @@
 // file (a device such as /dev/null, a named pipe) is written in place, since it cannot be
 // replaced; opening it never waits (a pipe that nobody reads is refused with ENXIO). Without
 // Commit the temporary is removed.
-class TAtomicFile {
+class AtomicFile {
 public:
-    TAtomicFile() = default;
-    ~TAtomicFile();
-    TAtomicFile(const TAtomicFile&) = delete;
-    TAtomicFile& operator=(const TAtomicFile&) = delete;
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Removes the temporary file that the last atomic file opened, when it is still there; safe
     // in a signal handler, for a program that ends at once in the middle of a save.

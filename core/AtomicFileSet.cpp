@@ -34,7 +34,7 @@ bool Exists(const std::string& path, struct stat& st)
 
 } // namespace
 
-TAtomicFileSet::~TAtomicFileSet()
+AtomicFileSet::~AtomicFileSet()
 {
     for (int file : m_Files) {
         if (file >= 0)
@@ -46,7 +46,7 @@ TAtomicFileSet::~TAtomicFileSet()
     }
 }
 
-bool TAtomicFileSet::Open(const std::string& folder, const std::string& label)
+bool AtomicFileSet::Open(const std::string& folder, const std::string& label)
 {
     m_Folder = folder;
     std::string pattern = InFolder("." + label + "-XXXXXX");
@@ -56,7 +56,7 @@ bool TAtomicFileSet::Open(const std::string& folder, const std::string& label)
     return true;
 }
 
-int TAtomicFileSet::Create(const std::string& name)
+int AtomicFileSet::Create(const std::string& name)
 {
     const std::string path = Staged(name);
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -69,7 +69,7 @@ int TAtomicFileSet::Create(const std::string& name)
     return file;
 }
 
-bool TAtomicFileSet::Commit(const std::vector<std::string>& retired)
+bool AtomicFileSet::Commit(const std::vector<std::string>& retired)
 {
     KeepPermissions();
     if (!FlushAll())
@@ -87,7 +87,7 @@ bool TAtomicFileSet::Commit(const std::vector<std::string>& retired)
 }
 
 // A file that replaces another keeps the other's permissions, as a saved file does.
-void TAtomicFileSet::KeepPermissions()
+void AtomicFileSet::KeepPermissions()
 {
     for (std::size_t n = 0; n < m_Names.size(); ++n) {
         struct stat st {};
@@ -97,7 +97,7 @@ void TAtomicFileSet::KeepPermissions()
 }
 
 // The files are flushed side by side: each waits mostly for its own writes to reach the disk.
-bool TAtomicFileSet::FlushAll()
+bool AtomicFileSet::FlushAll()
 {
     const int count = static_cast<int>(m_Files.size());
     std::vector<int> errors(m_Files.size(), 0);
@@ -121,7 +121,7 @@ bool TAtomicFileSet::FlushAll()
     return true;
 }
 
-bool TAtomicFileSet::MoveAll(const std::vector<std::string>& retired)
+bool AtomicFileSet::MoveAll(const std::vector<std::string>& retired)
 {
     for (const std::string& name : m_Names) {
         struct stat st {};
@@ -145,7 +145,7 @@ bool TAtomicFileSet::MoveAll(const std::vector<std::string>& retired)
     return true;
 }
 
-bool TAtomicFileSet::MoveOne(const std::string& from, const std::string& to)
+bool AtomicFileSet::MoveOne(const std::string& from, const std::string& to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         const int error = errno;
@@ -156,26 +156,26 @@ bool TAtomicFileSet::MoveOne(const std::string& from, const std::string& to)
     return true;
 }
 
-void TAtomicFileSet::UndoMoves()
+void AtomicFileSet::UndoMoves()
 {
     for (auto move = m_Done.rbegin(); move != m_Done.rend(); ++move)
         ::rename(move->To.c_str(), move->From.c_str());
     m_Done.clear();
 }
 
-bool TAtomicFileSet::Fail(const std::string& path, int error)
+bool AtomicFileSet::Fail(const std::string& path, int error)
 {
     if (m_Error.empty())
         m_Error = "cannot write " + path + ": " + std::strerror(error);
     return false;
 }
 
-std::string TAtomicFileSet::InFolder(const std::string& name) const
+std::string AtomicFileSet::InFolder(const std::string& name) const
 {
     return (std::filesystem::path(m_Folder) / name).string();
 }
 
-std::string TAtomicFileSet::Staged(const std::string& name) const
+std::string AtomicFileSet::Staged(const std::string& name) const
 {
     return (std::filesystem::path(m_Staging) / name).string();
 }

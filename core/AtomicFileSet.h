@@ -10,12 +10,12 @@
 // or everything it held before. Whatever is left in the hidden folder, new files after a
 // failure or the earlier files after a success, goes with it when the set is destroyed.
 // Signals that end the program must be held back by the caller while the set lives.
-class TAtomicFileSet {
+class AtomicFileSet {
 public:
-    TAtomicFileSet() = default;
-    ~TAtomicFileSet();
-    TAtomicFileSet(const TAtomicFileSet&) = delete;
-    TAtomicFileSet& operator=(const TAtomicFileSet&) = delete;
+    AtomicFileSet() = default;
+    ~AtomicFileSet();
+    AtomicFileSet(const AtomicFileSet&) = delete;
+    AtomicFileSet& operator=(const AtomicFileSet&) = delete;
 
     // Makes the hidden folder, named after label, inside folder; false when it cannot be made.
     bool Open(const std::string& folder, const std::string& label);

@@ -6,7 +6,7 @@
 
 std::optional<std::string> SaveWholeFile(const std::string& path, const void* bytes, std::size_t size)
 {
-    TAtomicFile output;
+    AtomicFile output;
     if (output.Open(path) && output.Write(bytes, size) && output.Commit())
         return std::nullopt;
     const int error = output.Error();

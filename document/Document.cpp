@@ -18,7 +18,7 @@ namespace {
 // A WAV file of the sound, written whole or not at all.
 std::optional<std::string> SaveWave(const std::string& path, const Sound& sound)
 {
-    TWaveFormat format = MonoPcm16Format(static_cast<std::uint32_t>(sound.RateHz));
+    WaveFormat format = MonoPcm16Format(static_cast<std::uint32_t>(sound.RateHz));
     format.Channels = static_cast<std::uint16_t>(sound.Channels);
     return SaveWaveFile(path, format, sound.Samples.data(), static_cast<int>(sound.Samples.size()));
 }

@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "formats/wav/WaveFileReader.h"
-#include "media/TChannelChooser.h"
+#include "media/ChannelChooser.h"
 #include "media/WaveSignal.h"
 #include "platform/MessageBox.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 const std::vector<short> kEarlierSamples = {1, -2, 3};
 
-class TFuzzChooser : public TChannelChooser {
+class TFuzzChooser : public ChannelChooser {
 public:
     void ChooseChannel(const std::string&, int& channel) override
     {
@@ -75,9 +75,9 @@ short ExpectedSample(const TInput& in, std::size_t at, int sampleBytes, bool big
 
 // The samples are the file's bytes from where the scan found the data, and never more than the
 // file holds.
-void CheckLoadedSamples(const TInput& in, const WaveSignal& sound, const TWaveScan& scan, int channel)
+void CheckLoadedSamples(const TInput& in, const WaveSignal& sound, const WaveScan& scan, int channel)
 {
-    const TWaveFormat& format = scan.Format;
+    const WaveFormat& format = scan.Format;
     const int sampleBytes = format.BitsPerSample == 8 ? 1 : 2;
     const std::size_t frameBytes = format.BlockAlign;
     const auto count = static_cast<std::size_t>(sound.SampleCount());
@@ -99,7 +99,7 @@ void CheckLoadedSamples(const TInput& in, const WaveSignal& sound, const TWaveSc
 
 void CheckLoad(const TInput& in, const std::string& path, const TFuzzSound& sound, const TFuzzChooser& chooser)
 {
-    const TWaveScan scan = ScanWave(path);
+    const WaveScan scan = ScanWave(path);
     if (!g_Messages.empty()) {
         CheckRefusal(path, sound);
         return;
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TFuzzChooser chooser;
     chooser.m_nAnswer = static_cast<int>(size % 3); // left, right, or an answer that is neither
-    TChannelChooser* previous = SetChannelChooser(&chooser);
+    ChannelChooser* previous = SetChannelChooser(&chooser);
     g_Messages.clear();
     TFuzzSound sound;
     if (const std::optional<std::string> message = sound.LoadFile(file.Path().c_str()); message && !message->empty())

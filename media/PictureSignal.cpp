@@ -60,7 +60,7 @@ std::optional<PictureLoadError> PictureSignal::Load(const char* fileName)
 
 std::optional<PictureLoadError> PictureSignal::LoadFromLibrary(const char* fileName)
 {
-    const TFotodec* fotodec = TProgramFotodec::Current();
+    const TFotodec* fotodec = ProgramFotodec::Current();
     if (fotodec)
         fotodec->LoadInto(fileName, *m_pBitmap);
     else

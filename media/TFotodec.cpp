@@ -6,7 +6,7 @@
 
 namespace {
 
-const TFotodec* g_pProgramFotodec = nullptr; // the program's TProgramFotodec's, while it lives
+const TFotodec* g_pProgramFotodec = nullptr; // the program's ProgramFotodec's, while it lives
 
 } // namespace
 
@@ -48,18 +48,18 @@ std::string TFotodec::GetLastError() const
     return text ? text : "";
 }
 
-TProgramFotodec::TProgramFotodec(const char* moduleName) : m_Fotodec(moduleName)
+ProgramFotodec::ProgramFotodec(const char* moduleName) : m_Fotodec(moduleName)
 {
     assert(!g_pProgramFotodec && "a program has one decoding library");
     g_pProgramFotodec = &m_Fotodec;
 }
 
-TProgramFotodec::~TProgramFotodec()
+ProgramFotodec::~ProgramFotodec()
 {
     g_pProgramFotodec = nullptr;
 }
 
-const TFotodec* TProgramFotodec::Current()
+const TFotodec* ProgramFotodec::Current()
 {
     return g_pProgramFotodec;
 }

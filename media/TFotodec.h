@@ -50,14 +50,14 @@ private:
 // pictures make one first thing in main() and keep it until main() returns, so the library is
 // loaded before any window exists and released after the last one is gone; a program (or a
 // test) that makes none loads no library, and then no picture goes to it.
-class TProgramFotodec {
+class ProgramFotodec {
 public:
-    explicit TProgramFotodec(const char* moduleName = kFotodecModuleName);
-    ~TProgramFotodec();
-    TProgramFotodec(const TProgramFotodec&) = delete;
-    TProgramFotodec& operator=(const TProgramFotodec&) = delete;
+    explicit ProgramFotodec(const char* moduleName = kFotodecModuleName);
+    ~ProgramFotodec();
+    ProgramFotodec(const ProgramFotodec&) = delete;
+    ProgramFotodec& operator=(const ProgramFotodec&) = delete;
 
-    // The library of the program's TProgramFotodec; null while there is none.
+    // The library of the program's ProgramFotodec; null while there is none.
     static const TFotodec* Current();
 
 private:

@@ -1,6 +1,6 @@
 #include "WaveSignal.h"
 
-#include "TChannelChooser.h"
+#include "ChannelChooser.h"
 #include "core/TCanvas.h"
 #include "formats/wav/WaveFileLoad.h"
 #include "formats/wav/WaveFileSave.h"
@@ -37,18 +37,18 @@ int SampleIndexAt(double v, int count)
 }
 
 // Rows of the waveform: 0 on the middle row, +32767 at the top, -32768 just below the bottom.
-struct TRowScale {
+struct RowScale {
     double Mid = 0;
     double Scale = 0;
 
-    explicit TRowScale(const TRect& r) : Mid((r.Top + r.Bottom) / 2), Scale((r.Bottom - r.Top) / 65535.0) {}
+    explicit RowScale(const TRect& r) : Mid((r.Top + r.Bottom) / 2), Scale((r.Bottom - r.Top) / 65535.0) {}
     int RowOf(int value) const { return TruncToInt(Mid - value * Scale); }
 };
 
 // Asked only for a file of two channels.
 int ChannelToLoad(const std::string& fileName)
 {
-    TChannelChooser* chooser = GetChannelChooser();
+    ChannelChooser* chooser = GetChannelChooser();
     if (!chooser)
         return 0;
     int channel = chooser->GetPreset();
@@ -56,7 +56,7 @@ int ChannelToLoad(const std::string& fileName)
         channel = 0;
         chooser->ChooseChannel(fileName, channel);
     }
-    if (channel == TChannelChooser::kCancelled)
+    if (channel == ChannelChooser::kCancelled)
         return kChannelCancelled;
     // Any other answer but the right channel means the left one; the frame has no other.
     return channel == 1 ? 1 : 0;
@@ -71,12 +71,12 @@ WaveSignal::~WaveSignal()
         (void)m_pSamples.release();
 }
 
-WaveSignal::TSampleBuffer WaveSignal::AllocateSamples(int count)
+WaveSignal::SampleBuffer WaveSignal::AllocateSamples(int count)
 {
     return AllocateWaveSamples(count);
 }
 
-void WaveSignal::ReplaceSamples(TSampleBuffer samples, int count)
+void WaveSignal::ReplaceSamples(SampleBuffer samples, int count)
 {
     m_pSamples = std::move(samples);
     m_nSamples = m_pSamples ? count : 0;
@@ -159,7 +159,7 @@ void WaveSignal::Draw(TCanvas* canvas)
 void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
 {
     // Columns count from the clip rectangle's left edge, so the samples stay inside the buffer.
-    const TRowScale rows(r);
+    const RowScale rows(r);
     for (int x = r.Left; x < r.Right; ++x) {
         const int column = x - r.Left;
         const int first = SampleIndexAt(column * spp, m_nSamples);
@@ -180,7 +180,7 @@ void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
 
 void WaveSignal::DrawPolyline(TCanvas& canvas, const TRect& r, double spp) const
 {
-    const TRowScale rows(r);
+    const RowScale rows(r);
     const bool mark = spp < 0.33;
     for (int i = 0; i < m_nSamples; ++i) {
         const int x = r.Left + TruncToInt(i / spp + 0.5);
@@ -225,7 +225,7 @@ std::optional<std::string> WaveSignal::LoadFile(const char* fileName)
         return CannotLoadMessage(name, "the name is too short");
     if (!IsWaveFileName(name))
         return LoadOtherKind(name);
-    TWaveFileLoad load = LoadWaveFile(name, [&name] { return ChannelToLoad(name); });
+    WaveFileLoad load = LoadWaveFile(name, [&name] { return ChannelToLoad(name); });
     // A cancelled question loads nothing and says nothing more.
     if (load.Failure == WaveLoadFailure::Cancelled)
         return std::string();
@@ -239,6 +239,6 @@ std::optional<std::string> WaveSignal::LoadFile(const char* fileName)
 // Other names load nothing; only a file that is no WAV file at all says so.
 std::string WaveSignal::LoadOtherKind(const std::string& name)
 {
-    const TWaveScan scan = ScanWave(name);
+    const WaveScan scan = ScanWave(name);
     return scan.Found() ? std::string() : CannotLoadMessage(name, scan.Refusal);
 }

@@ -54,24 +54,24 @@ public:
 
     const short* Samples() const { return m_pSamples.get(); }
     int SampleCount() const { return m_nSamples; }
-    const TWaveFormat& Format() const { return m_Format; }
+    const WaveFormat& Format() const { return m_Format; }
     // A new object has no format until the first fill or load.
     bool HasFormat() const { return m_Format.FormatTag != 0; }
     bool IsPlaying() const { return m_bPlaying; }
 
 protected:
-    using TSampleBuffer = TWaveSampleBuffer;
+    using SampleBuffer = WaveSampleBuffer;
 
     // count zeroed samples, or null when they cannot be allocated.
-    static TSampleBuffer AllocateSamples(int count);
-    void ReplaceSamples(TSampleBuffer samples, int count);
+    static SampleBuffer AllocateSamples(int count);
+    void ReplaceSamples(SampleBuffer samples, int count);
 
-    TSampleBuffer m_pSamples; // null until the first SetLength or Load
+    SampleBuffer m_pSamples; // null until the first SetLength or Load
     int m_nSamples = 0;
     // True while the output device plays m_pSamples (PlayableWaveSignal): the buffer must then
     // stay as it is.
     bool m_bPlaying = false;
-    TWaveFormat m_Format;     // all zero until the first fill or load
+    WaveFormat m_Format;     // all zero until the first fill or load
 
 private:
     std::string LoadOtherKind(const std::string& name);

@@ -51,7 +51,7 @@ bool IsMixOf(const ConversionResult& whole, bool dither, const Sound& mix)
     const int count = static_cast<int>(samples.size());
     if (samples.size() != mix.Samples.size() || whole.Channels != mix.Channels)
         return false;
-    const TWaveSampleBuffer remade = AllocateWaveSamples(count);
+    const WaveSampleBuffer remade = AllocateWaveSamples(count);
     if (!remade)
         return false;
     (dither ? ScaleToFullRangeDithered : ScaleToFullRange)(samples.data(), count, remade.get());
@@ -119,7 +119,7 @@ public:
             m_Block.Shorts.assign(count, std::vector<short>(kBlockSamples));
     }
 
-    std::optional<std::string> Write(TAtomicFileSet& files, const std::vector<std::string>& names)
+    std::optional<std::string> Write(AtomicFileSet& files, const std::vector<std::string>& names)
     {
         for (std::size_t n = 0; n < m_Slots.size(); ++n) {
             const int file = files.Create(names[n]);
@@ -327,7 +327,7 @@ StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int wid
     for (int slot : slots)
         names.push_back(StemFileName(request.Name, slot, table.Tones[slot].Color));
 
-    TAtomicFileSet files;
+    AtomicFileSet files;
     if (!files.Open(request.Folder, request.Name + "-stems"))
         return Refused(files.Error());
     StemWriter writer(request, std::move(tones), slots, mix, scale, channels);

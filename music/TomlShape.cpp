@@ -4,9 +4,9 @@ namespace {
 
 // A walk over the text that skips strings and comments and counts what the parser would
 // recurse on: the dots of one key (or header) and the open brackets and braces.
-class TShapeWalk {
+class ShapeWalk {
 public:
-    explicit TShapeWalk(std::string_view text) : m_Text(text) {}
+    explicit ShapeWalk(std::string_view text) : m_Text(text) {}
 
     std::optional<TomlShapeRefusal> Walk()
     {
@@ -101,5 +101,5 @@ private:
 
 std::optional<TomlShapeRefusal> CheckTomlShape(std::string_view text)
 {
-    return TShapeWalk(text).Walk();
+    return ShapeWalk(text).Walk();
 }

@@ -84,7 +84,7 @@ void PutRow(std::uint8_t* at, const TColor* pixels, int width)
 }
 
 // The rows from the bottom up, a block of them at a time.
-bool WriteRows(TAtomicFile& file, int width, int height, const std::vector<TColor>& pixels)
+bool WriteRows(AtomicFile& file, int width, int height, const std::vector<TColor>& pixels)
 {
     const std::size_t rowBytes = RowBytes(width);
     const std::size_t rowsPerBlock = std::max<std::size_t>(1, kBlockBytes / rowBytes);
@@ -107,7 +107,7 @@ BitmapWriteResult WriteBitmapFile(const std::string& path, int width, int height
     if (width <= 0 || height <= 0)
         return {WriteError(path, "the bitmap is empty")};
     try {
-        TAtomicFile file;
+        AtomicFile file;
         if (!file.Open(path))
             return {WriteError(path, file.Error())};
         const auto headers = Headers(width, height);

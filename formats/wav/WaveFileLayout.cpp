@@ -6,9 +6,9 @@
 
 namespace {
 
-class THeaderBuilder {
+class HeaderBuilder {
 public:
-    explicit THeaderBuilder(TWaveHeader& header) : m_Header(header) {}
+    explicit HeaderBuilder(WaveHeader& header) : m_Header(header) {}
 
     void Tag(const char (&tag)[5])
     {
@@ -27,7 +27,7 @@ public:
     }
 
 private:
-    TWaveHeader& m_Header;
+    WaveHeader& m_Header;
     std::size_t m_nAt = 0;
 };
 
@@ -38,14 +38,14 @@ static_assert(std::endian::native == std::endian::little);
 
 } // namespace
 
-TWaveHeader MakeWaveHeader(const TWaveFormat& format, int nSamples)
+WaveHeader MakeWaveHeader(const WaveFormat& format, int nSamples)
 {
     const std::uint16_t bytesPerSample = format.BitsPerSample / 8;
     const auto blockAlign = static_cast<std::uint16_t>(format.Channels * bytesPerSample);
     const std::uint32_t dataSize = static_cast<std::uint32_t>(nSamples) * bytesPerSample;
 
-    TWaveHeader header{};
-    THeaderBuilder b(header);
+    WaveHeader header{};
+    HeaderBuilder b(header);
     b.Tag("RIFF");
     b.U32(dataSize + 36);
     b.Tag("WAVE");
@@ -62,9 +62,9 @@ TWaveHeader MakeWaveHeader(const TWaveFormat& format, int nSamples)
     return header;
 }
 
-bool WriteWaveFile(const TWaveFormat& format, const short* samples, int nSamples, const TByteSink& sink)
+bool WriteWaveFile(const WaveFormat& format, const short* samples, int nSamples, const ByteSink& sink)
 {
-    const TWaveHeader header = MakeWaveHeader(format, nSamples);
+    const WaveHeader header = MakeWaveHeader(format, nSamples);
     if (!sink(header.data(), header.size()))
         return false;
     for (int done = 0; done < nSamples;) {

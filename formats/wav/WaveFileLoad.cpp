@@ -8,10 +8,10 @@
 
 namespace {
 
-struct TFileCloser {
+struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr int kLargestFrameBytes = 4; // 16-bit stereo
 constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
@@ -53,9 +53,9 @@ std::string EncodingOf(std::uint16_t formatTag)
 }
 
 // Why the samples are of a kind that is not loaded, or nothing when they are loaded.
-std::optional<std::string> StrangeDataReason(const TWaveScan& scan)
+std::optional<std::string> StrangeDataReason(const WaveScan& scan)
 {
-    const TWaveFormat& format = scan.Format;
+    const WaveFormat& format = scan.Format;
     if (scan.FormatBodySize < 16)
         return "The format chunk holds " + Plural(static_cast<long long>(scan.FormatBodySize), "byte", "bytes") +
                ", too few to describe the samples.";
@@ -81,14 +81,14 @@ std::optional<std::string> StrangeDataReason(const TWaveScan& scan)
     return std::nullopt;
 }
 
-TWaveFileLoad Refused(TWaveFileLoad load, WaveLoadFailure failure, std::string message)
+WaveFileLoad Refused(WaveFileLoad load, WaveLoadFailure failure, std::string message)
 {
     load.Failure = failure;
     load.Message = std::move(message);
     return load;
 }
 
-int ChannelOf(const TWaveScan& scan, const TChannelQuestion& askChannel)
+int ChannelOf(const WaveScan& scan, const ChannelQuestion& askChannel)
 {
     if (scan.Format.Channels != 2 || !askChannel)
         return 0;
@@ -105,10 +105,10 @@ std::string CannotLoadMessage(const std::string& fileName, const std::string& re
     return "Can not load " + fileName + (reason.empty() ? "" : ": " + reason);
 }
 
-TWaveFileLoad LoadWaveFile(const std::string& fileName, const TChannelQuestion& askChannel)
+WaveFileLoad LoadWaveFile(const std::string& fileName, const ChannelQuestion& askChannel)
 {
-    TWaveFileLoad load;
-    const TWaveScan scan = ScanWave(fileName);
+    WaveFileLoad load;
+    const WaveScan scan = ScanWave(fileName);
     if (!scan.Found())
         return Refused(std::move(load), WaveLoadFailure::CannotLoad, CannotLoadMessage(fileName, scan.Refusal));
     load.Container = scan.Container;
@@ -120,7 +120,7 @@ TWaveFileLoad LoadWaveFile(const std::string& fileName, const TChannelQuestion& 
     if (std::optional<std::string> reason = StrangeDataReason(scan))
         return Refused(std::move(load), WaveLoadFailure::StrangeData, "Strange kind of data! " + *reason);
 
-    const TSampleLayout layout{ContainerBytes(scan.Format.BitsPerSample), scan.Format.BlockAlign, channel,
+    const SampleLayout layout{ContainerBytes(scan.Format.BitsPerSample), scan.Format.BlockAlign, channel,
                                scan.Container == WaveContainer::Rifx};
     load.FrameCount = static_cast<std::int64_t>(scan.DataSize / static_cast<std::uint64_t>(layout.FrameBytes));
     if (load.FrameCount > kMostSamples)
@@ -129,8 +129,8 @@ TWaveFileLoad LoadWaveFile(const std::string& fileName, const TChannelQuestion& 
                                                        " samples a channel, more than the " +
                                                        std::to_string(kMostSamples) + " a sound can hold"));
     const int count = static_cast<int>(load.FrameCount);
-    TWaveSampleBuffer samples = AllocateWaveSamples(count);
-    const TFilePtr file(samples ? std::fopen(fileName.c_str(), "rb") : nullptr);
+    WaveSampleBuffer samples = AllocateWaveSamples(count);
+    const FilePtr file(samples ? std::fopen(fileName.c_str(), "rb") : nullptr);
     if (!samples)
         return Refused(std::move(load), WaveLoadFailure::CannotLoad,
                        CannotLoadMessage(fileName, "there is no memory for its " + std::to_string(count) + " samples"));

@@ -17,18 +17,18 @@ enum class WaveLoadFailure {
 
 // A WAV file loaded as the sound object holds it: one channel of 16-bit samples at the file's
 // rate; or the message that says why not.
-struct TWaveFileLoad {
+struct WaveFileLoad {
     WaveLoadFailure Failure = WaveLoadFailure::None;
     std::string Message; // the whole text to show, empty on success
 
     // What the file says of itself; set as soon as both chunks were found.
     WaveContainer Container = WaveContainer::Riff;
-    TWaveFormat FileFormat;
+    WaveFormat FileFormat;
     std::int64_t FrameCount = 0;
 
     // On success: MonoPcm16Format at the file's rate, and the samples of the chosen channel.
-    TWaveFormat Format;
-    TWaveSampleBuffer Samples;
+    WaveFormat Format;
+    WaveSampleBuffer Samples;
     int SampleCount = 0;
 
     bool Ok() const { return Failure == WaveLoadFailure::None; }
@@ -36,12 +36,12 @@ struct TWaveFileLoad {
 
 // Asked for a file of two channels, before its kind of samples is checked: 1 for the right
 // channel, kChannelCancelled to load nothing; any other answer means the left one.
-using TChannelQuestion = std::function<int()>;
+using ChannelQuestion = std::function<int()>;
 constexpr int kChannelCancelled = -1;
 
 // Reads 8- or 16-bit integer PCM (9 to 16 valid bits in two bytes), one or two channels, in
 // RIFF, RIFX or RF64; a file without samples loads as an empty sound.
-TWaveFileLoad LoadWaveFile(const std::string& fileName, const TChannelQuestion& askChannel);
+WaveFileLoad LoadWaveFile(const std::string& fileName, const ChannelQuestion& askChannel);
 
 // The text for a file that cannot be loaded at all.
 std::string CannotLoadMessage(const std::string& fileName, const std::string& reason);

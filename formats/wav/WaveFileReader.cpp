@@ -15,10 +15,10 @@
 
 namespace {
 
-struct TFileCloser {
+struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::uint64_t kRiffHeaderSize = 12;
 constexpr std::uint64_t kChunkHeaderSize = 8;
@@ -35,7 +35,7 @@ constexpr std::array<std::uint8_t, 16> kPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 
                                                         0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // Numbers in the file's byte order.
-struct TByteOrder {
+struct ByteOrder {
     bool BigEndian = false;
 
     std::uint16_t U16(const std::uint8_t* p) const
@@ -54,7 +54,7 @@ struct TByteOrder {
     }
 };
 
-struct TChunk {
+struct RiffChunk {
     std::uint64_t BodyAt = 0;
     std::uint64_t Size = 0;
 };
@@ -101,7 +101,7 @@ std::optional<WaveContainer> ContainerOf(std::FILE* file, std::uint64_t fileSize
 
 // Chunk ids are four printable ASCII characters; samples seldom are, and then seldom followed by
 // a size that fits in the file.
-bool LooksLikeChunk(std::FILE* file, std::uint64_t at, std::uint64_t fileSize, const TByteOrder& order)
+bool LooksLikeChunk(std::FILE* file, std::uint64_t at, std::uint64_t fileSize, const ByteOrder& order)
 {
     if (at + kChunkHeaderSize > fileSize)
         return false;
@@ -110,9 +110,9 @@ bool LooksLikeChunk(std::FILE* file, std::uint64_t at, std::uint64_t fileSize, c
     return printable && at + kChunkHeaderSize + order.U32(header.data() + 4) <= fileSize;
 }
 
-class TChunkWalk {
+class ChunkWalk {
 public:
-    TChunkWalk(std::FILE* file, std::uint64_t fileSize, WaveContainer container)
+    ChunkWalk(std::FILE* file, std::uint64_t fileSize, WaveContainer container)
         : m_pFile(file), m_nFileSize(fileSize), m_Container(container), m_Order{container == WaveContainer::Rifx}
     {
     }
@@ -124,7 +124,7 @@ public:
         std::uint64_t at = kRiffHeaderSize;
         while (at + kChunkHeaderSize <= m_nFileSize && !(m_bHasFormat && m_bHasData)) {
             const auto header = ReadAt<kChunkHeaderSize>(m_pFile, at);
-            TChunk chunk{at + kChunkHeaderSize, m_Order.U32(header.data() + 4)};
+            RiffChunk chunk{at + kChunkHeaderSize, m_Order.U32(header.data() + 4)};
             if (HasTag(header.data(), "ds64") && m_nDs64DataSize == 0)
                 m_nDs64DataSize = Ds64DataSize(chunk);
             if (HasTag(header.data(), "fmt ") && !m_bHasFormat) {
@@ -144,22 +144,22 @@ public:
 
     bool HasFormat() const { return m_bHasFormat; }
     bool HasData() const { return m_bHasData; }
-    const TChunk& Format() const { return m_Format; }
-    const TChunk& Data() const { return m_Data; }
+    const RiffChunk& Format() const { return m_Format; }
+    const RiffChunk& Data() const { return m_Data; }
     // True when the last chunk seen runs past the end of the file.
     bool CutShort() const { return m_bCutShort; }
-    const TByteOrder& Order() const { return m_Order; }
+    const ByteOrder& Order() const { return m_Order; }
 
 private:
     // 0 when the chunk holds no size.
-    std::uint64_t Ds64DataSize(const TChunk& chunk) const
+    std::uint64_t Ds64DataSize(const RiffChunk& chunk) const
     {
         if (m_Container != WaveContainer::Rf64 || chunk.Size < kDs64DataSizeOffset + 8)
             return 0;
         return m_Order.U64(ReadAt<8>(m_pFile, chunk.BodyAt + kDs64DataSizeOffset).data());
     }
 
-    std::uint64_t DataSizeOf(const TChunk& chunk) const
+    std::uint64_t DataSizeOf(const RiffChunk& chunk) const
     {
         const std::uint64_t held = m_nFileSize - std::min(chunk.BodyAt, m_nFileSize);
         std::uint64_t size = chunk.Size;
@@ -173,16 +173,16 @@ private:
     std::FILE* m_pFile;
     std::uint64_t m_nFileSize;
     WaveContainer m_Container;
-    TByteOrder m_Order;
-    TChunk m_Format;
-    TChunk m_Data;
+    ByteOrder m_Order;
+    RiffChunk m_Format;
+    RiffChunk m_Data;
     bool m_bHasFormat = false;
     bool m_bHasData = false;
     std::uint64_t m_nDs64DataSize = 0;
     bool m_bCutShort = false;
 };
 
-bool IsPcm(std::FILE* file, const TChunk& format, std::uint16_t formatTag)
+bool IsPcm(std::FILE* file, const RiffChunk& format, std::uint16_t formatTag)
 {
     if (format.Size < kPcmFormatBodySize)
         return false;
@@ -194,9 +194,9 @@ bool IsPcm(std::FILE* file, const TChunk& format, std::uint16_t formatTag)
            ReadAt<kPcmSubFormat.size()>(file, format.BodyAt + kSubFormatOffset) == kPcmSubFormat;
 }
 
-TWaveFormat DecodeFormat(const std::uint8_t* b, const TByteOrder& order)
+WaveFormat DecodeFormat(const std::uint8_t* b, const ByteOrder& order)
 {
-    TWaveFormat f;
+    WaveFormat f;
     f.FormatTag = order.U16(b);
     f.Channels = order.U16(b + 2);
     f.SamplesPerSec = order.U32(b + 4);
@@ -207,7 +207,7 @@ TWaveFormat DecodeFormat(const std::uint8_t* b, const TByteOrder& order)
     return f;
 }
 
-std::string RefusalOf(const TChunkWalk& walk)
+std::string RefusalOf(const ChunkWalk& walk)
 {
     if (walk.CutShort())
         return walk.HasData() ? "the file ends inside a chunk, before the format chunk"
@@ -217,7 +217,7 @@ std::string RefusalOf(const TChunkWalk& walk)
     return walk.HasFormat() ? "it has no data chunk" : "it has neither a format nor a data chunk";
 }
 
-short DecodeSample(const std::uint8_t* frame, const TSampleLayout& layout)
+short DecodeSample(const std::uint8_t* frame, const SampleLayout& layout)
 {
     if (layout.SampleBytes == 1)
         return static_cast<short>((frame[layout.Channel] - 128) * 256);
@@ -225,7 +225,7 @@ short DecodeSample(const std::uint8_t* frame, const TSampleLayout& layout)
     return static_cast<short>(layout.BigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8));
 }
 
-bool LayoutFitsFrame(const TSampleLayout& layout)
+bool LayoutFitsFrame(const SampleLayout& layout)
 {
     return (layout.SampleBytes == 1 || layout.SampleBytes == 2) && layout.Channel >= 0
         && (layout.Channel + 1) * layout.SampleBytes <= layout.FrameBytes;
@@ -233,9 +233,9 @@ bool LayoutFitsFrame(const TSampleLayout& layout)
 
 } // namespace
 
-TWaveScan ScanWaveStream(std::FILE* file)
+WaveScan ScanWaveStream(std::FILE* file)
 {
-    TWaveScan scan;
+    WaveScan scan;
     const std::uint64_t fileSize = FileSize(file);
     const std::optional<WaveContainer> container = ContainerOf(file, fileSize);
     if (!container) {
@@ -243,7 +243,7 @@ TWaveScan ScanWaveStream(std::FILE* file)
         return scan;
     }
     scan.Container = *container;
-    TChunkWalk walk(file, fileSize, *container);
+    ChunkWalk walk(file, fileSize, *container);
     walk.Walk();
     if (!walk.HasFormat() || !walk.HasData()) {
         scan.Refusal = RefusalOf(walk);
@@ -257,9 +257,9 @@ TWaveScan ScanWaveStream(std::FILE* file)
     return scan;
 }
 
-TWaveScan ScanWave(const std::string& fileName)
+WaveScan ScanWave(const std::string& fileName)
 {
-    TWaveScan refused;
+    WaveScan refused;
     struct stat status {};
     if (::stat(fileName.c_str(), &status) != 0) {
         refused.Refusal = std::strerror(errno);
@@ -270,7 +270,7 @@ TWaveScan ScanWave(const std::string& fileName)
         refused.Refusal = S_ISDIR(status.st_mode) ? "it is a folder" : "it is no regular file";
         return refused;
     }
-    const TFilePtr file(std::fopen(fileName.c_str(), "rb"));
+    const FilePtr file(std::fopen(fileName.c_str(), "rb"));
     if (!file) {
         refused.Refusal = std::strerror(errno);
         return refused;
@@ -278,9 +278,9 @@ TWaveScan ScanWave(const std::string& fileName)
     return ScanWaveStream(file.get());
 }
 
-std::uint32_t ScanWaveFile(const char* fileName, TWaveFormat& format, std::int32_t* dataOffset)
+std::uint32_t ScanWaveFile(const char* fileName, WaveFormat& format, std::int32_t* dataOffset)
 {
-    const TWaveScan scan = ScanWave(fileName ? fileName : "");
+    const WaveScan scan = ScanWave(fileName ? fileName : "");
     if (!scan.Found() || scan.DataSize == 0 || scan.DataOffset > static_cast<std::uint64_t>(INT32_MAX))
         return 0;
     format = scan.Format;
@@ -289,7 +289,7 @@ std::uint32_t ScanWaveFile(const char* fileName, TWaveFormat& format, std::int32
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(scan.DataSize, kSizeUnknown));
 }
 
-void ReadWaveSamples(std::FILE* file, std::uint64_t offset, const TSampleLayout& layout, short* samples, int count)
+void ReadWaveSamples(std::FILE* file, std::uint64_t offset, const SampleLayout& layout, short* samples, int count)
 {
     if (!LayoutFitsFrame(layout) || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
         ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)

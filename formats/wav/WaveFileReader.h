@@ -12,11 +12,11 @@
 enum class WaveContainer { Riff, Rifx, Rf64 };
 
 // Where a file's format and samples are, or why they cannot be found.
-struct TWaveScan {
+struct WaveScan {
     WaveContainer Container = WaveContainer::Riff;
     // The first 18 bytes of the format chunk's body, as numbers of this machine; bytes past the
     // end of the file read as 0.
-    TWaveFormat Format;
+    WaveFormat Format;
     std::uint64_t FormatBodySize = 0;
     // Integer PCM: format tag 1, or the extensible form whose subformat is PCM.
     bool Pcm = false;
@@ -35,17 +35,17 @@ struct TWaveScan {
 // is not trusted. A data size of 0xFFFFFFFF, or of 0 where no chunk follows, as programs writing
 // to a pipe leave it, runs to the end of the file; a data size of 0 before another chunk (a LIST
 // after an empty data chunk) is an empty data chunk.
-TWaveScan ScanWaveStream(std::FILE* file);
+WaveScan ScanWaveStream(std::FILE* file);
 // The same on a named file; a missing file, a folder or a special file is refused with its reason.
-TWaveScan ScanWave(const std::string& fileName);
+WaveScan ScanWave(const std::string& fileName);
 
 // The reader's old interface, for the MP3 step: the data size in bytes (at most 0xFFFFFFFF), or 0
 // when the file cannot be used or holds no samples. On success it fills format and, when
 // dataOffset is given, the offset of the first sample byte (below 2^31).
-std::uint32_t ScanWaveFile(const char* fileName, TWaveFormat& format, std::int32_t* dataOffset = nullptr);
+std::uint32_t ScanWaveFile(const char* fileName, WaveFormat& format, std::int32_t* dataOffset = nullptr);
 
 // Which bytes of a frame make one sample.
-struct TSampleLayout {
+struct SampleLayout {
     int SampleBytes = 2; // 1: unsigned 8-bit, 2: signed 16-bit
     int FrameBytes = 2;
     int Channel = 0;     // index of the sample within the frame
@@ -54,4 +54,4 @@ struct TSampleLayout {
 
 // Reads up to count frames from offset on and stores one 16-bit sample of each; stops at the
 // end of the file or at an error and leaves the samples not read as they were.
-void ReadWaveSamples(std::FILE* file, std::uint64_t offset, const TSampleLayout& layout, short* samples, int count);
+void ReadWaveSamples(std::FILE* file, std::uint64_t offset, const SampleLayout& layout, short* samples, int count);

@@ -15,10 +15,10 @@ std::string Reason(int error)
 
 } // namespace
 
-std::optional<std::string> SaveWaveFile(const std::string& fileName, const TWaveFormat& format, const short* samples,
+std::optional<std::string> SaveWaveFile(const std::string& fileName, const WaveFormat& format, const short* samples,
                                         int count)
 {
-    TWaveFileOutput output;
+    WaveFileOutput output;
     if (!output.Open(fileName))
         return "Can not create " + fileName + ": " + Reason(output.Error());
     const auto write = [&output](const void* bytes, std::size_t size) { return output.Write(bytes, size); };

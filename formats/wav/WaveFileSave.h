@@ -9,5 +9,5 @@
 // of WaveFileLayout.h) through a temporary file beside the target. Returns the message when
 // the file was not written completely ("Can not create NAME: reason" or "Can not write NAME:
 // reason"); the target then keeps what it held.
-std::optional<std::string> SaveWaveFile(const std::string& fileName, const TWaveFormat& format, const short* samples,
+std::optional<std::string> SaveWaveFile(const std::string& fileName, const WaveFormat& format, const short* samples,
                                         int count);

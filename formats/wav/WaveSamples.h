@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <memory>
 
-struct TWaveSampleFree {
+struct WaveSampleFree {
     void operator()(short* p) const { std::free(p); }
 };
 // A sound's 16-bit samples, from the C allocator so that a long sound's zero pages come
 // untouched from the system.
-using TWaveSampleBuffer = std::unique_ptr<short[], TWaveSampleFree>;
+using WaveSampleBuffer = std::unique_ptr<short[], WaveSampleFree>;
 
 // count zeroed samples (at least one is allocated, so that a buffer of 0 samples still exists),
 // or null when they cannot be allocated.
-TWaveSampleBuffer AllocateWaveSamples(int count);
+WaveSampleBuffer AllocateWaveSamples(int count);

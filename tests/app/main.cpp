@@ -33,7 +33,7 @@ constexpr TestClass kTestClasses[] = {
 int main(int argc, char** argv)
 {
     // As the program does: opening a JPEG through the dialog goes through the picture library.
-    const TProgramFotodec fotodec;
+    const ProgramFotodec fotodec;
     TApplication application(argc, argv);
     // Every test closes windows; the application must outlive all of them.
     application.setQuitOnLastWindowClosed(false);

@@ -42,7 +42,7 @@ TEST_F(AtomicFileTest, ACommittedFileReplacesTheOldOneAndLeavesNoTemporaryFile)
     const std::string target = (m_Folder / "out.wav").string();
     Write(target, "old");
     {
-        TAtomicFile output;
+        AtomicFile output;
         ASSERT_TRUE(output.Open(target)) << output.Error();
         ASSERT_TRUE(output.Write("new", 3));
         EXPECT_EQ(Contents(target), "old") << "the old file stays until the new one is complete";
@@ -58,7 +58,7 @@ TEST_F(AtomicFileTest, AnUncommittedFileVanishesAndTheOldOneStays)
     const std::string target = (m_Folder / "out.wav").string();
     Write(target, "old");
     {
-        TAtomicFile output;
+        AtomicFile output;
         ASSERT_TRUE(output.Open(target));
         ASSERT_TRUE(output.Write("half", 4));
     }
@@ -69,8 +69,8 @@ TEST_F(AtomicFileTest, AnUncommittedFileVanishesAndTheOldOneStays)
 TEST_F(AtomicFileTest, AFolderThatDoesNotExistIsReportedBeforeAndWhenOpening)
 {
     const std::string target = (m_Folder / "missing" / "out.wav").string();
-    EXPECT_EQ(TAtomicFile::Probe(target), ENOENT);
-    TAtomicFile output;
+    EXPECT_EQ(AtomicFile::Probe(target), ENOENT);
+    AtomicFile output;
     EXPECT_FALSE(output.Open(target));
     EXPECT_EQ(output.Error(), ENOENT);
     EXPECT_FALSE(output.Commit());
@@ -79,10 +79,10 @@ TEST_F(AtomicFileTest, AFolderThatDoesNotExistIsReportedBeforeAndWhenOpening)
 TEST_F(AtomicFileTest, AProbeLeavesNothingBehind)
 {
     const std::string target = (m_Folder / "out.wav").string();
-    EXPECT_EQ(TAtomicFile::Probe(target), 0);
+    EXPECT_EQ(AtomicFile::Probe(target), 0);
     EXPECT_EQ(FileCount(), 0);
     Write(target, "old");
-    EXPECT_EQ(TAtomicFile::Probe(target), 0);
+    EXPECT_EQ(AtomicFile::Probe(target), 0);
     EXPECT_EQ(Contents(target), "old");
     EXPECT_EQ(FileCount(), 1);
 }

@@ -9,17 +9,17 @@
 
 namespace {
 
-class ProgramFotodec : public ::testing::Environment {
+class ProgramFotodecEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { m_pFotodec = std::make_unique<TProgramFotodec>(); }
+    void SetUp() override { m_pFotodec = std::make_unique<ProgramFotodec>(); }
     void TearDown() override { m_pFotodec.reset(); }
 
 private:
-    std::unique_ptr<TProgramFotodec> m_pFotodec;
+    std::unique_ptr<ProgramFotodec> m_pFotodec;
 };
 
 // Registered before main(); the library itself is loaded only when the tests start.
 [[maybe_unused]] const ::testing::Environment* const kProgramFotodec =
-    ::testing::AddGlobalTestEnvironment(new ProgramFotodec);
+    ::testing::AddGlobalTestEnvironment(new ProgramFotodecEnvironment);
 
 } // namespace

@@ -42,8 +42,8 @@ protected:
 
 TEST_F(TFotodecTest, TheProgramsObjectHasTheLibraryLoaded)
 {
-    ASSERT_NE(TProgramFotodec::Current(), nullptr);
-    const Handle handle(TProgramFotodec::Current()->LoadBitmap(PicturePath().c_str()));
+    ASSERT_NE(ProgramFotodec::Current(), nullptr);
+    const Handle handle(ProgramFotodec::Current()->LoadBitmap(PicturePath().c_str()));
     ASSERT_NE(handle, nullptr) << "libfotodec.so was not found through the test's RUNPATH";
     EXPECT_EQ(handle->Width, 3);
     EXPECT_EQ(handle->Height, 2);
@@ -71,7 +71,7 @@ TEST_F(TFotodecTest, TheLastErrorSaysWhyTheLastLoadGaveNoPicture)
 {
     const Bytes png = ReadBytes(m_Dir / "picture.png");
     WriteBytes(m_Dir / "cut.png", Bytes(png.begin(), png.begin() + 40));
-    const TFotodec& fotodec = *TProgramFotodec::Current();
+    const TFotodec& fotodec = *ProgramFotodec::Current();
     EXPECT_EQ(fotodec.LoadBitmap((m_Dir / "cut.png").c_str()), nullptr);
     EXPECT_EQ(fotodec.GetLastError(), "the file ends before its picture data does");
     const Handle handle(fotodec.LoadBitmap(PicturePath().c_str()));
@@ -166,7 +166,7 @@ TEST_F(TFotodecTest, LoadingIntoABitmapDecodesIntoItsOwnPixels)
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(source.calls, 1);
     EXPECT_EQ(handle->Pixels, source.handedOut);
-    const Handle copied(TProgramFotodec::Current()->LoadBitmap(PicturePath().c_str()));
+    const Handle copied(ProgramFotodec::Current()->LoadBitmap(PicturePath().c_str()));
     ASSERT_NE(copied, nullptr);
     ASSERT_EQ(handle->Width, copied->Width);
     ASSERT_EQ(handle->Height, copied->Height);
@@ -175,7 +175,7 @@ TEST_F(TFotodecTest, LoadingIntoABitmapDecodesIntoItsOwnPixels)
 
     const Bytes png = ReadBytes(m_Dir / "picture.png");
     WriteBytes(m_Dir / "cut.png", Bytes(png.begin(), png.begin() + png.size() - 30));
-    const TFotodec& fotodec = *TProgramFotodec::Current();
+    const TFotodec& fotodec = *ProgramFotodec::Current();
     TBitmap bitmap(7, 7);
     fotodec.LoadInto(PicturePath().c_str(), bitmap);
     EXPECT_EQ(bitmap.Width(), 3);

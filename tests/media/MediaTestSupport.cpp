@@ -174,7 +174,7 @@ bool HaveTool(const std::string& name)
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-void PrintTo(const TWaveFormat& f, std::ostream* os)
+void PrintTo(const WaveFormat& f, std::ostream* os)
 {
     *os << "{tag " << f.FormatTag << ", " << f.Channels << " ch, " << f.SamplesPerSec << " Hz, " << f.AvgBytesPerSec
         << " B/s, align " << f.BlockAlign << ", " << f.BitsPerSample << " bits, extra " << f.ExtraSize << "}";

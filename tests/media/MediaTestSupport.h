@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/TChannelChooser.h"
+#include "media/ChannelChooser.h"
 #include "media/WaveSignal.h"
 #include "platform/MessageBox.h"
 
@@ -61,7 +61,7 @@ private:
 };
 
 // Answers the stereo question with a fixed channel and remembers who asked.
-class TAnsweringChooser : public TChannelChooser {
+class TAnsweringChooser : public ChannelChooser {
 public:
     explicit TAnsweringChooser(int answer) : m_nAnswer(answer) {}
 
@@ -96,5 +96,5 @@ std::string RunAndCapture(const std::string& command);
 bool HaveTool(const std::string& name);
 
 // Readable failure messages.
-void PrintTo(const TWaveFormat& format, std::ostream* os);
+void PrintTo(const WaveFormat& format, std::ostream* os);
 void PrintTo(const MessageBoxRequest& box, std::ostream* os);

@@ -297,7 +297,7 @@ TEST_F(WaveLoad, ThePresetOrAMissingChooserAnswersWithoutAsking)
     WriteBytes("mono.wav", Mono16({5}));
     struct Case {
         const char* name;
-        TChannelChooser* chooser;
+        ChannelChooser* chooser;
         int preset;
         const char* file;
         std::vector<short> samples;
@@ -363,11 +363,11 @@ TEST_F(WaveLoad, AnotherNameThanWavLoadsNothingAndSaysNothing)
 TEST_F(WaveLoad, ScanFindsTheChunksOrReportsZero)
 {
     WriteBytes("a.wav", Pcm(2, 22050, 8, "abcdef"));
-    TWaveFormat format;
+    WaveFormat format;
     std::int32_t offset = -1;
     EXPECT_EQ(ScanWaveFile("a.wav", format, &offset), 6u);
     EXPECT_EQ(offset, 44);
-    EXPECT_EQ(format, (TWaveFormat{1, 2, 22050, 44100, 2, 8, 0x6164})); // "da" follows the 16-byte body
+    EXPECT_EQ(format, (WaveFormat{1, 2, 22050, 44100, 2, 8, 0x6164})); // "da" follows the 16-byte body
     EXPECT_EQ(ScanWaveFile("a.wav", format, nullptr), 6u);
     EXPECT_EQ(ScanWaveFile("missing.wav", format, &offset), 0u);
 }

@@ -105,8 +105,8 @@ TEST(WaveFileLayout, AFailedPieceStopsTheWriting)
 
 TEST(WaveFileLayout, HeaderComputesRateAndAlignFromChannelsAndBits)
 {
-    const TWaveFormat stereo8{1, 2, 8000, 12345, 99, 8, 0};
-    const TWaveHeader header = MakeWaveHeader(stereo8, 10);
+    const WaveFormat stereo8{1, 2, 8000, 12345, 99, 8, 0};
+    const WaveHeader header = MakeWaveHeader(stereo8, 10);
     const std::string bytes(header.begin(), header.end());
     EXPECT_EQ(U16At(bytes, 22), 2);
     EXPECT_EQ(U32At(bytes, 28), 16000u);

@@ -69,11 +69,11 @@ TEST(WaveSignalFill, SetsSixteenBitPcmAtTheGivenRate)
     ASSERT_FALSE(s.HasFormat());
     s.FillFromFloats(data, 44100, 1);
     EXPECT_TRUE(s.HasFormat());
-    EXPECT_EQ(s.Format(), (TWaveFormat{1, 1, 44100, 88200, 2, 16, 0}));
+    EXPECT_EQ(s.Format(), (WaveFormat{1, 1, 44100, 88200, 2, 16, 0}));
 
     // The channel count is written last; block align and byte rate stay those of one channel.
     s.FillFromFloats(data, 22050, 2);
-    EXPECT_EQ(s.Format(), (TWaveFormat{1, 2, 22050, 44100, 2, 16, 0}));
+    EXPECT_EQ(s.Format(), (WaveFormat{1, 2, 22050, 44100, 2, 16, 0}));
 }
 
 TEST(WaveSignalFill, SilenceReportsFalseAndKeepsTheSamplesZero)
@@ -83,7 +83,7 @@ TEST(WaveSignalFill, SilenceReportsFalseAndKeepsTheSamplesZero)
     s.SetLength(5);
     EXPECT_FALSE(s.FillFromFloats(zeros.data(), 8000, 1));
     EXPECT_EQ(SamplesOf(s), std::vector<short>(5, 0));
-    EXPECT_EQ(s.Format(), (TWaveFormat{1, 1, 8000, 16000, 2, 16, 0}));
+    EXPECT_EQ(s.Format(), (WaveFormat{1, 1, 8000, 16000, 2, 16, 0}));
 
     WaveSignal empty(nullptr);
     EXPECT_FALSE(empty.FillFromFloats(nullptr, 44100, 1));

@@ -4,11 +4,11 @@
 
 // The question which channel of a stereo file to load. The window's Channel-to-use dialog
 // implements it; tests answer it directly.
-class TChannelChooser {
+class ChannelChooser {
 public:
     static constexpr int kCancelled = -1;
 
-    virtual ~TChannelChooser() = default;
+    virtual ~ChannelChooser() = default;
 
     // On entry channel holds the suggested channel (0 left, 1 right), on return the chosen
     // one, or kCancelled when the user would rather load nothing. With a preset of 0 or 1 an
@@ -25,5 +25,5 @@ protected:
 
 // The chooser that loading a stereo file asks; none (the default) means the left channel.
 // Returns the chooser it replaces; the caller keeps ownership of both.
-TChannelChooser* SetChannelChooser(TChannelChooser* chooser);
-TChannelChooser* GetChannelChooser();
+ChannelChooser* SetChannelChooser(ChannelChooser* chooser);
+ChannelChooser* GetChannelChooser();
