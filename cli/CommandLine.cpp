@@ -156,7 +156,7 @@ std::optional<std::string> ReadTone(ConvertOptions& options, std::string_view va
     std::string error;
     std::optional<ToneSetting> tone = ParseToneSetting(value, error);
     if (!tone)
-        return "--tone " + Quoted(value) + (error.starts_with("is ") ? " " : ": ") + error;
+        return "--tone " + Quoted(value) + ": " + error;
     options.Tones.push_back(*tone);
     return std::nullopt;
 }

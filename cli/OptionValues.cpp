@@ -5,6 +5,7 @@
 #include "palette/TColorTone.h"
 #include "palette/ToneLimits.h"
 
+#include <cctype>
 #include <filesystem>
 
 std::optional<int> ParseSlot(std::string_view text)
@@ -40,14 +41,14 @@ std::optional<ToneSetting> ParseToneSetting(std::string_view text, std::string& 
     std::size_t equals = text.find('=');
     std::optional<int> slot = equals == std::string_view::npos ? std::nullopt : ParseSlot(text.substr(0, equals));
     if (!slot) {
-        error = "is not SLOT=NOTE or SLOT=HZ with a slot " + std::to_string(0) + " to " +
-                std::to_string(kColorTableSize - 1);
+        error = "not SLOT=NOTE or SLOT=HZ with a slot 0 to " + std::to_string(kColorTableSize - 1);
         return std::nullopt;
     }
     std::string_view value = text.substr(equals + 1);
 
     std::optional<ToneSetting> tone;
-    if (!value.empty() && value.front() >= 'A' && value.front() <= 'G') {
+    // A value that starts with a letter is meant as a note, even when no note has its name.
+    if (!value.empty() && std::isalpha(static_cast<unsigned char>(value.front()))) {
         tone = ParseNote(value);
         if (!tone)
             error = "the note is not " + TypedNoteText();

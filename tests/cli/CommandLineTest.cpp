@@ -160,7 +160,7 @@ TEST(CommandLine, BadLinesFailWithAMessageThatNamesTheFault)
         {"a tone for a negative slot", {"a.bmp", "--tone", "-1=A4"}, "'-1=A4'"},
         {"a tone without a slot", {"a.bmp", "--tone", "=A4"}, "'=A4'"},
         {"a tone without a value", {"a.bmp", "--tone", "3="}, "'3='"},
-        {"a note name that does not exist", {"a.bmp", "--tone", "3=H4"}, "'3=H4'"},
+        {"a note name that does not exist", {"a.bmp", "--tone", "3=H4"}, "'3=H4': the note is not"},
         {"a double flat", {"a.bmp", "--tone", "3=Bbb4"}, "'3=Bbb4'"},
         {"E sharp is no name", {"a.bmp", "--tone", "3=E#4"}, "'3=E#4'"},
         {"a note without octave", {"a.bmp", "--tone", "3=A"}, "'3=A'"},
@@ -178,7 +178,7 @@ TEST(CommandLine, BadLinesFailWithAMessageThatNamesTheFault)
          "give --highest B4 or higher"},
         {"a highest note below the lowest", {"a.bmp", "--scale", "C major", "--lowest", "Db4", "--highest", "B3"},
          "less than 11 semitones above --lowest C#4"},
-        {"a frequency with a unit", {"a.bmp", "--tone", "3=440Hz"}, "'3=440Hz'"},
+        {"a frequency with a unit", {"a.bmp", "--tone", "3=440Hz"}, "'3=440Hz': the frequency is not"},
         {"disabling slot 32", {"a.bmp", "--disable", "32"}, "0 to 31"},
         {"disabling no slot", {"a.bmp", "--disable", "x"}, "'x'"},
     };
