@@ -1,6 +1,9 @@
 #include "Benchmarks.h"
+#include "BenchPictures.h"
 #include "JobFiles.h"
 #include "ProgramRun.h"
+
+#include "formats/bmp/BitmapWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +121,34 @@ void RunStems(benchmark::State& state, bool asFloat)
     state.counters["peak_MiB"] = peakMiB;
 }
 
+// A 24-bit bitmap of 100 megapixels (a 300 MB file) converted for a second: its peak memory
+// against its pixels, which are what it must hold.
+void RunLargeBitmap(benchmark::State& state)
+{
+    constexpr int kWidth = 10000;
+    constexpr int kHeight = 10000;
+    const std::string path = Files().Directory / "large-100mp.bmp";
+    {
+        const BenchPicture picture = ThirtyTwoCellPicture(kWidth, kHeight);
+        if (!WriteBitmapFile(path, kWidth, kHeight, picture.Pixels).Ok()) {
+            state.SkipWithError("cannot write the 100-megapixel bitmap");
+            return;
+        }
+    }
+    double peakMiB = 0.0;
+    for (auto _ : state) {
+        double seconds = 0.0;
+        if (!Run(state, {kConvertProgram, path, "--duration", "1", "-o", Files().Directory / "large.wav"}, seconds,
+                 peakMiB))
+            break;
+        state.SetIterationTime(seconds);
+    }
+    const double pixelsMiB = static_cast<double>(kWidth) * kHeight * sizeof(TColor) / (1 << 20);
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["pixels_MiB"] = pixelsMiB;
+    std::filesystem::remove(path);
+}
+
 template <class Function> void Register(const std::string& name, Function function)
 {
     benchmark::RegisterBenchmark(name.c_str(), function)
@@ -144,6 +175,7 @@ void RegisterOutputBenchmarks()
     Register("mix MP3 60s/production", [](benchmark::State& state) {
         RunEncodedMix(state, "mp3", "/usr/bin/lame", {"--quiet"});
     });
+    Register("bitmap 100MP 1s/production", [](benchmark::State& state) { RunLargeBitmap(state); });
     Register("stems 32 16-bit 60s/production", [](benchmark::State& state) { RunStems(state, false); });
     Register("stems 32 float 60s/production", [](benchmark::State& state) { RunStems(state, true); });
 }

@@ -46,6 +46,8 @@ void PairSummary::ReportRuns(const std::vector<Run>& runs)
         for (const auto& [counter, value] : run.counters) {
             if (counter == kPeakCounter)
                 measured.PeakMiB = static_cast<double>(value);
+            else if (counter == "pixels_MiB")
+                measured.PixelsMiB = static_cast<double>(value);
             else if (counter == "floor_ms")
                 measured.FloorMs = static_cast<double>(value);
             else if (counter == "ratio")
@@ -73,6 +75,10 @@ void PairSummary::PrintPairs() const
         if (pair.Reference.PeakMiB > 0.0 && pair.Production.PeakMiB > 0.0)
             std::printf("%s peak memory: reference %.0f MiB, production %.0f MiB\n", name.c_str(),
                         pair.Reference.PeakMiB, pair.Production.PeakMiB);
+        else if (pair.Production.PeakMiB > 0.0 && pair.Production.PixelsMiB > 0.0)
+            std::printf("%s peak memory: production %.0f MiB, pixels %.0f MiB, %.2fx the pixels\n", name.c_str(),
+                        pair.Production.PeakMiB, pair.Production.PixelsMiB,
+                        pair.Production.PeakMiB / pair.Production.PixelsMiB);
         else if (pair.Production.PeakMiB > 0.0)
             std::printf("%s peak memory: production %.0f MiB\n", name.c_str(), pair.Production.PeakMiB);
     }

@@ -23,6 +23,7 @@ private:
     struct Side {
         double Ms = 0.0;
         double PeakMiB = 0.0;
+        double PixelsMiB = 0.0; // the picture's pixels, for a run that holds them
         bool FromMedian = false;
         double FloorMs = 0.0; // the floor measured beside it, 0 for none
         double Ratio = 0.0;   // the median of the runs' ratios to their floors

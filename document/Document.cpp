@@ -142,6 +142,14 @@ void Document::EditTones(const std::function<void(ColorTable&)>& edit)
     Tell(DocumentChange::Tones);
 }
 
+std::shared_ptr<const TBitmap> Document::SharePixels() const
+{
+    if (!m_pPicture || !m_pPicture->GetBitmap())
+        return nullptr;
+    // Shares the ownership of the whole picture, so its bitmap lives as long as the pointer.
+    return std::shared_ptr<const TBitmap>(m_pPicture, m_pPicture->GetBitmap());
+}
+
 ConversionInput Document::Snapshot() const
 {
     return ConversionInput{m_pPicture, m_Table, m_Settings, m_bReferenceForms};

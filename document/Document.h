@@ -17,6 +17,7 @@
 #include <vector>
 
 class Scale;
+class TBitmap;
 struct ToneMapping;
 
 struct ConversionReport {
@@ -79,6 +80,9 @@ public:
     std::optional<std::string> SaveSoundAs(const std::string& path, SoundFileKind kind, double highestToneHz);
 
     PictureSignal* GetPicture() const { return m_pPicture.get(); } // null while there is none
+    // The picture's pixels, kept alive for whoever holds them (a conversion on another
+    // thread) after the document has moved on to another picture; null while there is none.
+    std::shared_ptr<const TBitmap> SharePixels() const;
     bool HasPicture() const { return m_pPicture != nullptr; }
     const ColorTable& GetTable() const { return m_Table; }
     const ConversionSettings& GetSettings() const { return m_Settings; }

@@ -1,10 +1,9 @@
 #include "PictureSignal.h"
 
 #include "TFotodec.h"
-#include "core/LibraryError.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
-#include "formats/bmp/BitmapFile.h"
+#include "formats/bmp/BitmapReader.h"
 #include "platform/BitmapHandle.h"
 #include "platform/DebugOutput.h"
 #include "platform/TControl.h"
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -45,12 +45,10 @@ std::optional<PictureLoadError> PictureSignal::Load(const char* fileName)
     m_sLoadWarning.clear();
     std::optional<PictureLoadError> error;
     if (IsBitmapFileName(fileName)) {
-        // The reader keeps the class library's habit of throwing; its text is the reason.
-        try {
-            LoadBitmapFile(*m_pBitmap, fileName);
-        } catch (const ELibraryError& failure) {
-            return PictureLoadError{failure.what(), false};
-        }
+        BitmapPixels read = ReadBitmapFile(fileName);
+        if (!read.Ok())
+            return PictureLoadError{read.Error, false};
+        m_pBitmap->Assign(read.Width, read.Height, std::move(read.Pixels));
     } else {
         error = LoadFromLibrary(fileName);
     }

@@ -232,6 +232,8 @@ TEST_F(DocumentTest, ALoadedSoundTakesThePlaceOfThePicture)
 TEST_F(DocumentTest, ASnapshotConvertsOnOtherThreadsAsTheDocumentWouldHave)
 {
     const ConversionInput snapshot = m_Document.Snapshot();
+    const std::shared_ptr<const TBitmap> pixels = m_Document.SharePixels();
+    ASSERT_EQ(pixels.get(), m_Document.GetPicture()->GetBitmap());
     m_Document.Convert();
     const std::vector<short> expected = m_Document.GetSound()->Samples;
     m_Document.AssignNoteStep(1);
@@ -247,6 +249,9 @@ TEST_F(DocumentTest, ASnapshotConvertsOnOtherThreadsAsTheDocumentWouldHave)
     ASSERT_FALSE(second.Error);
     EXPECT_EQ(first.Result.Samples, expected);
     EXPECT_EQ(second.Result.Samples, expected);
+    // The first picture's pixels outlive its place in the document.
+    EXPECT_EQ(pixels->Width(), 12);
+    EXPECT_EQ(pixels->Pixel(0, 0), kRed);
 }
 
 TEST_F(DocumentTest, ASnapshotWithoutAPictureConvertsNothing)
