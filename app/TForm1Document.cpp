@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include "TMainMenu.h"
+#include "TTimeAxis.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
 #include "media/TSignalBase.h"
@@ -56,6 +57,8 @@ void TForm1::ShowSound()
         ResSignal->TakeSound(*sound);
     ResSignal->Draw(nullptr);
     m_pUi->ResImage->update();
+    const Sound* shown = m_Document.GetSound();
+    m_pUi->TimeAxis->ShowLength(shown && shown->RateHz > 0 ? double(shown->Samples.size()) / shown->RateHz : 0.0);
     DescribeMedia();
     UpdateSoundControls();
     ShowSoundInSpectrum();

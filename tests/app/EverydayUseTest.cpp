@@ -2,6 +2,7 @@
 #include "AppTests.h"
 
 #include "app/TSpectrumForm.h"
+#include "app/TTimeAxis.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -73,6 +74,7 @@ private slots:
     void theStatusLineSaysWhyThereIsNothingToHear_data();
     void theStatusLineSaysWhyThereIsNothingToHear();
     void theOpenDialogKeepsItsFilterAndSoundsEndInWav();
+    void theWaveformsTimeAxisShowsTheSoundsLength();
 
 private:
     QString PathOf(const QString& name) const { return m_pDir->filePath(name); }
@@ -357,6 +359,36 @@ void EverydayUseTest::theOpenDialogKeepsItsFilterAndSoundsEndInWav()
     m_pProgram->Find<QAction>("OpenSoundAction")->trigger();
     QVERIFY2(sound.Filter.startsWith(QStringLiteral("Sounds (")), qPrintable(sound.Filter));
     QCOMPARE(sound.Name, QStringLiteral("wav"));
+}
+
+// Between the picture and the waveform, so that the design's places stay as they are.
+void EverydayUseTest::theWaveformsTimeAxisShowsTheSoundsLength()
+{
+    auto* axis = m_pProgram->Find<TTimeAxis>("TimeAxis");
+    const auto inked = [axis] {
+        const QImage strip = axis->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+                dark += qGray(strip.pixel(x, y)) < 100 ? 1 : 0;
+        return dark;
+    };
+    QCOMPARE(axis->LengthText(), QString());
+    QCOMPARE(inked(), 0);
+
+    WriteBands(PathOf(QStringLiteral("bands.bmp")), 20, 10, {kRed, kGreen});
+    m_pProgram->Open(PathOf(QStringLiteral("bands.bmp")));
+    m_pProgram->Find<QLineEdit>("DurationEdit")->setText(QStringLiteral("2.5"));
+    m_pProgram->Convert();
+    QCOMPARE(axis->LengthText(), QLocale().toString(2.5, 'f', 2) + QStringLiteral(" s"));
+    QVERIFY(inked() > 20);
+    QCOMPARE(axis->geometry().bottom() + 1, m_pProgram->Find<QWidget>("ResImage")->geometry().top());
+    QCOMPARE(axis->width(), m_pProgram->Find<QWidget>("ResImage")->width());
+
+    TMessageCapture messages;
+    messages.Answer(AnswerYes);
+    m_pProgram->Open(PathOf(QStringLiteral("bands.bmp")));
+    QCOMPARE(axis->LengthText(), QString());
 }
 
 int RunEverydayUseTests(int argc, char** argv)

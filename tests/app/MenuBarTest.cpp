@@ -95,6 +95,7 @@ void MenuBarTest::formKeepsItsPlacesBelowTheMenuBar_data()
     // Left, top, width and height in the control's parent, as the form has always had them.
     const std::pair<const char*, QRect> places[] = {
         {"Panel2", {0, 0, 321, 455}},         {"SrcImage", {1, 1, 319, 220}},       {"ResImage", {1, 234, 319, 220}},
+        {"TimeAxis", {1, 221, 319, 13}},
         {"PaintBox1", {321, 0, 111, 455}},    {"Panel1", {432, 0, 118, 455}},       {"OpenButton", {16, 16, 75, 25}},
         {"DowngradeCheckBox", {16, 44, 83, 22}}, {"Label3", {16, 70, 89, 17}},      {"NoteStepEdit", {16, 89, 59, 21}},
         {"UpDown2", {75, 89, 15, 21}},        {"Label1", {16, 124, 73, 17}},        {"DurationEdit", {16, 143, 73, 21}},

@@ -9,6 +9,7 @@
 #include "app/TSpectrumView.h"
 #include "app/TSpectrumForm.h"
 #include "app/TSpectrumView.h"
+#include "palette/TColorTone.h"
 #include "qt/TImage.h"
 
 #include <QAbstractButton>
@@ -127,6 +128,8 @@ private slots:
     void menusOpenBelowTheirTitlesWithoutOverlaps_data();
     void menusOpenBelowTheirTitlesWithoutOverlaps();
     void aboutWindowShowsItsWholeText();
+    void dialogsShowTheirLabelsWhole_data();
+    void dialogsShowTheirLabelsWhole();
     void spectrumWindowStandsBesideTheMainWindow();
     void spectrumWindowShowsTheSoundWithItsAxesInView();
     void fileNamedOnTheCommandLineOpensAtStart();
@@ -283,6 +286,34 @@ void WindowManagerTest::aboutWindowShowsItsWholeText()
     QTest::mouseClick(m_pProgram->Find<QPushButton>("AboutButton"), Qt::LeftButton);
 
     QVERIFY(checked);
+}
+
+void WindowManagerTest::dialogsShowTheirLabelsWhole_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Color Properties") << QStringLiteral("color-properties");
+    QTest::newRow("Channel to use") << QStringLiteral("channel");
+}
+
+// Shown without their modal loops, each as a user sees it over the main window.
+void WindowManagerTest::dialogsShowTheirLabelsWhole()
+{
+    QFETCH(QString, dialog);
+    TWindows& windows = m_pProgram->Windows();
+    TColorTone tone;
+    tone.SetColor(MakeColor(40, 210, 210));
+    QDialog* shown = &windows.ChannelForm;
+    if (dialog == QLatin1String("color-properties")) {
+        windows.ColPropForm.LoadTone(tone);
+        shown = &windows.ColPropForm;
+    }
+    shown->show();
+    WaitForFrame(shown);
+    Screenshot(shown->frameGeometry(), QStringLiteral("dialog-") + dialog);
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(shown->frameGeometry()));
+    CheckNoOverlaps(shown);
+    CheckTextsFit(shown);
+    shown->hide();
 }
 
 void WindowManagerTest::spectrumWindowShowsTheSoundWithItsAxesInView()
