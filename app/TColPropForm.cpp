@@ -13,6 +13,7 @@
 
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -44,6 +45,7 @@ void TColPropForm::CreateUi()
     SetItemHeights(m_pUi->NotesListBox);
     SetItemHeights(m_pUi->OctaveListBox);
     assert(m_pUi->OctaveListBox->count() == kListedOctaves);
+    assert(m_pUi->TimbreBox->count() == kTimbreCount);
 }
 
 void TColPropForm::ConnectUi()
@@ -77,6 +79,9 @@ void TColPropForm::LoadTone(TColorTone& tone)
     ShowTitleOf(tone);
     m_pUi->NoteCheckBox->setChecked(tone.IsNote != 0);
     m_pUi->EnabledCheckBox->setChecked(tone.Enabled != 0);
+    // The list holds the timbres in their own order.
+    m_pUi->TimbreBox->setCurrentIndex(static_cast<int>(tone.Timbre));
+    m_pUi->PanBox->setValue(tone.Pan);
     NoteCheckBoxClick(nullptr);
 }
 
@@ -129,6 +134,8 @@ void TColPropForm::OkButtonClick()
     }
     Tone->IsNote = note ? 1 : 0;
     Tone->Enabled = m_pUi->EnabledCheckBox->isChecked() ? 1 : 0;
+    Tone->Timbre = kTimbres[static_cast<std::size_t>(std::max(0, m_pUi->TimbreBox->currentIndex()))];
+    Tone->Pan = m_pUi->PanBox->value();
     if (Tone->IsNote)
         Tone->SetNote(SelectedNameIndex(), SelectedOctave());
     else
@@ -146,6 +153,8 @@ void TColPropForm::ApplyEnablingRule()
     const bool enabled = m_pUi->EnabledCheckBox->isChecked();
     const bool note = m_pUi->NoteCheckBox->isChecked();
     m_pUi->FreqEdit->setEnabled(enabled && !note);
+    m_pUi->TimbreBox->setEnabled(enabled);
+    m_pUi->PanBox->setEnabled(enabled);
     m_pUi->NotesListBox->setEnabled(enabled && note);
     m_pUi->OctaveListBox->setEnabled(enabled && note);
 }

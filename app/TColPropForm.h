@@ -12,7 +12,7 @@ class TColPropForm;
 }
 
 // The Color Properties dialog: edits the tone of one slot of the colour table, as a note or
-// a frequency, and whether it sounds at all. The controls work on scratch records; the slot
+// a frequency, whether it sounds at all, its timbre and its pan. The controls work on scratch records; the slot
 // changes only on OK.
 //
 // Setting a control from code raises none of its handlers here: only the handler calls that

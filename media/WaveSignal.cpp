@@ -149,25 +149,38 @@ void WaveSignal::Draw(TCanvas* canvas)
         return;
     // Samples made by SetLength alone have no format yet; they count as one channel.
     const int channels = std::max<int>(m_Format.Channels, 1);
-    const double spp = static_cast<double>(m_nSamples / channels) / r.Width();
-    if (spp > 1.0)
-        DrawColumns(*target, r, spp);
-    else
-        DrawPolyline(*target, r, spp);
+    if (channels != 2) {
+        DrawChannel(*target, r, 0, 1);
+        return;
+    }
+    // A stereo sound (a conversion with colours panned) shows its left channel above its right.
+    const int middle = (r.Top + r.Bottom) / 2;
+    DrawChannel(*target, TRect{r.Left, r.Top, r.Right, middle}, 0, 2);
+    DrawChannel(*target, TRect{r.Left, middle, r.Right, r.Bottom}, 1, 2);
 }
 
-void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
+void WaveSignal::DrawChannel(TCanvas& canvas, const TRect& r, int channel, int channels) const
+{
+    const ChannelSamples samples{m_pSamples.get() + channel, channels, m_nSamples / channels};
+    const double spp = static_cast<double>(samples.Frames) / r.Width();
+    if (spp > 1.0)
+        DrawColumns(canvas, r, spp, samples);
+    else
+        DrawPolyline(canvas, r, spp, samples);
+}
+
+void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp, const ChannelSamples& samples) const
 {
     // Columns count from the clip rectangle's left edge, so the samples stay inside the buffer.
     const RowScale rows(r);
     for (int x = r.Left; x < r.Right; ++x) {
         const int column = x - r.Left;
-        const int first = SampleIndexAt(column * spp, m_nSamples);
-        const int end = SampleIndexAt((column + 1) * spp, m_nSamples);
+        const int first = SampleIndexAt(column * spp, samples.Frames);
+        const int end = SampleIndexAt((column + 1) * spp, samples.Frames);
         short hi = -32768, lo = 32767;
         for (int i = first; i < end; ++i) {
-            hi = std::max(hi, m_pSamples[i]);
-            lo = std::min(lo, m_pSamples[i]);
+            hi = std::max(hi, samples.At(i));
+            lo = std::min(lo, samples.At(i));
         }
         const int y1 = rows.RowOf(hi);
         int y2 = rows.RowOf(lo);
@@ -178,13 +191,13 @@ void WaveSignal::DrawColumns(TCanvas& canvas, const TRect& r, double spp) const
     }
 }
 
-void WaveSignal::DrawPolyline(TCanvas& canvas, const TRect& r, double spp) const
+void WaveSignal::DrawPolyline(TCanvas& canvas, const TRect& r, double spp, const ChannelSamples& samples) const
 {
     const RowScale rows(r);
     const bool mark = spp < 0.33;
-    for (int i = 0; i < m_nSamples; ++i) {
+    for (int i = 0; i < samples.Frames; ++i) {
         const int x = r.Left + TruncToInt(i / spp + 0.5);
-        const int y = rows.RowOf(m_pSamples[i]);
+        const int y = rows.RowOf(samples.At(i));
         if (i == 0)
             canvas.MoveTo(x, y);
         else

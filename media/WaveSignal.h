@@ -75,6 +75,14 @@ protected:
 
 private:
     std::string LoadOtherKind(const std::string& name);
-    void DrawColumns(TCanvas& canvas, const TRect& r, double spp) const;
-    void DrawPolyline(TCanvas& canvas, const TRect& r, double spp) const;
+    // One channel's samples among the interleaved frames.
+    struct ChannelSamples {
+        const short* First = nullptr;
+        int Stride = 1;
+        int Frames = 0;
+        short At(int frame) const { return First[static_cast<std::size_t>(frame) * Stride]; }
+    };
+    void DrawChannel(TCanvas& canvas, const TRect& r, int channel, int channels) const;
+    void DrawColumns(TCanvas& canvas, const TRect& r, double spp, const ChannelSamples& samples) const;
+    void DrawPolyline(TCanvas& canvas, const TRect& r, double spp, const ChannelSamples& samples) const;
 };

@@ -7,6 +7,8 @@
 #include "qt/DecimalSeparator.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,6 +57,8 @@ private slots:
     void noteBoxSwitchesBetweenNoteAndFrequency();
     void onlyOkWritesTheSlot_data();
     void onlyOkWritesTheSlot();
+    void timbreAndPanAreShownAndWrittenOnlyOnOk_data();
+    void timbreAndPanAreShownAndWrittenOnlyOnOk();
     void aFrequencyOutOfRangeIsRefusedInTheCommandLinesWords_data();
     void aFrequencyOutOfRangeIsRefusedInTheCommandLinesWords();
 
@@ -208,6 +212,9 @@ void ColorPropertiesTest::checkBoxesEnableTheirControls()
 
     QCOMPARE(Find<QLineEdit>("FreqEdit")->isEnabled(), frequencyEnabled);
     QCOMPARE(Find<QListWidget>("NotesListBox")->isEnabled(), listsEnabled);
+    // Timbre and pan go with the slot's sounding, as the note box does.
+    QCOMPARE(Find<QComboBox>("TimbreBox")->isEnabled(), noteBoxEnabled);
+    QCOMPARE(Find<QDoubleSpinBox>("PanBox")->isEnabled(), noteBoxEnabled);
     QCOMPARE(Find<QListWidget>("OctaveListBox")->isEnabled(), listsEnabled);
     QCOMPARE(Find<QCheckBox>("NoteCheckBox")->isEnabled(), noteBoxEnabled);
 }
@@ -324,6 +331,44 @@ void ColorPropertiesTest::onlyOkWritesTheSlot()
     QCOMPARE(tone.Note, note);
     QCOMPARE(tone.Freq, frequency);
     QCOMPARE(tone.Color, kOrange);
+}
+
+void ColorPropertiesTest::timbreAndPanAreShownAndWrittenOnlyOnOk_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("timbre"); // the slot's after the dialog, as ToneTimbre
+    QTest::addColumn<double>("pan");
+
+    QTest::newRow("OK writes the sawtooth hard left") << "OkButton" << static_cast<int>(ToneTimbre::Sawtooth) << -1.0;
+    QTest::newRow("Cancel keeps the square half right") << "CancelButton" << static_cast<int>(ToneTimbre::Square)
+                                                        << 0.5;
+}
+
+// The slot starts as a square half right; the user picks the sawtooth and types -1 for the pan.
+void ColorPropertiesTest::timbreAndPanAreShownAndWrittenOnlyOnOk()
+{
+    QFETCH(QString, end);
+    QFETCH(int, timbre);
+    QFETCH(double, pan);
+    TColorTone tone = MakeTone("A4");
+    tone.Timbre = ToneTimbre::Square;
+    tone.Pan = 0.5;
+    Load(tone);
+    auto* timbreBox = Find<QComboBox>("TimbreBox");
+    auto* panBox = Find<QDoubleSpinBox>("PanBox");
+    QCOMPARE(timbreBox->currentText(), QStringLiteral("Square"));
+    QCOMPARE(panBox->value(), 0.5);
+
+    timbreBox->setFocus();
+    QTest::keyClick(timbreBox, Qt::Key_Down);
+    QCOMPARE(timbreBox->currentText(), QStringLiteral("Sawtooth"));
+    panBox->setFocus();
+    panBox->selectAll();
+    QTest::keyClicks(panBox, QStringLiteral("-1"));
+    Click(end.toLatin1().constData());
+
+    QCOMPARE(static_cast<int>(tone.Timbre), timbre);
+    QCOMPARE(tone.Pan, pan);
 }
 
 void ColorPropertiesTest::aFrequencyOutOfRangeIsRefusedInTheCommandLinesWords_data()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -23,6 +24,16 @@ protected:
         for (int y = 0; y < kHeight; ++y)
             n += m_Bitmap.Pixel(x, y) == kBlue;
         return n;
+    }
+
+    std::vector<int> BlueRows(int x) const
+    {
+        std::vector<int> rows;
+        for (int y = 0; y < kHeight; ++y) {
+            if (m_Bitmap.Pixel(x, y) == kBlue)
+                rows.push_back(y);
+        }
+        return rows;
     }
 
     int BlueOffRow(int row) const
@@ -153,6 +164,28 @@ TEST_F(WaveDraw, SamplesWithoutAFormatDrawAsOneChannel)
     m_Sound.Draw(nullptr);
     EXPECT_EQ(BlueInColumn(0), 1);
     EXPECT_EQ(BlueInColumn(318), 1);
+}
+
+TEST_F(WaveDraw, AStereoSoundShowsItsLeftChannelAboveItsRight)
+{
+    // 4380 frames: the left channel loud in the first, the right channel in the last.
+    std::vector<float> frames(2 * 4380, 0.0f);
+    frames[0] = 1.0f;
+    frames[2 * 4379 + 1] = -1.0f;
+    ASSERT_TRUE(m_Sound.SetLength(static_cast<int>(frames.size())));
+    ASSERT_TRUE(m_Sound.FillFromFloats(frames.data(), 44100, 2));
+    m_Sound.Draw(nullptr);
+    // The upper half (rows 0 to 109) is the left channel, its zero on row 55; the lower half
+    // (rows 110 to 219) the right one, its zero on row 165. A stroke ends short of its last row.
+    std::vector<int> first(56), last(55);
+    std::iota(first.begin(), first.end() - 1, 0);
+    first.back() = 165;
+    last.front() = 55;
+    std::iota(last.begin() + 1, last.end(), 165);
+    EXPECT_EQ(BlueRows(0), first);
+    EXPECT_EQ(BlueRows(318), last);
+    // Every other column is silent: one pixel on each half's zero row.
+    EXPECT_EQ(BlueInColumn(100), 2);
 }
 
 TEST_F(WaveDraw, AClipRectangleAwayFromTheOriginStartsWithTheFirstSample)
