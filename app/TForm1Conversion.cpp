@@ -39,8 +39,7 @@ void TForm1::ConvertButtonClick()
     progress->setValue(0);
     if (error) {
         progress->setMaximum(oldMaximum);
-        ShowMessageBox(
-            {*error, "Sonopix", MessageBoxButtons::Ok, MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
+        ShowErrorBox(*error, MessageBoxOwner::MainWindow);
     } else if (!stopped) {
         ShowWhyNothingIsHeard();
     }

@@ -162,8 +162,8 @@ bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
 void TForm1::ShowOpenFailure(const QString& path, const std::string& reason)
 {
     const std::string name = QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
-    ShowMessageBox({"Could not open " + name + "\n\n" + AsSentence(reason), "Sonopix", MessageBoxButtons::Ok,
-                    MessageBoxIcon::Warning, MessageBoxOwner::MainWindow});
+    // Every refusal of the window is one kind of box: an error, titled so, over the window.
+    ShowErrorBox("Could not open " + name + "\n\n" + AsSentence(reason), MessageBoxOwner::MainWindow);
 }
 
 // The sound's reader says what is wrong with a file it cannot load; the window shows it.
@@ -171,7 +171,7 @@ bool TForm1::OpenSound(const QString& path)
 {
     const std::optional<std::string> error = m_Document.LoadSound(QFile::encodeName(path).toStdString());
     if (error && !error->empty())
-        ShowErrorBox(*error);
+        ShowErrorBox(*error, MessageBoxOwner::MainWindow);
     return !error;
 }
 
@@ -232,7 +232,7 @@ void TForm1::SaveButtonClick()
         return;
     const QString chosen = SaveDialog1->selectedFiles().front();
     if (std::optional<std::string> error = m_Document.SaveSound(QFile::encodeName(chosen).toStdString())) {
-        ShowErrorBox(*error, MessageBoxOwner::Application);
+        ShowErrorBox(*error, MessageBoxOwner::MainWindow);
         return;
     }
     m_FileHistory.SetLastFolderOf(chosen);

@@ -268,7 +268,7 @@ void ConversionTest::refusalIsShownAndChangesNothing()
 
     QCOMPARE(messages.Boxes().size(), std::size_t(1));
     QVERIFY(!messages.Boxes().front().Text.empty());
-    QCOMPARE(messages.Boxes().front().Caption, std::string("Sonopix"));
+    QCOMPARE(messages.Boxes().front().Caption, std::string("Error"));
     QVERIFY(!Enabled("PlayButton"));
     QVERIFY(!Enabled("SaveButton"));
     QCOMPARE(progress->value(), 0);

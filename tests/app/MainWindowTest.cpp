@@ -515,8 +515,9 @@ void MainWindowTest::unreadableBitmapIsReportedAndTheProgramGoesOn()
 
     QCOMPARE(messages.Boxes().size(), std::size_t(1));
     const MessageBoxRequest& box = messages.Boxes().front();
-    QCOMPARE(box.Caption, std::string("Sonopix"));
-    QCOMPARE(box.Icon, MessageBoxIcon::Warning);
+    // One kind of box for every refusal: an error box titled "Error", over the main window.
+    QCOMPARE(box.Caption, std::string("Error"));
+    QCOMPARE(box.Icon, MessageBoxIcon::Error);
     QCOMPARE(box.Owner, MessageBoxOwner::MainWindow);
     QVERIFY2(QString::fromStdString(box.Text).startsWith(QStringLiteral("Could not open ") + PathOf("broken.bmp")),
              box.Text.c_str());
@@ -584,7 +585,7 @@ void MainWindowTest::failedOpenSaysWhyAndKeepsThePicture()
     QCOMPARE(messages.Boxes().size(), std::size_t(2));
     QCOMPARE(messages.Boxes().front().Icon, MessageBoxIcon::Question);
     const QString text = QString::fromStdString(messages.Boxes().back().Text);
-    QCOMPARE(messages.Boxes().back().Icon, MessageBoxIcon::Warning);
+    QCOMPARE(messages.Boxes().back().Icon, MessageBoxIcon::Error);
     QVERIFY2(text.startsWith(QStringLiteral("Could not open ") + PathOf(fileName) + QStringLiteral("\n")),
              qPrintable(text));
     QVERIFY2(text.contains(reason), qPrintable(text));
