@@ -79,6 +79,7 @@ void TForm1::CreateUi()
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
     CreateDialogs();
     CreateMusicTools();
+    CreateLive();
     ResSignal = std::make_unique<PlayableWaveSignal>(&m_pUi->ResImage->Canvas());
     m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
     m_pUi->OpenButton->setFocus();
@@ -147,6 +148,7 @@ void TForm1::ConnectMenu()
     ConnectAction(m_pMenu->QuitAction, &TForm1::CloseButtonClick);
     ConnectAction(m_pMenu->NoteStepAction, &TForm1::NoteStepClick);
     ConnectAction(m_pMenu->SpectrumAction, &TForm1::ShowSpectrum);
+    connect(m_pMenu->LiveAction, &QAction::toggled, this, [this](bool live) { RunHandler([&] { SetLive(live); }); });
     ConnectAction(m_pMenu->AboutAction, &TForm1::AboutButtonClick);
     connect(m_pMenu, &TMainMenu::RecentFileChosen, this,
             [this](const QString& path) { RunHandler([&] { RecentFileClick(path); }); });

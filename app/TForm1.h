@@ -22,6 +22,7 @@ class TMusicTools;
 class TSpectrumForm;
 class TWidgetControl;
 class PlayableWaveSignal;
+class TLiveConversion;
 class TPlaybackCursor;
 
 namespace Ui {
@@ -141,6 +142,13 @@ private:
     void ShowSoundInSpectrum();
     void ShowTonesInSpectrum();
 
+    // View > Live: every change that alters the sound converts again in the background.
+    void CreateLive();
+    void SetLive(bool live);
+    // A new picture (or none) drops what was being converted for the one before.
+    void ConvertLive(bool newPicture = false);
+    void LiveSoundReady(ConvertedSound sound);
+
     std::unique_ptr<Ui::TForm1> m_pUi;
     TMainMenu* m_pMenu = nullptr;           // owned by the menu bar
     TFileDialog* OpenDialog1 = nullptr;     // owned by this window
@@ -152,6 +160,9 @@ private:
     TFileHistory m_FileHistory;
     TPlaybackCursor* m_pPlaybackCursor = nullptr; // owned by ResImage
     TMusicTools* m_pMusicTools = nullptr; // owned by this window
+    TLiveConversion* m_pLive = nullptr;   // owned by this window
+    bool m_bLive = false;
+    bool m_bShowsLiveRefusal = false; // the progress bar's line says why Live made no sound
 
     // The picture, its colour table (default-constructed in slot order with the window), the
     // settings and the sound.

@@ -27,11 +27,13 @@ void TForm1::DocumentChanged(DocumentChange change)
         break;
     case DocumentChange::Sound:
         ShowSound();
-        break;
+        return;
     case DocumentChange::Settings:
         // The boxes are where the settings come from; nothing else shows them.
         break;
     }
+    if (m_bLive)
+        ConvertLive(change == DocumentChange::Picture);
 }
 
 void TForm1::ShowPicture()

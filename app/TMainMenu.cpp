@@ -36,6 +36,8 @@ TMainMenu::TMainMenu(QMenuBar* bar) : QObject(bar)
 
     ViewMenu = AddMenu(bar, tr("V&iew"), "ViewMenu");
     SpectrumAction = AddAction(ViewMenu, tr("&Spectrum"), "SpectrumAction");
+    LiveAction = AddAction(ViewMenu, tr("&Live"), "LiveAction", QKeySequence(Qt::CTRL | Qt::Key_L));
+    LiveAction->setCheckable(true);
 
     HelpMenu = AddMenu(bar, tr("&Help"), "HelpMenu");
     AboutAction = AddAction(HelpMenu, tr("&About"), "AboutAction", QKeySequence(Qt::Key_F1));

@@ -36,6 +36,7 @@ public:
     QAction* QuitAction = nullptr;
     QAction* NoteStepAction = nullptr;
     QAction* SpectrumAction = nullptr;
+    QAction* LiveAction = nullptr;     // checkable
     QAction* AboutAction = nullptr;
 
 signals:

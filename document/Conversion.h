@@ -7,8 +7,10 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
+class LiveConversion;
 class PictureSignal;
 
 // Everything a conversion reads, taken from a document at one moment. The picture is shared,
@@ -32,3 +34,9 @@ struct ConvertedSound {
 // Converts the input's picture into sound. Plain and free of shared state: callable off the
 // window's thread, several at once, each calling its own callbacks from the thread it runs on.
 ConvertedSound ConvertSnapshot(const ConversionInput& input, const ConversionCallbacks& callbacks = {});
+
+// The same conversion through a live conversion, which keeps what the next change of the same
+// picture can use again: the same sound in a part of the time. Nothing when stop was asked
+// before the end. The plain forms (ReferenceForms) go the whole way.
+std::optional<ConvertedSound> ConvertSnapshotLive(const ConversionInput& input, LiveConversion& live,
+                                                  std::stop_token stop);

@@ -11,4 +11,5 @@ int RunMenuBarTests(int argc, char** argv);
 int RunSpectrumWindowTests(int argc, char** argv);
 int RunMusicToolsTests(int argc, char** argv);
 int RunAccessibilityTests(int argc, char** argv);
+int RunLiveTests(int argc, char** argv);
 int RunEverydayUseTests(int argc, char** argv);

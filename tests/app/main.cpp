@@ -23,6 +23,7 @@ constexpr TestClass kTestClasses[] = {
     {"FilesTest", RunFilesTests},
     {"MenuBarTest", RunMenuBarTests},
     {"AccessibilityTest", RunAccessibilityTests},
+    {"LiveTest", RunLiveTests},
     {"EverydayUseTest", RunEverydayUseTests},
 };
 
