@@ -97,7 +97,8 @@ void TForm1::CreateMusicTools()
 {
     m_pMusicTools = new TMusicTools(this, m_Document);
     for (QAction* tool : {m_pMusicTools->ScaleAction, m_pMusicTools->LoadMappingAction,
-                          m_pMusicTools->LoadMappingByColourAction, m_pMusicTools->SaveMappingAction})
+                          m_pMusicTools->LoadMappingByColourAction, m_pMusicTools->SaveMappingAction,
+                          m_pMusicTools->FadeAction})
         m_pMenu->AddTonesTool(tool);
     for (QAction* export_ : {m_pMusicTools->SaveStemsAction, m_pMusicTools->ExportMidiAction})
         m_pMenu->AddFileExport(export_);

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QWidget>
 
 namespace {
@@ -50,6 +51,21 @@ std::string PathOf(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// The fade's range is the command line's --fade: 0 (none) to a minute.
+constexpr int kLongestFadeMs = 60000;
+
+// Made when asked for and gone after: its label is laid out only once it is shown.
+void SetUpFadeDialog(QInputDialog& dialog, int fadeMs)
+{
+    dialog.setObjectName(QStringLiteral("FadeDialog"));
+    dialog.setWindowTitle(QStringLiteral("Fade ends"));
+    dialog.setLabelText(QStringLiteral("Fade the sound in and out over (ms, 0 for none):"));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(0, kLongestFadeMs);
+    dialog.setIntStep(10);
+    dialog.setIntValue(fadeMs);
+}
+
 } // namespace
 
 TMusicTools::TMusicTools(QWidget* window, Document& document)
@@ -62,6 +78,7 @@ TMusicTools::TMusicTools(QWidget* window, Document& document)
     SaveMappingAction = MakeAction("SaveMappingAction", QStringLiteral("Sa&ve mapping…"), [this] { SaveMapping(); });
     SaveStemsAction = MakeAction("SaveStemsAction", QStringLiteral("Save s&tems…"), [this] { SaveStems(); });
     ExportMidiAction = MakeAction("ExportMidiAction", QStringLiteral("Export &MIDI…"), [this] { ExportMidi(); });
+    FadeAction = MakeAction("FadeAction", QStringLiteral("&Fade ends…"), [this] { ChooseFade(); });
 
     m_pScaleForm = new TScaleForm(window);
     m_pStemsForm = new TStemsForm(window);
@@ -153,6 +170,17 @@ PictureSignal* TMusicTools::ShownPicture() const
     PictureSignal* picture = m_Document.GetPicture();
     const bool hasPixels = picture && picture->GetBitmap() && picture->GetWidth() > 0 && picture->GetHeight() > 0;
     return hasPixels ? picture : nullptr;
+}
+
+void TMusicTools::ChooseFade()
+{
+    ConversionSettings settings = m_Document.GetSettings();
+    QInputDialog dialog(m_pWindow);
+    SetUpFadeDialog(dialog, static_cast<int>(settings.FadeMs));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    settings.FadeMs = dialog.intValue();
+    m_Document.SetSettings(settings);
 }
 
 void TMusicTools::UpdateActions()

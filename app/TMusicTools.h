@@ -18,7 +18,8 @@ class TStemsForm;
 struct Sound;
 
 // The window's musical tools as actions for its menus: a scale for the slots, loading and
-// saving tone mappings, stems and a MIDI file of the converted picture. Each handler reads its
+// saving tone mappings, the fade at the sound's ends, stems and a MIDI file of the converted
+// picture. Each handler reads its
 // dialog, calls one step of the window's document and shows the outcome; the window's views
 // follow the document by themselves.
 class TMusicTools : public QObject {
@@ -34,12 +35,15 @@ public:
     QAction* SaveMappingAction = nullptr;
     QAction* SaveStemsAction = nullptr;
     QAction* ExportMidiAction = nullptr;
+    QAction* FadeAction = nullptr;
 
     void ChooseScale();
     void LoadMapping(bool byColour);
     void SaveMapping();
     void SaveStems();
     void ExportMidi();
+    // Asks for the fade at the sound's ends, in milliseconds, for the next conversion.
+    void ChooseFade();
     // Save stems and Export MIDI are there only while the window holds a picture with pixels.
     void UpdateActions();
 

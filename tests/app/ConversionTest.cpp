@@ -1,8 +1,12 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
+#include "app/TColPropForm.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -77,6 +81,7 @@ private slots:
     void saveDialogOffersTheWaveFileNamedAfterThePicture();
     void savedSoundReadsBackAsConverted();
     void saveBeforeAnyConversionOfThisPictureWritesNothing();
+    void aPanFromTheColourDialogAndAFadeFromTheMenuGiveAFadedStereoSound();
 
 private:
     QString PathOf(const QString& name) const { return m_pDir->filePath(name); }
@@ -106,6 +111,45 @@ void ConversionTest::OpenPicture(int width)
     WritePicture(PathOf(QStringLiteral("stripes.bmp")), width, 30,
                  [](int x, int y) { return kColours[static_cast<std::size_t>((x + y) / 4 % 3)]; });
     m_pProgram->Open(PathOf(QStringLiteral("stripes.bmp")));
+}
+
+// Slot 0 panned hard left in its dialog, a fade of 50 ms chosen from the Tones menu.
+void ConversionTest::aPanFromTheColourDialogAndAFadeFromTheMenuGiveAFadedStereoSound()
+{
+    OpenPicture();
+    m_pProgram->ClickPalette(5, [](TColPropForm* dialog) {
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("PanBox"))->setValue(-1.0);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+    });
+    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+        dialog->setIntValue(50);
+        dialog->accept();
+    });
+    m_pProgram->Form().findChild<QAction*>(QStringLiteral("FadeAction"))->trigger();
+
+    const TWaveFile sound = ConvertAndSave(QStringLiteral("stereo"));
+
+    QVERIFY(sound.Ok);
+    QCOMPARE(sound.Channels, 2);
+    QCOMPARE(static_cast<int>(sound.Samples.size()), 2 * kTotal);
+    std::vector<short> left, right;
+    for (std::size_t i = 0; i < sound.Samples.size(); i += 2) {
+        left.push_back(sound.Samples[i]);
+        right.push_back(sound.Samples[i + 1]);
+    }
+    QVERIFY(left != right);
+    // Faded in and out: the first and last millisecond stay near silence, the middle is loud.
+    const auto peak = [](const std::vector<short>& samples, std::size_t first, std::size_t count) {
+        int largest = 0;
+        for (std::size_t i = first; i < first + count; ++i)
+            largest = std::max(largest, std::abs(static_cast<int>(samples[i])));
+        return largest;
+    };
+    for (const std::vector<short>* channel : {&left, &right}) {
+        QVERIFY(peak(*channel, 0, 44) < 100);
+        QVERIFY(peak(*channel, channel->size() - 44, 44) < 100);
+        QVERIFY(peak(*channel, channel->size() / 2 - 2205, 4410) > 3000);
+    }
 }
 
 TWaveFile ConversionTest::ConvertAndSave(const QString& name)

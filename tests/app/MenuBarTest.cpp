@@ -60,7 +60,7 @@ void MenuBarTest::menusHoldTheirEntriesInOrder_data()
                                          "S&ave sound…\tCtrl+S", "Save s&tems…", "Export &MIDI…", "-", "&Quit\tCtrl+Q"};
     QTest::newRow("Tones") << "TonesMenu" << "To&nes"
                            << QStringList{"&Note step", "&Scale…", "&Load mapping…", "Load mapping by &colour…",
-                                          "Sa&ve mapping…"};
+                                          "Sa&ve mapping…", "&Fade ends…"};
     QTest::newRow("View") << "ViewMenu" << "V&iew" << QStringList{"&Spectrum", "&Live\tCtrl+L"};
     QTest::newRow("Help") << "HelpMenu" << "&Help" << QStringList{"&About\tF1"};
 }

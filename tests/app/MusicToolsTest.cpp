@@ -128,7 +128,7 @@ void MusicToolsTest::theMenusHoldEveryTool()
     };
     QCOMPARE(texts("TonesMenu"), (QStringList{QStringLiteral("&Note step"), QStringLiteral("&Scale…"),
                                               QStringLiteral("&Load mapping…"), QStringLiteral("Load mapping by &colour…"),
-                                              QStringLiteral("Sa&ve mapping…")}));
+                                              QStringLiteral("Sa&ve mapping…"), QStringLiteral("&Fade ends…")}));
     QCOMPARE(texts("FileMenu").mid(3, 3), (QStringList{QStringLiteral("S&ave sound…"), QStringLiteral("Save s&tems…"),
                                                       QStringLiteral("Export &MIDI…")}));
 }
