@@ -5,6 +5,7 @@
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -22,6 +23,10 @@ struct ConversionInput {
     ColorTable Table;
     ConversionSettings Settings;
     bool ReferenceForms = false; // the plain census and conversion, for benchmarking
+    // Which state of the document this is: it grows with every change of the picture, the
+    // tones or the settings, so that a result of an older snapshot can be told from the
+    // latest one's.
+    std::uint64_t Generation = 0;
 };
 
 struct ConvertedSound {

@@ -55,6 +55,8 @@ void Document::Forget(int observer)
 // A copy, so that an observer may forget itself or others while it hears the change.
 void Document::Tell(DocumentChange change)
 {
+    if (change != DocumentChange::Sound)
+        ++m_nGeneration;
     const auto observers = m_Observers;
     for (const auto& [id, observer] : observers)
         observer(change);
@@ -152,7 +154,7 @@ std::shared_ptr<const TBitmap> Document::SharePixels() const
 
 ConversionInput Document::Snapshot() const
 {
-    return ConversionInput{m_pPicture, m_Table, m_Settings, m_bReferenceForms};
+    return ConversionInput{m_pPicture, m_Table, m_Settings, m_bReferenceForms, m_nGeneration};
 }
 
 ConversionReport Document::Convert(const ConversionCallbacks& callbacks)

@@ -9,6 +9,7 @@
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,8 @@ public:
 
     // What a conversion of the present state reads.
     ConversionInput Snapshot() const;
+    // The present state's generation (ConversionInput::Generation).
+    std::uint64_t GetGeneration() const { return m_nGeneration; }
     // Converts the present state and fills the result in as the sound.
     ConversionReport Convert(const ConversionCallbacks& callbacks = {});
     // Puts a converted sound in place of the old one; it counts as not saved.
@@ -108,6 +111,7 @@ private:
     bool m_bUnsaved = false;
     bool m_bReferenceForms = false;
     std::string m_Path;
+    std::uint64_t m_nGeneration = 0;
     std::string m_Caption = "Sonopix";
     std::vector<std::pair<int, DocumentObserver>> m_Observers;
     int m_nNextObserver = 1;

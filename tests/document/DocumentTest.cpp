@@ -254,6 +254,28 @@ TEST_F(DocumentTest, ASnapshotConvertsOnOtherThreadsAsTheDocumentWouldHave)
     EXPECT_EQ(pixels->Pixel(0, 0), kRed);
 }
 
+// A live view keeps only the result of the latest snapshot: every change of what a conversion
+// reads makes a new generation, and the sound a conversion fills in makes none.
+TEST_F(DocumentTest, EveryChangeOfWhatAConversionReadsIsANewGeneration)
+{
+    std::vector<std::uint64_t> generations{m_Document.Snapshot().Generation};
+    const auto expectNew = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::uint64_t generation = m_Document.Snapshot().Generation;
+        EXPECT_GT(generation, generations.back());
+        generations.push_back(generation);
+    };
+    m_Document.AssignNoteStep(2);
+    expectNew("the note step");
+    m_Document.SetSettings({1.0, 30.0, true});
+    expectNew("the settings");
+    ASSERT_FALSE(m_Document.OpenPicture(m_Picture, "sea.bmp"));
+    expectNew("a picture");
+    m_Document.Convert();
+    m_Document.SetSettings({1.0, 30.0, true});
+    EXPECT_EQ(m_Document.Snapshot().Generation, generations.back()) << "a sound, or settings as they were";
+}
+
 TEST_F(DocumentTest, ASnapshotWithoutAPictureConvertsNothing)
 {
     Document empty;
