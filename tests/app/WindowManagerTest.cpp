@@ -308,7 +308,10 @@ void WindowManagerTest::dialogsShowTheirLabelsWhole()
         shown = &windows.ColPropForm;
     }
     shown->show();
-    WaitForFrame(shown);
+    // Not the frame: what is checked is inside the dialog, and Qt at times learns the frame of a
+    // dialog shown without its modal loop only much later.
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QTest::qWait(300);
     Screenshot(shown->frameGeometry(), QStringLiteral("dialog-") + dialog);
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(shown->frameGeometry()));
     CheckNoOverlaps(shown);

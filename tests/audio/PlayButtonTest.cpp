@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QTest>
 
 #include <algorithm>
@@ -179,7 +180,8 @@ TEST_F(PlayButtonTest, SpaceInATextBoxTypesABlank)
     EXPECT_EQ(PlayButton()->text(), "&Play");
 }
 
-TEST_F(PlayButtonTest, ADeviceThatCannotBeOpenedLeavesTheButtonAtPlay)
+// The window says so in its status line, not on stderr alone.
+TEST_F(PlayButtonTest, ADeviceThatCannotBeOpenedLeavesTheButtonAtPlayAndSaysWhy)
 {
     TestSoundDevice device(TestSoundDevice::Output::Missing);
     OpenAndConvert("0.2");
@@ -189,6 +191,10 @@ TEST_F(PlayButtonTest, ADeviceThatCannotBeOpenedLeavesTheButtonAtPlay)
 
     EXPECT_EQ(PlayButton()->text(), "&Play");
     EXPECT_EQ(PlayButton()->statusTip(), "Play the sound been created");
+    auto* status = m_pForm->findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isTextVisible());
+    EXPECT_EQ(status->text(), "Could not play the sound: no sound output could be opened");
 }
 
 class PlayButtonInterruptionTest : public PlayButtonTest {
