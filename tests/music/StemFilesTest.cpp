@@ -19,12 +19,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <new>
 #include <random>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // While g_FailAt is above 0, the g_FailAt-th allocation of at least kLargeBytes (counted in
 // g_LargeAllocations) fails, so that a test can run out of memory at each large allocation in
@@ -52,6 +56,21 @@ void operator delete(void* memory) noexcept
 void operator delete(void* memory, std::size_t) noexcept
 {
     std::free(memory);
+}
+
+// While g_FailFsyncAt is above 0, the g_FailFsyncAt-th fsync (counted in g_Fsyncs) fails with
+// EIO, as a disk that reports a lost write does. (This definition stands in for the C library's
+// in the whole test program.)
+static std::atomic<int> g_FailFsyncAt{0};
+static std::atomic<int> g_Fsyncs{0};
+
+extern "C" int fsync(int fd)
+{
+    if (g_FailFsyncAt.load() > 0 && g_Fsyncs.fetch_add(1) + 1 == g_FailFsyncAt.load()) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 
 namespace {
@@ -285,6 +304,27 @@ TEST_F(StemFolder, ADiskThatFillsUpAnywhereLeavesTheFolderAsItWas)
         EXPECT_THAT(*report.Error, HasSubstr("File too large"));
         ExpectAsBefore();
     }
+}
+
+// Every file is flushed, then the hidden folder, and after the moves the folder itself: a flush
+// that fails at any of these leaves the folder as it was.
+TEST_F(StemFolder, AFlushThatFailsAnywhereLeavesTheFolderAsItWas)
+{
+    constexpr int kMostFlushes = 100;
+    int failAt = 1;
+    for (; failAt < kMostFlushes; ++failAt) {
+        SCOPED_TRACE(failAt);
+        g_Fsyncs = 0;
+        g_FailFsyncAt = failAt;
+        const StemReport report = Save(m_Score, m_Folder / "", "pic", false);
+        g_FailFsyncAt = 0;
+        if (!report.Error)
+            break;
+        EXPECT_THAT(*report.Error, HasSubstr("Input/output error"));
+        ExpectAsBefore();
+    }
+    // One flush per stem, the hidden folder's and the folder's.
+    EXPECT_EQ(failAt, static_cast<int>(ReferenceStems(m_Score, "pic", false).size()) + 3);
 }
 
 TEST_F(StemFolder, AStemThatCannotBeMovedInMovesTheOthersBackOut)
