@@ -192,7 +192,8 @@ void TForm1::ShowSoundInSpectrum()
     if (!m_pSpectrumForm || !m_pSpectrumForm->isVisible())
         return;
     if (const Sound* sound = m_Document.GetSound())
-        m_pSpectrumForm->ShowSound(sound->Samples.data(), static_cast<int>(sound->Samples.size()), sound->RateHz);
+        m_pSpectrumForm->ShowSound(sound->Samples.data(), static_cast<int>(sound->Samples.size()), sound->RateHz,
+                                   sound->Channels);
     else
         m_pSpectrumForm->ShowSound(nullptr, 0, 0);
 }

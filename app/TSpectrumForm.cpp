@@ -24,6 +24,22 @@ QColor ToQColor(TColor color)
     return QColor(RedOf(color), GreenOf(color), BlueOf(color));
 }
 
+// The mean of each frame's channels, rounded toward zero: the spectrum of the two speakers
+// heard together.
+std::vector<short> MonoOf(const short* samples, int count, int channels)
+{
+    if (channels <= 1)
+        return std::vector<short>(samples, samples + count);
+    std::vector<short> mono(static_cast<std::size_t>(count / channels));
+    for (std::size_t frame = 0; frame < mono.size(); ++frame) {
+        int sum = 0;
+        for (int c = 0; c < channels; ++c)
+            sum += samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)];
+        mono[frame] = static_cast<short>(sum / channels);
+    }
+    return mono;
+}
+
 } // namespace
 
 TSpectrumForm::TSpectrumForm(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -61,7 +77,7 @@ TSpectrumForm::TSpectrumForm(QWidget* parent) : QWidget(parent, Qt::Window)
 // A computation still running keeps its own copy of the samples and ends on its own.
 TSpectrumForm::~TSpectrumForm() = default;
 
-void TSpectrumForm::ShowSound(const short* samples, int count, int sampleRate)
+void TSpectrumForm::ShowSound(const short* samples, int count, int sampleRate, int channels)
 {
     if (!samples || count <= 0 || sampleRate <= 0) {
         m_Watcher.setFuture(QFuture<Spectrogram>());
@@ -69,7 +85,7 @@ void TSpectrumForm::ShowSound(const short* samples, int count, int sampleRate)
         return;
     }
     m_pView->ShowMessage(QStringLiteral("Computing the spectrum\u2026"));
-    auto copy = std::make_shared<const std::vector<short>>(samples, samples + count);
+    auto copy = std::make_shared<const std::vector<short>>(MonoOf(samples, count, channels));
     // Setting a new future forgets the last one: a spectrum that is no longer wanted is not shown.
     m_Watcher.setFuture(QtConcurrent::run([copy, sampleRate] {
         return Spectrogram::Analyse(copy->data(), static_cast<int>(copy->size()), sampleRate);

@@ -22,7 +22,8 @@ public:
 
     // Copies the samples and analyses them in the background; a sound given later replaces this
     // one, whether or not its spectrum is ready. No samples: the window says there is no sound.
-    void ShowSound(const short* samples, int count, int sampleRate);
+    // count samples in frames of channels; a stereo sound is shown as its two channels' mean.
+    void ShowSound(const short* samples, int count, int sampleRate, int channels = 1);
     // Marks the enabled tones of the used slots.
     void ShowTones(const ColorTable& table);
 

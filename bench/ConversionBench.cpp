@@ -36,22 +36,35 @@ Score& TheScore()
     return score;
 }
 
-void RunConversion(benchmark::State& state, double durationS, ConvertFunction convert)
+// The score's table as the sound design options make it: every colour a sawtooth, spread from
+// left to right (thousands of partials in two channels).
+ColorTable SpreadSaws(const ColorTable& table)
+{
+    ColorTable voiced = table;
+    for (int slot = 0; slot < voiced.ColorCount; ++slot) {
+        voiced.Tones[slot].Timbre = ToneTimbre::Sawtooth;
+        voiced.Tones[slot].Pan = -1.0 + 2.0 * slot / (voiced.ColorCount - 1);
+    }
+    return voiced;
+}
+
+void RunConversion(benchmark::State& state, double durationS, ConvertFunction convert, bool voiced)
 {
     Score& score = TheScore();
     if (score.Table.ColorCount != kColorTableSize) {
         state.SkipWithError(("the picture has " + std::to_string(score.Table.ColorCount) + " colours, not 32").c_str());
         return;
     }
+    const ColorTable table = voiced ? SpreadSaws(score.Table) : score.Table;
     for (auto _ : state) {
         ConversionResult result = convert(score.Picture.Canvas(), score.Picture.Width(), score.Picture.Height(),
-                                          score.Table, durationS, 60.0, {});
+                                          table, durationS, 60.0, {});
         benchmark::DoNotOptimize(result.Samples.data());
     }
     state.counters["tones"] = score.Table.ColorCount;
 }
 
-void RegisterPair(const char* name, double durationS)
+void RegisterPair(const char* name, double durationS, bool voiced = false)
 {
     const struct {
         const char* side;
@@ -62,7 +75,7 @@ void RegisterPair(const char* name, double durationS)
         // Wall-clock time, as the production conversion works on several threads; a few runs of
         // the reference too, whose single run takes about a second.
         benchmark::RegisterBenchmark((std::string(name) + "/" + side.side).c_str(),
-                                     [=](benchmark::State& state) { RunConversion(state, durationS, convert); })
+                                     [=](benchmark::State& state) { RunConversion(state, durationS, convert, voiced); })
             ->UseRealTime()
             ->MinTime(2.0)
             ->Unit(benchmark::kMillisecond);
@@ -75,4 +88,5 @@ void RegisterConversionBenchmarks()
 {
     RegisterPair("convert 5s", 5.0);
     RegisterPair("convert 60s", 60.0);
+    RegisterPair("convert 1s spread saws", 1.0, true);
 }

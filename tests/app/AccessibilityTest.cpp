@@ -76,6 +76,7 @@ private slots:
     void everyControlOfEveryWindowHasANameAndARole();
     void thePaletteReadsAsAListWhoseSelectionFollowsTheKeys();
     void thePictureAndTheSoundDescribeWhatTheyShow();
+    void theProgressBarReadsItsValueAndTheStatus();
     void theArrowsAreNamedAfterTheirBoxes();
     void theTabOrderFollowsTheScreen();
     void theSpectrumsKeyboardCursorMovesTheReading();
@@ -206,6 +207,23 @@ void AccessibilityTest::thePictureAndTheSoundDescribeWhatTheyShow()
     m_pProgram->Find<QLineEdit>("DurationEdit")->setText(QStringLiteral("2.5"));
     m_pProgram->Convert();
     QCOMPARE(sound->text(QAccessible::Description), QStringLiteral("The waveform of %1 s of sound").arg(QLocale().toString(2.5, 'f', 2)));
+}
+
+// The bar reads its value as it moves, and the status line's message as its description.
+void AccessibilityTest::theProgressBarReadsItsValueAndTheStatus()
+{
+    auto* bar = m_pProgram->Find<QWidget>("ProgressBar1");
+    QAccessibleInterface* node = Accessible(bar);
+    QCOMPARE(node->role(), QAccessible::ProgressBar);
+    QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Conversion progress"));
+    QVERIFY(node->valueInterface());
+    QCOMPARE(node->valueInterface()->currentValue().toInt(), 0);
+
+    OpenFiveColours();
+    m_pProgram->Find<QLineEdit>("DurationEdit")->setText(QStringLiteral("0"));
+    m_pProgram->Convert();
+    QVERIFY2(node->text(QAccessible::Description).startsWith(QStringLiteral("Nothing to hear: ")),
+             qPrintable(node->text(QAccessible::Description)));
 }
 
 void AccessibilityTest::theArrowsAreNamedAfterTheirBoxes()

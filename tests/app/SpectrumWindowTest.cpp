@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
 
+#include "app/TColPropForm.h"
 #include "app/TScaleForm.h"
 #include "app/TSpectrumForm.h"
 #include "app/TSpectrumView.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -100,6 +102,7 @@ private slots:
 
     void doubleClickOnTheWaveformOpensTheSpectrumWhileItIsComputed();
     void eachColourSoundsWhereThePaletteSays();
+    void aStereoSoundShowsItsColoursOverItsWholeLength();
     void markersFollowThePalette_data();
     void markersFollowThePalette();
     void readoutShowsTimeFrequencyAndNearestNote_data();
@@ -196,6 +199,26 @@ void SpectrumWindowTest::eachColourSoundsWhereThePaletteSays()
     const int stripX = geometry.MarkerStrip().center().x();
     QCOMPARE(image.pixelColor(stripX, geometry.YOf(440.0)), QColor(255, 0, 0));
     QCOMPARE(image.pixelColor(stripX, geometry.YOf(1000.0)), QColor(0, 255, 0));
+}
+
+// Red panned hard left in its dialog: the spectrum is of both channels heard together, over the
+// sound's own five seconds.
+void SpectrumWindowTest::aStereoSoundShowsItsColoursOverItsWholeLength()
+{
+    m_pProgram->ClickPalette(5, [](TColPropForm* dialog) {
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("PanBox"))->setValue(-1.0);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+    });
+    TSpectrumView* view = ConvertAndShow();
+    QVERIFY(view);
+    QVERIFY(std::abs(view->DurationS() - 5.0) < 0.01);
+    const QImage image = Grab();
+    const TSpectrumGeometry geometry = view->Geometry();
+    for (const auto& [timeS, frequencyHz] : {std::pair{0.5, 440.0}, std::pair{4.5, 1000.0}}) {
+        const int x = geometry.XOf(timeS, view->DurationS());
+        QVERIFY2(std::abs(BrightestY(image, geometry.Plot(), x) - geometry.YOf(frequencyHz)) <= 2,
+                 qPrintable(QStringLiteral("%1 s").arg(timeS)));
+    }
 }
 
 void SpectrumWindowTest::markersFollowThePalette_data()

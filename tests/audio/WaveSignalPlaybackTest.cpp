@@ -36,6 +36,25 @@ TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndTheDoneMessageLetsStopRe
     EXPECT_EQ(done.DoneCount(), 1);
 }
 
+// A conversion with colours panned gives frames of two channels: the device is opened for two,
+// takes every frame in order and reports the end after the last.
+TEST(WaveSignalPlaybackTest, AStereoSoundPlaysEveryFrameOfBothChannels)
+{
+    TestSoundDevice device(TestSoundDevice::Output::File);
+    PlayableWaveSignal sound(nullptr);
+    FillTestSound(sound, kTestRate, 2);
+    ASSERT_EQ(sound.Format().Channels, 2);
+    TWaveOutDoneEvent done;
+    StopGuard guard{sound};
+
+    ASSERT_TRUE(sound.Play(&done));
+    ASSERT_TRUE(done.WaitForDone(kTimeout));
+    EXPECT_EQ(device.Received(), BytesOf(sound));
+    EXPECT_EQ(device.Received().size(), static_cast<std::size_t>(2 * 2 * kTestRate / 2));
+    sound.Stop();
+    EXPECT_EQ(done.DoneCount(), 1);
+}
+
 TEST(WaveSignalPlaybackTest, PlayWhilePlayingReturnsTrueAndOpensNoSecondDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);

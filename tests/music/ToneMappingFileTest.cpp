@@ -23,6 +23,9 @@ ToneMapping Sample()
     table.Tones[3].SetNote(11, 31); // B31, the highest note a mapping takes
     table.Tones[4].SetFreq(16.0);   // the lowest frequency
     table.Tones[5].SetFreq(std::nextafter(22050.0, 0.0));
+    table.Tones[8].Pan = -1.0 / 3.0; // read back to the last bit
+    table.Tones[8].Timbre = ToneTimbre::Noise;
+    table.Tones[9].Timbre = ToneTimbre::Sawtooth;
     table.ColorCount = 3;
     return MappingOf(table);
 }
@@ -37,6 +40,10 @@ TEST(ToneMappingFile, AMappingReadsBackAsItWasWritten)
     EXPECT_NE(text.find("color = \"#E62828\"\nnote = \"C0\"\nenabled = true"), std::string::npos) << text;
     EXPECT_NE(text.find("note = \"F#15\""), std::string::npos);
     EXPECT_NE(text.find("note = \"B31\""), std::string::npos);
+    // Pan and timbre only where they are not the centred sine.
+    EXPECT_NE(text.find("enabled = true\npan = -0.3333333333333333\ntimbre = \"noise\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("enabled = true\ntimbre = \"saw\"\n"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '='), 2 + 32 * 3 + 3 + 1 + 2);
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
@@ -94,6 +101,11 @@ TEST(ToneMappingFile, DamagedAndForeignTextsAreRefusedWithTheLineAndTheReason)
         {"a colour without #", Replaced(good, "color = \"#E62828\"", "color = \"E62828\""), "color = \"E62828\"", "#RRGGBB"},
         {"a colour of 4 digits", Replaced(good, "color = \"#E62828\"", "color = \"#E628\""), "color = \"#E628\"", "#RRGGBB"},
         {"enabled as a number", Replaced(good, "enabled = false", "enabled = 0"), "enabled = 0", "true nor false"},
+        {"a pan past the right", Replaced(good, "index = 4\n", "index = 4\npan = 1.5\n"), "pan = 1.5",
+         "slot 4: the pan is not a number from -1 (left) to 1 (right)"},
+        {"a pan as text", Replaced(good, "index = 4\n", "index = 4\npan = \"left\"\n"), "pan = \"left\"", "the pan"},
+        {"a timbre of no name", Replaced(good, "index = 4\n", "index = 4\ntimbre = \"violin\"\n"),
+         "timbre = \"violin\"", "slot 4: the timbre is not \"sine\", \"triangle\", \"square\", \"saw\" or \"noise\""},
         {"an unknown key in a slot", Replaced(good, "index = 4\n", "index = 4\nvolume = 3\n"), "volume = 3",
          "unknown key 'volume'"},
         {"an unknown key at the top", Replaced(good, "version = 1\n", "version = 1\nscale = \"C\"\n"), "scale = ",
