@@ -82,6 +82,7 @@ void TForm1::CreateUi()
     CreateLive();
     ResSignal = std::make_unique<PlayableWaveSignal>(&m_pUi->ResImage->Canvas());
     m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
+    CreatePictureCursor();
     m_pUi->OpenButton->setFocus();
 }
 

@@ -147,6 +147,8 @@ private:
     void SetLive(bool live);
     // A new picture (or none) drops what was being converted for the one before.
     void ConvertLive(bool newPicture = false);
+    // The cursor over the picture stands on the column being heard.
+    void CreatePictureCursor();
     void LiveSoundReady(ConvertedSound sound);
 
     std::unique_ptr<Ui::TForm1> m_pUi;
@@ -159,6 +161,7 @@ private:
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
     TFileHistory m_FileHistory;
     TPlaybackCursor* m_pPlaybackCursor = nullptr; // owned by ResImage
+    TPlaybackCursor* m_pPictureCursor = nullptr;  // owned by SrcImage
     TMusicTools* m_pMusicTools = nullptr; // owned by this window
     TLiveConversion* m_pLive = nullptr;   // owned by this window
     bool m_bLive = false;

@@ -3,6 +3,7 @@
 #include "ExceptionDisplay.h"
 #include "TPlaybackCursor.h"
 #include "audio/PlayableWaveSignal.h"
+#include "media/PictureSignal.h"
 #include "ui_TForm1.h"
 
 // ---- Playing ----
@@ -40,7 +41,25 @@ void TForm1::MMWomDone()
 void TForm1::ShowPlaying(bool playing)
 {
     m_pUi->PlayButton->setText(playing ? QStringLiteral("Sto&p") : QStringLiteral("&Play"));
-    playing ? m_pPlaybackCursor->Follow() : m_pPlaybackCursor->Remove();
+    for (TPlaybackCursor* cursor : {m_pPlaybackCursor, m_pPictureCursor})
+        playing ? cursor->Follow() : cursor->Remove();
     m_pUi->PlayButton->setStatusTip(playing ? QStringLiteral("Stop playback")
                                             : QStringLiteral("Play the sound been created"));
+}
+
+// Column c of a picture W columns wide sounds at its full loudness at the share c / (W - 1) of
+// the sound, and is drawn stretched over the share [c / W, (c + 1) / W) of the area: the line
+// stands in the middle of the column heard. A sound opened from a file has no picture below.
+void TForm1::CreatePictureCursor()
+{
+    m_pPictureCursor = new TPlaybackCursor(
+        m_pUi->SrcImage, [this] { return m_Document.HasPicture() ? ResSignal.get() : nullptr; },
+        [this](double heardShare) {
+            PictureSignal* picture = m_Document.GetPicture();
+            const int columns = picture ? picture->GetWidth() : 0;
+            if (columns < 2)
+                return heardShare;
+            return (heardShare * (columns - 1) + 0.5) / columns;
+        });
+    m_pPictureCursor->setObjectName(QStringLiteral("PictureCursor"));
 }

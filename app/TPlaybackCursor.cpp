@@ -15,8 +15,9 @@ constexpr int kStepMs = 16;
 
 } // namespace
 
-TPlaybackCursor::TPlaybackCursor(QWidget* image, std::function<const PlayableWaveSignal*()> sound)
-    : QWidget(image), m_Sound(std::move(sound))
+TPlaybackCursor::TPlaybackCursor(QWidget* image, std::function<const PlayableWaveSignal*()> sound,
+                                 Placement placement)
+    : QWidget(image), m_Sound(std::move(sound)), m_Placement(std::move(placement))
 {
     setObjectName(QStringLiteral("PlaybackCursor"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -42,7 +43,8 @@ void TPlaybackCursor::Remove()
     hide();
 }
 
-// The waveform spans the whole area, so the line stands at the heard share of its width.
+// The waveform spans the whole area, so the line stands at the heard share of its width unless
+// a placement says otherwise.
 void TPlaybackCursor::MoveToHeard()
 {
     const PlayableWaveSignal* sound = m_Sound();
@@ -52,7 +54,8 @@ void TPlaybackCursor::MoveToHeard()
         return;
     }
     const QWidget* image = parentWidget();
-    const double share = static_cast<double>(heard) / sound->SampleCount();
+    const double heardShare = static_cast<double>(heard) / sound->SampleCount();
+    const double share = m_Placement ? m_Placement(heardShare) : heardShare;
     const int x = std::clamp(static_cast<int>(std::lround(share * image->width())), 0, image->width() - kWidthPx);
     setGeometry(x, 0, kWidthPx, image->height());
     show();

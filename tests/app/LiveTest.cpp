@@ -206,7 +206,8 @@ void LiveTest::aRefusedChangeKeepsTheSoundAndSaysWhyBelowThePicture()
     Action("LiveAction")->trigger();
     WaitForLive();
     const QByteArray before = SavedSound(QStringLiteral("before.wav"));
-    TypeInto(m_pProgram->Find<QLineEdit>("DurationEdit"), QStringLiteral("-1"));
+    // In one step: typed key by key, "-" alone would be a duration of 0 s, an empty sound.
+    m_pProgram->Find<QLineEdit>("DurationEdit")->setText(QStringLiteral("-1"));
     WaitForLive();
     auto* progress = m_pProgram->Find<QProgressBar>("ProgressBar1");
     QVERIFY(progress->isTextVisible());

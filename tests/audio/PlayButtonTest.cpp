@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <vector>
@@ -292,6 +293,38 @@ TEST_P(PlayButtonOnServerTest, TheButtonAndTheCursorFollowTheSoundToItsEnd)
     const int width = m_pForm->findChild<QWidget*>("ResImage")->width();
     EXPECT_LT(places.front(), width / 10);
     EXPECT_GT(places.back(), width * 8 / 10);
+}
+
+// The line over the picture stands on the column being heard: it crosses the picture with the
+// line over the waveform, at the same share of its area give or take a column and a step of
+// the cursors' timers, and goes with it at the end.
+TEST_P(PlayButtonOnServerTest, TheCursorOverThePictureFollowsTheColumnBeingHeard)
+{
+    OpenAndConvert("1");
+    QWidget* picture = m_pForm->findChild<QWidget*>("SrcImage");
+    QWidget* pictureCursor = m_pForm->findChild<QWidget*>("PictureCursor");
+    ASSERT_NE(pictureCursor, nullptr);
+    ASSERT_EQ(pictureCursor->parentWidget(), picture);
+    EXPECT_FALSE(pictureCursor->isVisible());
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    const int waveWidth = m_pForm->findChild<QWidget*>("ResImage")->width();
+    std::vector<double> differences;
+    std::vector<int> places;
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        if (pictureCursor->isVisible() && Cursor()->isVisible() &&
+            (places.empty() || places.back() != pictureCursor->x())) {
+            places.push_back(pictureCursor->x());
+            differences.push_back(double(pictureCursor->x()) / picture->width() - double(Cursor()->x()) / waveWidth);
+        }
+        return PlayButton()->text() == "&Play";
+    }));
+    EXPECT_FALSE(pictureCursor->isVisible());
+    ASSERT_GE(places.size(), 10u) << "the cursor over the picture does not move smoothly";
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << "the cursor went back";
+    EXPECT_LT(places.front(), picture->width() / 10);
+    EXPECT_GT(places.back(), picture->width() * 8 / 10);
+    for (const double difference : differences)
+        EXPECT_LT(std::abs(difference), 0.05);
 }
 
 TEST_P(PlayButtonOnServerTest, StopRemovesTheCursorAndPlayStartsItAgain)
