@@ -80,7 +80,8 @@ void TForm1::CreateUi()
     CreateDialogs();
     CreateMusicTools();
     CreateLive();
-    ResSignal = std::make_unique<PlayableWaveSignal>(&m_pUi->ResImage->Canvas());
+    m_pUi->ResImage->KeepPresentSize();
+    ResSignal = std::make_unique<PlayableWaveSignal>();
     m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
     CreatePictureCursor();
     m_pUi->OpenButton->setFocus();

@@ -2,6 +2,7 @@
 
 #include "TMainMenu.h"
 #include "TTimeAxis.h"
+#include "TWaveformView.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
 #include "media/TSignalBase.h"
@@ -54,12 +55,11 @@ void TForm1::ShowPicture()
 void TForm1::ShowSound()
 {
     StopSound();
-    ResSignal = std::make_unique<PlayableWaveSignal>(&m_pUi->ResImage->Canvas());
-    if (const Sound* sound = m_Document.GetSound())
-        ResSignal->TakeSound(*sound);
-    ResSignal->Draw(nullptr);
-    m_pUi->ResImage->update();
+    ResSignal = std::make_unique<PlayableWaveSignal>();
     const Sound* shown = m_Document.GetSound();
+    if (shown)
+        ResSignal->TakeSound(*shown);
+    m_pUi->ResImage->ShowSound(shown);
     m_pUi->TimeAxis->ShowLength(shown && shown->RateHz > 0 ? double(shown->Samples.size()) / shown->RateHz : 0.0);
     DescribeMedia();
     UpdateSoundControls();

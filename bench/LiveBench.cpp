@@ -72,7 +72,7 @@ void RunChange(benchmark::State& state, const std::shared_ptr<LiveScore>& score,
 {
     LiveScore changed = *score;
     LiveConversion conversion;
-    WaveSignal sound(nullptr);
+    WaveSignal sound;
     (void)conversion.Convert(changed.Picture, changed.Picture->Width(), changed.Picture->Height(), changed.Table,
                              changed.DurationS, changed.RangeDb);
     int round = 0;

@@ -244,7 +244,7 @@ PlayableWaveSignal* ConvertJob::PlayableSound()
     if (!sound)
         return nullptr;
     if (!m_pPlayable) {
-        auto playable = std::make_unique<PlayableWaveSignal>(nullptr);
+        auto playable = std::make_unique<PlayableWaveSignal>();
         if (!playable->TakeSound(*sound))
             return nullptr;
         m_pPlayable = std::move(playable);

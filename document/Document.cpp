@@ -83,7 +83,7 @@ std::optional<PictureLoadError> Document::OpenPicture(const std::string& path, c
 
 std::optional<std::string> Document::LoadSound(const std::string& path)
 {
-    WaveSignal reader(nullptr);
+    WaveSignal reader;
     if (std::optional<std::string> error = reader.LoadFile(path.c_str()))
         return error;
     m_pPicture.reset();

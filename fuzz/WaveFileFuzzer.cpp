@@ -33,7 +33,7 @@ public:
 // A sound that starts with kEarlierSamples, so that a failed load can be seen to keep them.
 class TFuzzSound : public WaveSignal {
 public:
-    TFuzzSound() : WaveSignal(nullptr)
+    TFuzzSound()
     {
         SetLength(static_cast<int>(kEarlierSamples.size()));
         std::copy(kEarlierSamples.begin(), kEarlierSamples.end(), m_pSamples.get());

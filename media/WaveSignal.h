@@ -1,8 +1,6 @@
 #pragma once
 
 #include "Sound.h"
-#include "TSignalBase.h"
-#include "core/TRect.h"
 #include "formats/wav/WaveFormat.h"
 #include "formats/wav/WaveSamples.h"
 
@@ -12,16 +10,17 @@
 #include <optional>
 #include <string>
 
-// A sound: signed 16-bit mono samples with the wave format that describes them, shown as a
-// waveform on its canvas, saved to and loaded from WAV files.
+// A sound: signed 16-bit samples with the wave format that describes them, saved to and
+// loaded from WAV files. The window shows it with its waveform view (app/TWaveformView).
 class TControl;
 
-class WaveSignal : public TSignalBase {
+class WaveSignal {
 public:
-    explicit WaveSignal(TCanvas* canvas) : TSignalBase(canvas) {}
-    ~WaveSignal() override;
+    WaveSignal() = default;
+    virtual ~WaveSignal();
+    WaveSignal(const WaveSignal&) = delete;
+    WaveSignal& operator=(const WaveSignal&) = delete;
 
-    void Draw(TCanvas* canvas) override;
     // Replaces format, samples and count from a WAV file (a name ending in ".wav" or ".wave").
     // Nothing when it did; otherwise nothing changed, and the text is the message that says why
     // (empty when there is nothing to say: no name, a cancelled channel question, a file of
@@ -75,14 +74,4 @@ protected:
 
 private:
     std::string LoadOtherKind(const std::string& name);
-    // One channel's samples among the interleaved frames.
-    struct ChannelSamples {
-        const short* First = nullptr;
-        int Stride = 1;
-        int Frames = 0;
-        short At(int frame) const { return First[static_cast<std::size_t>(frame) * Stride]; }
-    };
-    void DrawChannel(TCanvas& canvas, const TRect& r, int channel, int channels) const;
-    void DrawColumns(TCanvas& canvas, const TRect& r, double spp, const ChannelSamples& samples) const;
-    void DrawPolyline(TCanvas& canvas, const TRect& r, double spp, const ChannelSamples& samples) const;
 };

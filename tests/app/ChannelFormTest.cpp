@@ -1,8 +1,6 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
 
-#include "core/TBitmap.h"
-#include "core/TCanvas.h"
 #include "media/WaveSignal.h"
 
 #include <QFile>
@@ -92,8 +90,7 @@ void ChannelFormTest::stereoFileAsksForTheChannel()
             break;
         }
     });
-    TBitmap area(20, 10);
-    WaveSignal sound(&area.Canvas());
+    WaveSignal sound;
 
     sound.LoadFile(QFile::encodeName(path).constData());
 

@@ -153,8 +153,8 @@ TEST_P(ServerPlaybackTest, ConvertedSoundsPlayWholeAndPlayReturnsSoonAfterTheirE
 
 TEST_P(ServerPlaybackTest, StopMidwayReleasesTheDeviceAndTheNextPlayIsHeardWhole)
 {
-    PlayableWaveSignal first(nullptr);
-    PlayableWaveSignal second(nullptr);
+    PlayableWaveSignal first;
+    PlayableWaveSignal second;
     FillNoise(first, 20, 1);
     FillNoise(second, 0.3, 2);
     TWaveOutDoneEvent done;
@@ -219,7 +219,7 @@ TEST_P(ServerPlaybackTest, CtrlCStopAndPlayReturnPromptlyWhileTheServerIsFrozen)
     }
     {
         SCOPED_TRACE("Stop");
-        PlayableWaveSignal sound(nullptr);
+        PlayableWaveSignal sound;
         FillNoise(sound, 20, 3);
         TWaveOutDoneEvent done;
         ASSERT_TRUE(sound.Play(&done));
@@ -235,7 +235,7 @@ TEST_P(ServerPlaybackTest, CtrlCStopAndPlayReturnPromptlyWhileTheServerIsFrozen)
     }
     {
         SCOPED_TRACE("Play");
-        PlayableWaveSignal sound(nullptr);
+        PlayableWaveSignal sound;
         FillNoise(sound, 2, 4);
         TWaveOutDoneEvent done;
         StopGuard stop{sound};

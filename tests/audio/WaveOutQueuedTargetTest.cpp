@@ -38,7 +38,7 @@ protected:
     char* m_Argv[2] = {m_Name, nullptr};
     QCoreApplication m_App{m_nArgc, m_Argv};
     QObject m_Window;
-    PlayableWaveSignal m_Sound{nullptr};
+    PlayableWaveSignal m_Sound;
     std::vector<unsigned> m_Messages;
     bool m_bAllOnTestThread = true;
     TWaveOutQueuedTarget m_Target{&m_Window, [this](unsigned message) { Record(message); }};

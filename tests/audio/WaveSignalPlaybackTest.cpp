@@ -19,7 +19,7 @@ constexpr auto kTimeout = 20s;
 TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndTheDoneMessageLetsStopReleaseTheDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate / 2);
     TWaveOutDoneEvent done;
     StopGuard guard{sound};
@@ -41,7 +41,7 @@ TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndTheDoneMessageLetsStopRe
 TEST(WaveSignalPlaybackTest, AStereoSoundPlaysEveryFrameOfBothChannels)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate, 2);
     ASSERT_EQ(sound.Format().Channels, 2);
     TWaveOutDoneEvent done;
@@ -58,7 +58,7 @@ TEST(WaveSignalPlaybackTest, AStereoSoundPlaysEveryFrameOfBothChannels)
 TEST(WaveSignalPlaybackTest, PlayWhilePlayingReturnsTrueAndOpensNoSecondDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate / 10);
     TWaveOutDoneEvent done;
     StopGuard guard{sound};
@@ -77,7 +77,7 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
 {
     signal(SIGPIPE, SIG_IGN);
     TestSoundDevice device(TestSoundDevice::Output::Fifo);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, 20 * kTestRate);
     TWaveOutDoneEvent done;
     StopGuard guard{sound};
@@ -114,7 +114,7 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
 TEST(WaveSignalPlaybackTest, StopWhileStoppedTouchesNoDevice)
 {
     TestSoundDevice device(TestSoundDevice::Output::Missing);
-    PlayableWaveSignal sound(nullptr);
+    PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate / 10);
     testing::internal::CaptureStderr();
     sound.Stop();
@@ -142,7 +142,7 @@ TEST(WaveSignalPlaybackTest, AFailedPlayLeavesTheSoundStoppedWithNoDeviceOpen)
     for (const FailureCase& c : kFailures) {
         SCOPED_TRACE(c.Name);
         TestSoundDevice device(c.Output);
-        PlayableWaveSignal sound(nullptr);
+        PlayableWaveSignal sound;
         if (c.Filled)
             FillTestSound(sound, c.Samples, c.Channels);
         else

@@ -170,7 +170,7 @@ TEST_F(DocumentTest, ConvertingAndSavingGivesTheSoundObjectsFile)
     CountColors("sea.bmp", picture.Canvas(), picture.Width(), picture.Height(), true, table);
     const ConversionResult result =
         ConvertPicture(picture.Canvas(), picture.Width(), picture.Height(), table, m_Settings.DurationS, m_Settings.RangeDb);
-    WaveSignal sound(nullptr);
+    WaveSignal sound;
     ASSERT_TRUE(sound.SetLength(static_cast<int>(result.Samples.size())));
     sound.FillFromFloats(result.Samples.data(), 44100, 1);
     ASSERT_FALSE(sound.SaveFile((m_Folder / "object.wav").c_str()));

@@ -47,7 +47,7 @@ TEST_F(SaveOutOfRoom, ASoundThatDoesNotFitKeepsTheEarlierFileAndSaysItCouldNotWr
     std::vector<float> ramp(kSamples);
     for (int i = 0; i < kSamples; ++i)
         ramp[i] = static_cast<float>(i % 200) - 100.0f;
-    WaveSignal sound(nullptr);
+    WaveSignal sound;
     ASSERT_TRUE(sound.SetLength(kSamples));
     ASSERT_TRUE(sound.FillFromFloats(ramp.data(), 44100, 1));
 

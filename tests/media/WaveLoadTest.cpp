@@ -77,7 +77,7 @@ protected:
     TTempDir m_Dir;
     TMessageLog m_Messages;
     TAnsweringChooser m_Chooser{0};
-    TSettableWaveSignal m_Sound{nullptr};
+    TSettableWaveSignal m_Sound;
 };
 
 TEST_F(WaveLoad, ReadsEightAndSixteenBitFilesAsSixteenBitMono)
@@ -388,7 +388,7 @@ TEST_F(WaveLoad, ASavedSoundLoadsBackTheSame)
     std::vector<float> floats;
     for (int i = 0; i < 5000; ++i)
         floats.push_back(static_cast<float>((i % 97) - 48) / 48.0f);
-    WaveSignal original(nullptr);
+    WaveSignal original;
     original.SetLength(static_cast<int>(floats.size()));
     original.FillFromFloats(floats.data(), 44100, 1);
     ASSERT_TRUE(SaveShowingMessage(original, "round.wav"));

@@ -26,7 +26,7 @@ class WaveSave : public testing::Test {
 protected:
     TTempDir m_Dir;
     TMessageLog m_Messages;
-    TSettableWaveSignal m_Sound{nullptr};
+    TSettableWaveSignal m_Sound;
 };
 
 TEST_F(WaveSave, FiveSecondsMakeA441044ByteFile)
@@ -229,7 +229,7 @@ TEST_F(WaveSave, SavingThroughALinkUpdatesTheFileItPointsTo)
 
 TEST_F(WaveSave, ASoundWithoutFormatIsNotSaved)
 {
-    WaveSignal fresh(nullptr);
+    WaveSignal fresh;
     const std::string path = m_Dir / "nothing.wav";
     EXPECT_FALSE(SaveShowingMessage(fresh, path.c_str()));
     EXPECT_THAT(m_Messages.Texts(), ElementsAre("There is no sound to save. Convert a picture first."));

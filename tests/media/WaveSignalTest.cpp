@@ -26,7 +26,7 @@ TEST(WaveSignalFill, NormalisesToThePeakByTruncation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WaveSignal s(nullptr);
+        WaveSignal s;
         ASSERT_TRUE(s.SetLength(static_cast<int>(c.input.size())));
         EXPECT_TRUE(s.FillFromFloats(c.input.data(), 44100, 1));
         EXPECT_EQ(SamplesOf(s), c.expected);
@@ -54,7 +54,7 @@ TEST(WaveSignalFill, APeakTooQuietForASinglePrecisionScaleStillNormalises)
         for (float v : c.input)
             peak = std::max(peak, std::fabs(v));
         ASSERT_FALSE(std::isfinite(32767.0f / peak)) << "the case must overflow the single-precision scale";
-        WaveSignal s(nullptr);
+        WaveSignal s;
         ASSERT_TRUE(s.SetLength(static_cast<int>(c.input.size())));
         EXPECT_TRUE(s.FillFromFloats(c.input.data(), 44100, 1));
         EXPECT_EQ(SamplesOf(s), c.expected);
@@ -64,7 +64,7 @@ TEST(WaveSignalFill, APeakTooQuietForASinglePrecisionScaleStillNormalises)
 TEST(WaveSignalFill, SetsSixteenBitPcmAtTheGivenRate)
 {
     const float data[] = {0.5f};
-    WaveSignal s(nullptr);
+    WaveSignal s;
     s.SetLength(1);
     ASSERT_FALSE(s.HasFormat());
     s.FillFromFloats(data, 44100, 1);
@@ -79,13 +79,13 @@ TEST(WaveSignalFill, SetsSixteenBitPcmAtTheGivenRate)
 TEST(WaveSignalFill, SilenceReportsFalseAndKeepsTheSamplesZero)
 {
     const std::vector<float> zeros(5, 0.0f);
-    WaveSignal s(nullptr);
+    WaveSignal s;
     s.SetLength(5);
     EXPECT_FALSE(s.FillFromFloats(zeros.data(), 8000, 1));
     EXPECT_EQ(SamplesOf(s), std::vector<short>(5, 0));
     EXPECT_EQ(s.Format(), (WaveFormat{1, 1, 8000, 16000, 2, 16, 0}));
 
-    WaveSignal empty(nullptr);
+    WaveSignal empty;
     EXPECT_FALSE(empty.FillFromFloats(nullptr, 44100, 1));
     EXPECT_TRUE(empty.HasFormat());
 }
@@ -93,7 +93,7 @@ TEST(WaveSignalFill, SilenceReportsFalseAndKeepsTheSamplesZero)
 TEST(WaveSignalLength, GivesSilentSamplesAndKeepsTheFormat)
 {
     const float data[] = {0.5f, -1.0f, 0.25f};
-    WaveSignal s(nullptr);
+    WaveSignal s;
     s.SetLength(3);
     s.FillFromFloats(data, 11025, 1);
 
@@ -108,7 +108,7 @@ TEST(WaveSignalLength, GivesSilentSamplesAndKeepsTheFormat)
 
 TEST(WaveSignalLength, RefusesANegativeCountAndChangesNothing)
 {
-    WaveSignal s(nullptr);
+    WaveSignal s;
     s.SetLength(7);
     const short* before = s.Samples();
     EXPECT_FALSE(s.SetLength(-1));
@@ -118,7 +118,7 @@ TEST(WaveSignalLength, RefusesANegativeCountAndChangesNothing)
 
 TEST(WaveSignalLength, LeavesTheBufferAloneWhileTheDevicePlaysIt)
 {
-    TSettableWaveSignal s(nullptr);
+    TSettableWaveSignal s;
     s.SetLength(10);
     const short* held = s.Samples();
     s.SetPlaying(true);
@@ -130,7 +130,7 @@ TEST(WaveSignalLength, LeavesTheBufferAloneWhileTheDevicePlaysIt)
 
 TEST(WaveSignalHint, TellsTheSampleCountOnTwoLines)
 {
-    WaveSignal s(nullptr);
+    WaveSignal s;
     TControl control;
     control.SetHint("old");
     control.SetShowHint(true);

@@ -90,7 +90,7 @@ Converted Convert(Converter convert, const TBitmap& picture, int width, int heig
     TBitmap copy;
     copy.Assign(picture.Width(), picture.Height(), picture.Pixels());
     converted.result = convert(copy.Canvas(), width, height, table, durationS, rangeDb, callbacks);
-    WaveSignal sound(nullptr);
+    WaveSignal sound;
     const int count = static_cast<int>(converted.result.Samples.size());
     if (sound.SetLength(count) && count > 0) {
         sound.FillFromFloats(converted.result.Samples.data(), 44100, 1);

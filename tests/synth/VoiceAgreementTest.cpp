@@ -100,7 +100,7 @@ ConversionResult Convert(decltype(&ConvertPicture) convert, TBitmap& picture, co
 
 std::vector<short> SixteenBits(const ConversionResult& result)
 {
-    WaveSignal sound(nullptr);
+    WaveSignal sound;
     const int count = static_cast<int>(result.Samples.size());
     if (count == 0 || !sound.SetLength(count))
         return {};

@@ -1,10 +1,14 @@
-#include "MediaTestSupport.h"
-
-#include "core/TBitmap.h"
-#include "core/TCanvas.h"
+#include "app/TWaveformView.h"
+#include "core/TColor.h"
+#include "media/WaveSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -13,10 +17,36 @@ namespace {
 constexpr int kWidth = 319;
 constexpr int kHeight = 220;
 
-// A sound drawn on the 319 x 220 picture of the window's waveform area.
+// A picture's pixel as a colour of the program.
+class Picture {
+public:
+    Picture() : m_Image(kWidth, kHeight, QImage::Format_RGB32) { m_Image.fill(Qt::black); }
+
+    TColor Pixel(int x, int y) const
+    {
+        const QRgb c = m_Image.pixel(x, y);
+        return MakeColor(qRed(c), qGreen(c), qBlue(c));
+    }
+    QImage& Image() { return m_Image; }
+
+private:
+    QImage m_Image;
+};
+
+// A sound painted on the 319 x 220 picture of the window's waveform area.
 class WaveDraw : public testing::Test {
 protected:
-    void Fill(const std::vector<short>& samples) { m_Sound.SetSamples(samples); }
+    void Fill(const std::vector<short>& samples, int channels = 1)
+    {
+        m_Samples = samples;
+        m_Shown = {m_Samples.data(), static_cast<int>(m_Samples.size()), channels};
+    }
+
+    void Draw(QRect area = QRect(0, 0, kWidth, kHeight))
+    {
+        QPainter painter(&m_Bitmap.Image());
+        PaintWaveform(painter, area, m_Shown);
+    }
 
     int BlueInColumn(int x) const
     {
@@ -45,8 +75,9 @@ protected:
         return n;
     }
 
-    TBitmap m_Bitmap{kWidth, kHeight, kBlack};
-    TSettableWaveSignal m_Sound{&m_Bitmap.Canvas()};
+    Picture m_Bitmap;
+    std::vector<short> m_Samples;
+    WaveformSamples m_Shown;
 };
 
 TEST_F(WaveDraw, FiveSecondsDrawOneStrokePerColumn)
@@ -57,7 +88,7 @@ TEST_F(WaveDraw, FiveSecondsDrawOneStrokePerColumn)
     samples[691] = -32768;
     samples[220499] = 32767;
     Fill(samples);
-    m_Sound.Draw(nullptr);
+    Draw();
 
     for (int x = 0; x < kWidth; ++x) {
         SCOPED_TRACE(x);
@@ -83,10 +114,13 @@ TEST_F(WaveDraw, ASoundPastABillionSamplesDrawsItsLastColumnsFromTheirOwnSamples
     // 1.1 * 10^9 silent samples (2.2 GB, taken zeroed from the system and never written but
     // for one page), with one peak in the last column.
     constexpr int kCount = 1'100'000'000;
-    if (!m_Sound.SetLength(kCount))
+    const std::unique_ptr<short, decltype(&std::free)> samples(
+        static_cast<short*>(std::calloc(kCount, sizeof(short))), &std::free);
+    if (!samples)
         GTEST_SKIP() << "no memory for 2.2 GB of samples here";
-    m_Sound.MutableSamples()[kCount - 1] = 32767;
-    m_Sound.Draw(nullptr);
+    samples.get()[kCount - 1] = 32767;
+    m_Shown = {samples.get(), kCount, 1};
+    Draw();
     // The columns past 10^9 samples (from column 290 on) are silent but the last one.
     for (int x = 290; x < kWidth - 1; ++x) {
         SCOPED_TRACE(x);
@@ -95,7 +129,6 @@ TEST_F(WaveDraw, ASoundPastABillionSamplesDrawsItsLastColumnsFromTheirOwnSamples
     }
     EXPECT_EQ(m_Bitmap.Pixel(kWidth - 1, 0), kBlue);
     EXPECT_EQ(m_Bitmap.Pixel(kWidth - 1, 150), kWhite);
-    m_Sound.SetLength(0);
 }
 
 TEST_F(WaveDraw, AColumnOfEqualSamplesIsOnePixelOnItsRow)
@@ -108,7 +141,7 @@ TEST_F(WaveDraw, AColumnOfEqualSamplesIsOnePixelOnItsRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         Fill(std::vector<short>(220500, c.value));
-        m_Sound.Draw(nullptr);
+        Draw();
         EXPECT_EQ(BlueInColumn(100), c.row < 0 ? 0 : 1);
         if (c.row >= 0) {
             EXPECT_EQ(m_Bitmap.Pixel(100, c.row), kBlue);
@@ -128,7 +161,7 @@ TEST_F(WaveDraw, FewSamplesAreJoinedAndMarkedBelowAThirdOfAColumn)
         SCOPED_TRACE(c.count);
         std::vector<short> samples(c.count, 0);
         Fill(samples);
-        m_Sound.Draw(nullptr);
+        Draw();
         EXPECT_EQ(BlueOffRow(110) > 0, c.marked);
         // The white inside of the circles covers the line; without them it runs unbroken.
         if (!c.marked) {
@@ -146,22 +179,25 @@ TEST_F(WaveDraw, NoSamplesShowThePlaceholder)
     };
     {
         SCOPED_TRACE("no buffer");
-        m_Sound.Draw(nullptr);
+        Draw();
         expectPlaceholder();
     }
     {
-        SCOPED_TRACE("after SetLength(0)");
+        SCOPED_TRACE("no samples in a buffer");
         Fill({32767, 0});
-        m_Sound.SetLength(0);
-        m_Sound.Draw(nullptr);
+        m_Shown.Count = 0;
+        Draw();
         expectPlaceholder();
     }
 }
 
 TEST_F(WaveDraw, SamplesWithoutAFormatDrawAsOneChannel)
 {
-    m_Sound.SetLength(1000);
-    m_Sound.Draw(nullptr);
+    // A sound object's buffer before its first fill.
+    WaveSignal sound;
+    ASSERT_TRUE(sound.SetLength(1000));
+    m_Shown = {sound.Samples(), sound.SampleCount(), sound.Format().Channels};
+    Draw();
     EXPECT_EQ(BlueInColumn(0), 1);
     EXPECT_EQ(BlueInColumn(318), 1);
 }
@@ -172,9 +208,11 @@ TEST_F(WaveDraw, AStereoSoundShowsItsLeftChannelAboveItsRight)
     std::vector<float> frames(2 * 4380, 0.0f);
     frames[0] = 1.0f;
     frames[2 * 4379 + 1] = -1.0f;
-    ASSERT_TRUE(m_Sound.SetLength(static_cast<int>(frames.size())));
-    ASSERT_TRUE(m_Sound.FillFromFloats(frames.data(), 44100, 2));
-    m_Sound.Draw(nullptr);
+    WaveSignal sound;
+    ASSERT_TRUE(sound.SetLength(static_cast<int>(frames.size())));
+    ASSERT_TRUE(sound.FillFromFloats(frames.data(), 44100, 2));
+    m_Shown = {sound.Samples(), sound.SampleCount(), sound.Format().Channels};
+    Draw();
     // The upper half (rows 0 to 109) is the left channel, its zero on row 55; the lower half
     // (rows 110 to 219) the right one, its zero on row 165. A stroke ends short of its last row.
     std::vector<int> first(56), last(55);
@@ -188,28 +226,18 @@ TEST_F(WaveDraw, AStereoSoundShowsItsLeftChannelAboveItsRight)
     EXPECT_EQ(BlueInColumn(100), 2);
 }
 
-TEST_F(WaveDraw, AClipRectangleAwayFromTheOriginStartsWithTheFirstSample)
+TEST_F(WaveDraw, AnAreaAwayFromTheOriginStartsWithTheFirstSample)
 {
     std::vector<short> samples(4380, 0);
     samples[0] = 32767;
     samples[4379] = -32768;
     Fill(samples);
-    m_Bitmap.Canvas().SetClipRect({100, 0, kWidth, kHeight});
-    m_Sound.Draw(nullptr);
+    Draw(QRect(100, 0, kWidth - 100, kHeight));
 
     EXPECT_EQ(m_Bitmap.Pixel(100, 0), kBlue);
     EXPECT_EQ(m_Bitmap.Pixel(318, 219), kBlue);
     EXPECT_EQ(BlueInColumn(99), 0);
     EXPECT_EQ(m_Bitmap.Pixel(99, 110), kBlack);
-}
-
-TEST_F(WaveDraw, AnotherCanvasLeavesTheBoundOneAlone)
-{
-    TBitmap other(kWidth, kHeight, kBlack);
-    Fill({32767, 0, -32768});
-    m_Sound.Draw(&other.Canvas());
-    EXPECT_EQ(other.Pixel(10, 100), kWhite);
-    EXPECT_EQ(m_Bitmap.Pixel(10, 10), kBlack);
 }
 
 } // namespace
