@@ -4,6 +4,7 @@
 #include "FormText.h"
 #include "ProgramIcon.h"
 #include "TMainMenu.h"
+#include "TLiveConversion.h"
 #include "TMusicTools.h"
 #include "TPlaybackCursor.h"
 #include "TSpaceKeeper.h"
@@ -50,8 +51,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_pUi(std::make_unique<Ui
 TForm1::~TForm1()
 {
     StopSound();
-    // The tools observe the document, which goes before the window's children do.
+    // The tools observe the document, and Live converts it: both go before it does.
     delete m_pMusicTools;
+    delete m_pLive;
 }
 
 void TForm1::UseDialogs(TColPropForm& colorProperties, THelpForm& about)

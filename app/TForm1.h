@@ -2,7 +2,7 @@
 
 #include "TFileHistory.h"
 #include "document/Document.h"
-#include "qt/WaveOutQueuedTarget.h"
+#include "qt/PlaybackQueuedListener.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -70,10 +70,10 @@ private:
     void OpenSoundClick();
     void RecentFileClick(const QString& path);
     void ConvertButtonClick();
-    // sender is null when the call comes from MMWomDone.
+    // sender is null when the call comes from PlaybackEnded.
     void PlayButtonClick(QObject* sender);
-    // The sound device gave the buffer back: played to the end, or stopped.
-    void MMWomDone();
+    // The sound output told the end of a playing: heard to the end, or broken off.
+    void PlaybackEnded(const PlaybackEnd& end);
     void ShowPlaying(bool playing);
     void SaveButtonClick();
     void AboutButtonClick();
@@ -175,9 +175,6 @@ private:
     bool m_bShowsPictureWarning = false;
     QString m_PictureFilter; // chosen last in Open picture; empty: bitmaps
     int m_nSelectedRow = 0;
-    // The device's messages reach MMWomDone through this window's event loop.
-    TWaveOutQueuedTarget m_WaveOutTarget{this, [this](unsigned message) {
-        if (message == MM_WOM_DONE)
-            MMWomDone();
-    }};
+    // The sound output's ends reach PlaybackEnded through this window's event loop.
+    PlaybackQueuedListener m_PlaybackListener{this, [this](const PlaybackEnd& end) { PlaybackEnded(end); }};
 };

@@ -114,8 +114,11 @@ void TForm1::HideProgressText()
     m_pUi->ProgressBar1->setAccessibleDescription(QString());
 }
 
+// A stopped playing tells no end, so the button shows the stop itself.
 void TForm1::StopSound()
 {
-    if (ResSignal)
+    if (ResSignal && ResSignal->IsPlaying()) {
         ResSignal->Stop();
+        ShowPlaying(false);
+    }
 }

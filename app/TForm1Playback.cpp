@@ -20,7 +20,7 @@ void TForm1::PlayButtonClick(QObject* sender)
         if (ResSignal->PlaybackFailed())
             ShowStatus(QStringLiteral("Playing broke off: the sound output stopped working"));
     } else {
-        playing = ResSignal->Play(&m_WaveOutTarget);
+        playing = ResSignal->Play(&m_PlaybackListener);
         if (!playing)
             ShowStatus(QStringLiteral("Could not play the sound: no sound output could be opened"));
         else
@@ -29,10 +29,13 @@ void TForm1::PlayButtonClick(QObject* sender)
     ShowPlaying(playing);
 }
 
-// A stop by the button brings one more done message, which only leaves the button at "&Play".
-void TForm1::MMWomDone()
+// An end that a Stop overtook, or of a sound since replaced, changes nothing.
+void TForm1::PlaybackEnded(const PlaybackEnd& end)
 {
-    RunHandler([this] { PlayButtonClick(nullptr); });
+    RunHandler([this, &end] {
+        if (ResSignal && ResSignal->Finish(end))
+            PlayButtonClick(nullptr);
+    });
 }
 
 // "Sto&p" keeps the mnemonic of "&Play", so the key that started the sound stops it. The hint

@@ -139,7 +139,7 @@ void TMusicTools::LoadMapping(bool byColour)
         return;
     const MappingRead read = ToneMappingFile::Load(PathOf(path));
     if (!read.Mapping) {
-        ShowError(read.Error);
+        ShowError(*read.Error);
         return;
     }
     if (read.Mapping->ColorsOnly && !byColour) {
@@ -243,8 +243,8 @@ void TMusicTools::ExportMidi()
     const MidiScoreResult score =
         MakeMidiScore(picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(), m_Document.GetTable(),
                       settings.DurationS, settings.RangeDb, PathOf(PictureName()), scale);
-    if (!score.Ok) {
-        ShowError(score.Error);
+    if (!score.Ok()) {
+        ShowError(*score.Error);
         return;
     }
     std::string further;

@@ -58,13 +58,3 @@ std::string AlsaErrorText(const std::string& what, int error)
         line += " (" + detail + ")";
     return line;
 }
-
-void ReportAlsaError(const std::string& what, int error)
-{
-    ReportWaveOutProblem(AlsaErrorText(what, error));
-}
-
-void ReportWaveOutProblem(const std::string& what)
-{
-    std::fprintf(stderr, "Sound output: %s\n", what.c_str());
-}

@@ -11,7 +11,3 @@ void ForgetAlsaMessages();
 // One line: what failed, ALSA's text for error (a negative error code) and ALSA's first own
 // line since the last report, or plain words where ALSA's text would tell a user nothing.
 std::string AlsaErrorText(const std::string& what, int error);
-// The same line on stderr.
-void ReportAlsaError(const std::string& what, int error);
-// One line on stderr for a failure that ALSA did not see.
-void ReportWaveOutProblem(const std::string& what);

@@ -39,11 +39,6 @@ constexpr auto kStartLimit = 3000ms;
 constexpr int kMaxFailures = 4;
 constexpr auto kRetryPause = 25ms;
 
-snd_pcm_format_t AlsaFormatOf(const TWaveOutFormat& format)
-{
-    return format.BitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
-}
-
 TClock::duration DurationOf(long frames, unsigned rate)
 {
     return std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(double(frames) / rate));
@@ -53,6 +48,7 @@ TClock::duration DurationOf(long frames, unsigned rate)
 
 struct TAlsaPlayer::TProgress {
     long Fed = 0;      // frames of the sound written
+    long End = LONG_MAX; // frames of the sound, known once fetch has given its last
     long Silence = 0;  // silent frames written after the sound
     long Heard = LONG_MIN;
     int Failures = 0;  // in a row, without progress in between
@@ -74,32 +70,33 @@ TAlsaPlayer::~TAlsaPlayer()
     Close();
 }
 
-TWaveOutResult TAlsaPlayer::Open(const TWaveOutFormat& format)
+bool TAlsaPlayer::Open(unsigned rate, unsigned channels, std::string& message)
 {
     ForgetAlsaMessages();
     int error = snd_pcm_open(&m_pPcm, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         m_pPcm = nullptr;
-        m_Report(AlsaErrorText(std::string("cannot open the \"") + kDeviceName + "\" device", error));
-        return TWaveOutResult::Error;
+        message = AlsaErrorText(std::string("cannot open the \"") + kDeviceName + "\" device", error);
+        return false;
     }
-    error = snd_pcm_set_params(m_pPcm, AlsaFormatOf(format), SND_PCM_ACCESS_RW_INTERLEAVED, format.Channels,
-                               format.SamplesPerSec, 1, kLatencyUs);
+    error = snd_pcm_set_params(m_pPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
+                               kLatencyUs);
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t periodFrames = 0;
     if (error >= 0)
         error = snd_pcm_get_params(m_pPcm, &bufferFrames, &periodFrames);
     if (error < 0) {
-        m_Report(AlsaErrorText("the device does not play " + format.Description(), error));
+        message = AlsaErrorText("the device does not play 16-bit sound of " + std::to_string(channels) +
+                                    " channel(s) at " + std::to_string(rate) + " Hz",
+                                error);
         Close();
-        return TWaveOutResult::BadFormat;
+        return false;
     }
-    m_nRate = format.SamplesPerSec;
-    m_nFrameBytes = format.FrameBytes();
+    m_nRate = rate;
+    m_nChannels = static_cast<int>(channels);
     m_nBufferFrames = static_cast<long>(bufferFrames);
-    m_cSilence = format.BitsPerSample == 8 ? '\x80' : '\0';
-    m_Chunk.assign(std::max<std::size_t>(periodFrames, 1) * m_nFrameBytes, 0);
-    return TWaveOutResult::Ok;
+    m_Chunk.assign(std::max<std::size_t>(periodFrames, 1) * channels, 0);
+    return true;
 }
 
 void TAlsaPlayer::Close()
@@ -113,20 +110,20 @@ void TAlsaPlayer::Close()
 // frame a sound server may report an underrun with a frozen delay, or a delay that never falls
 // below its own latency. Instead the device is kept fed with silence, and the sound has been
 // heard once the frames written minus the delay pass its end.
-TPlayOutcome TAlsaPlayer::Play(long frames, const TFetch& fetch, const TKeepPlaying& keepPlaying, const THeard& heard)
+TPlayOutcome TAlsaPlayer::Play(const TFetch& fetch, const TKeepPlaying& keepPlaying, const THeard& heard)
 {
-    if (frames == 0)
-        return TPlayOutcome::Played;
     TProgress progress;
     while (keepPlaying()) {
         progress.Wrote = false;
-        const bool fed = Feed(frames, fetch, progress);
+        const bool fed = Feed(fetch, progress);
+        if (progress.End == 0)
+            return TPlayOutcome::Played;
         const long delay = fed ? ReadDelay(progress) : LONG_MIN;
         if (progress.Outcome)
             return *progress.Outcome;
         if (delay != LONG_MIN) {
-            heard(std::min(progress.Heard, frames));
-            if (IsHeardToTheEnd(frames, delay, progress))
+            heard(std::min(progress.Heard, progress.End));
+            if (IsHeardToTheEnd(delay, progress))
                 return TPlayOutcome::Played;
         }
         if (Stalled(progress)) {
@@ -140,23 +137,27 @@ TPlayOutcome TAlsaPlayer::Play(long frames, const TFetch& fetch, const TKeepPlay
 
 // Writes what fits of the sound, or once it is all written, of silence. False when the step
 // ended in a failure or the sound was taken back.
-bool TAlsaPlayer::Feed(long frames, const TFetch& fetch, TProgress& progress)
+bool TAlsaPlayer::Feed(const TFetch& fetch, TProgress& progress)
 {
     const snd_pcm_sframes_t room = snd_pcm_avail_update(m_pPcm);
     if (room < 0) {
         Failing(static_cast<int>(room), progress);
         return false;
     }
-    const long chunkFrames = static_cast<long>(m_Chunk.size()) / m_nFrameBytes;
-    if (progress.Fed < frames) {
-        const long count = std::min({static_cast<long>(room), frames - progress.Fed, chunkFrames});
+    const long chunkFrames = static_cast<long>(m_Chunk.size()) / m_nChannels;
+    if (progress.Fed < progress.End) {
+        const long count = std::min(static_cast<long>(room), chunkFrames);
         if (count == 0)
             return true;
-        const long copied = fetch(m_Chunk.data(), progress.Fed, count);
+        const long copied = fetch(m_Chunk.data(), count);
         if (copied < 0) {
             progress.Outcome = TPlayOutcome::Stopped;
             return false;
         }
+        if (copied < count)
+            progress.End = progress.Fed + copied;
+        if (copied == 0)
+            return true;
         const long written = WriteFrames(m_Chunk.data(), copied, progress);
         progress.Fed += std::max(written, 0L);
         return written >= 0;
@@ -167,7 +168,7 @@ bool TAlsaPlayer::Feed(long frames, const TFetch& fetch, TProgress& progress)
     // that a device that has played everything already (a file, say) receives none.
     if (progress.Heard == LONG_MIN || room == 0)
         return true;
-    std::fill(m_Chunk.begin(), m_Chunk.end(), m_cSilence);
+    std::fill(m_Chunk.begin(), m_Chunk.end(), short{0});
     const long written = WriteFrames(m_Chunk.data(), std::min(static_cast<long>(room), chunkFrames), progress);
     progress.Silence += std::max(written, 0L);
     return written >= 0;
@@ -213,8 +214,9 @@ long TAlsaPlayer::ReadDelay(TProgress& progress)
     return delay;
 }
 
-bool TAlsaPlayer::IsHeardToTheEnd(long frames, long delay, TProgress& progress) const
+bool TAlsaPlayer::IsHeardToTheEnd(long delay, TProgress& progress) const
 {
+    const long frames = progress.End;
     if (progress.Fed < frames || snd_pcm_state(m_pPcm) != SND_PCM_STATE_RUNNING)
         return false;
     const auto now = TClock::now();

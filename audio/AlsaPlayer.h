@@ -1,8 +1,6 @@
 #pragma once
 
 #include "AlsaErrors.h"
-#include "WaveOutFormat.h"
-#include "WaveOutResult.h"
 
 #include <chrono>
 #include <cstdint>
@@ -24,15 +22,15 @@ enum class TPlayOutcome {
 // request to stop; a sound server that stops answering may still hold it in one.
 class TAlsaPlayer {
 public:
-    // Copies up to count frames of the sound, from frame first on, to `to`; returns how many it
-    // copied, or a negative number when the sound is no longer there to be played.
-    using TFetch = std::function<long(void* to, long first, long count)>;
+    // Copies the sound's next count frames (or fewer, once the sound ends after them) to `to`;
+    // returns how many it copied, or a negative number when the sound was taken back.
+    using TFetch = std::function<long(short* to, long count)>;
     using TKeepPlaying = std::function<bool()>;
-    // Told, whenever the device reports, how many frames of the sound have been heard so far
+    // Told, whenever the device reports, how many of the frames fetched have been heard so far
     // (negative while the device is still starting).
     using THeard = std::function<void(long frames)>;
 
-    // Where the player's one line about a failure goes (stderr unless set).
+    // Where the player's one line about a failure goes.
     using TReport = std::function<void(const std::string& line)>;
 
     TAlsaPlayer() = default;
@@ -41,32 +39,32 @@ public:
     TAlsaPlayer& operator=(const TAlsaPlayer&) = delete;
 
     void SetReport(TReport report) { m_Report = std::move(report); }
-    TWaveOutResult Open(const TWaveOutFormat& format);
+    // Opens the device for signed 16-bit frames; false with the reason in error.
+    bool Open(unsigned rate, unsigned channels, std::string& error);
     void Close();
 
-    // Plays frames frames through fetch until the last one has been heard, keeping the device
-    // fed with silence meanwhile, so that no sound server notices the end as an underrun.
-    TPlayOutcome Play(long frames, const TFetch& fetch, const TKeepPlaying& keepPlaying, const THeard& heard);
+    // Plays what fetch gives until its last frame has been heard, keeping the device fed with
+    // silence meanwhile, so that no sound server notices the end as an underrun.
+    TPlayOutcome Play(const TFetch& fetch, const TKeepPlaying& keepPlaying, const THeard& heard);
     // Throws away what the device still holds and readies it for the next sound.
     void Silence();
 
 private:
     struct TProgress;
 
-    bool Feed(long frames, const TFetch& fetch, TProgress& progress);
+    bool Feed(const TFetch& fetch, TProgress& progress);
     long WriteFrames(const void* data, long count, TProgress& progress);
     long ReadDelay(TProgress& progress);
-    bool IsHeardToTheEnd(long frames, long delay, TProgress& progress) const;
+    bool IsHeardToTheEnd(long delay, TProgress& progress) const;
     bool StartIfWaiting(TProgress& progress);
     void Failing(int error, TProgress& progress);
     bool Stalled(const TProgress& progress) const;
     void Wait(const TProgress& progress) const;
 
-    TReport m_Report = ReportWaveOutProblem;
+    TReport m_Report = [](const std::string&) {};
     _snd_pcm* m_pPcm = nullptr;
     unsigned m_nRate = 0;
-    int m_nFrameBytes = 0;
+    int m_nChannels = 1;
     long m_nBufferFrames = 0;
-    char m_cSilence = 0; // the byte of a silent sample
-    std::vector<char> m_Chunk; // one period of sound or silence on its way to the device
+    std::vector<short> m_Chunk; // one period of sound or silence on its way to the device
 };

@@ -1,61 +1,64 @@
 #include "PlayableWaveSignal.h"
 
-#include "WaveOut.h"
-
 #include <algorithm>
+#include <string>
+#include <cstdio>
 
 namespace {
 
-TWaveOutFormat DeviceFormatOf(const WaveFormat& format)
+void ReportPlaybackProblem(const std::string& line)
 {
-    return {format.FormatTag, format.Channels, format.SamplesPerSec, format.BitsPerSample};
-}
-
-// The device gives the buffer back on reset, only a returned buffer can be unprepared, and
-// only a device without buffers can be closed: hence this order. Results are not acted upon.
-void ReleaseDevice(TWaveOut*& device, TWaveOutHeader& header)
-{
-    device->BreakLoop();
-    device->Pause();
-    device->Reset();
-    device->UnprepareHeader(header);
-    TWaveOut::Close(device);
+    std::fprintf(stderr, "Sound output: %s\n", line.c_str());
 }
 
 } // namespace
 
-bool PlayableWaveSignal::Play(TWaveOutTarget* target)
+bool PlayableWaveSignal::Play(PlaybackListener* listener, std::function<bool()> keepWaiting)
 {
     if (m_bPlaying)
         return true;
-    m_Header = {};
-    m_Header.Data = m_pSamples.get();
-    m_Header.BufferLength = static_cast<std::uint32_t>(m_nSamples) * sizeof(short);
-    m_bPlaying = TWaveOut::Open(m_hWaveOut, DeviceFormatOf(m_Format), target) == TWaveOutResult::Ok &&
-                 m_hWaveOut->PrepareHeader(m_Header) == TWaveOutResult::Ok &&
-                 m_hWaveOut->Write(m_Header) == TWaveOutResult::Ok;
-    // A device that opened but did not take the buffer would otherwise stay open for good.
-    if (!m_bPlaying && m_hWaveOut)
-        ReleaseDevice(m_hWaveOut, m_Header);
-    return m_bPlaying;
+    m_bFailed = false;
+    if (!HasFormat() || m_Format.FormatTag != 1 || m_Format.Channels < 1 || m_Format.Channels > 2) {
+        ReportPlaybackProblem("cannot play sound of " + std::to_string(m_Format.Channels) + " channel(s) in format " +
+                              std::to_string(m_Format.FormatTag));
+        return false;
+    }
+    std::string error;
+    m_pStream = PlaybackStream::Create({m_Format.SamplesPerSec, m_Format.Channels, listener, std::move(keepWaiting)}, error);
+    if (!m_pStream) {
+        if (!error.empty())
+            ReportPlaybackProblem(error);
+        return false;
+    }
+    // The samples stay the sound's own: they are kept while it plays, and the output reads
+    // nothing of them once stopped.
+    const PlaybackSound sound{std::shared_ptr<const short[]>(m_pSamples.get(), [](const short*) {}),
+                              m_nSamples / m_Format.Channels};
+    m_nPlay = m_pStream->Play(sound, 0, false);
+    m_bPlaying = true;
+    return true;
+}
+
+bool PlayableWaveSignal::Finish(const PlaybackEnd& end)
+{
+    if (!m_bPlaying || end.Play != m_nPlay)
+        return false;
+    if (end.What == PlaybackEnd::Kind::Failed) {
+        ReportPlaybackProblem(end.Reason);
+        m_bFailed = true;
+    }
+    Stop();
+    return true;
 }
 
 void PlayableWaveSignal::Stop()
 {
-    if (m_bPlaying)
-        ReleaseDevice(m_hWaveOut, m_Header);
+    m_pStream.reset();
     m_bPlaying = false;
-}
-
-bool PlayableWaveSignal::PlaybackFailed() const
-{
-    return !m_bPlaying && (m_Header.Flags & kWaveHeaderFailed);
 }
 
 int PlayableWaveSignal::HeardSampleCount() const
 {
-    std::uint32_t frames = 0;
-    if (!m_bPlaying || m_hWaveOut->GetPosition(frames) != TWaveOutResult::Ok)
-        return -1;
-    return static_cast<int>(frames) * std::max<int>(m_Format.Channels, 1);
+    const long frame = m_bPlaying ? m_pStream->HeardFrame() : -1;
+    return frame < 0 ? -1 : static_cast<int>(frame) * std::max<int>(m_Format.Channels, 1);
 }

@@ -1,30 +1,37 @@
 #pragma once
 
-#include "WaveOutHeader.h"
+#include "PlaybackStream.h"
 #include "media/WaveSignal.h"
 
-class TWaveOut;
-class TWaveOutTarget;
+#include <functional>
+#include <memory>
 
-// A sound that plays through the system's default sound output (TWaveOut): the sound object's
-// playing half, kept in the layer that links the sound system.
+// A sound that plays through the system's sound output (PlaybackStream): the sound object's
+// playing half, kept in the layer that links the sound system. An output is opened for every
+// playing and closed at its end, so that the device is free between two and a sound server
+// started meanwhile is found.
 class PlayableWaveSignal : public WaveSignal {
 public:
     using WaveSignal::WaveSignal;
 
-    // Plays the whole buffer once through the default output and returns at once; target hears
-    // MM_WOM_DONE when the device gives the buffer back. True when the sound plays, also when it
-    // played already; false when the device could not be opened or would not take the buffer.
-    bool Play(TWaveOutTarget* target);
-    // Ends playing and releases the device; afterwards the sound is stopped in every case.
+    // Plays the whole sound once and returns at once; listener hears of the end, which the
+    // caller hands to Finish on its own thread. True when the sound plays, also when it played
+    // already; false when no output could be opened (after one line on stderr), or when
+    // keepWaiting gave up on a sound server that was slow to answer (silently).
+    bool Play(PlaybackListener* listener, std::function<bool()> keepWaiting = {});
+    // Takes an end that the listener was told: when it is the end of this sound's playing, says
+    // a failure's reason on stderr, stops and returns true. An end of an earlier playing, which
+    // a Stop overtook, changes nothing.
+    bool Finish(const PlaybackEnd& end);
+    // Ends playing and releases the output; afterwards the sound is stopped in every case.
     void Stop();
-    // After Stop: whether the last playing broke off because the device or its sound server
-    // stopped working (the reason went to stderr).
-    bool PlaybackFailed() const;
+    // Whether the last playing broke off because the output stopped working.
+    bool PlaybackFailed() const { return m_bFailed; }
     // While playing: how many samples have been heard so far (for a cursor); -1 otherwise.
     int HeardSampleCount() const;
 
 private:
-    TWaveOut* m_hWaveOut = nullptr; // the device, open only while playing
-    TWaveOutHeader m_Header;        // the one buffer descriptor handed to the device
+    std::unique_ptr<PlaybackStream> m_pStream; // open only while playing
+    std::uint64_t m_nPlay = 0;                 // the number of the playing
+    bool m_bFailed = false;
 };

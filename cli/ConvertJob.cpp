@@ -214,7 +214,7 @@ std::optional<std::string> ConvertJob::SaveMidi(std::string& summary, std::vecto
     const MidiScoreResult score = MakeMidiScore(picture.GetBitmap()->Canvas(), picture.GetWidth(), picture.GetHeight(),
                                                 table, settings.DurationS, settings.RangeDb,
                                                 BaseName(m_Options.PicturePath), scale);
-    if (!score.Ok)
+    if (!score.Ok())
         return score.Error;
     summary = std::to_string(score.ColorTracks) + (score.ColorTracks == 1 ? " colour track" : " colour tracks");
     if (score.Files.size() > 1)

@@ -2,7 +2,7 @@
 
 #include "InterruptGuard.h"
 #include "audio/PlayableWaveSignal.h"
-#include "audio/WaveOutDoneEvent.h"
+#include "audio/PlaybackEndWaiter.h"
 
 namespace {
 
@@ -14,11 +14,19 @@ constexpr std::chrono::milliseconds kInterruptPoll(20);
 PlaybackReport PlayToEnd(PlayableWaveSignal& sound)
 {
     PlaybackReport report;
-    TWaveOutDoneEvent done;
+    PlaybackEndWaiter waiter;
     InterruptGuard interrupt;
-    report.Ok = sound.Play(&done);
-    while (report.Ok && !done.WaitForDone(kInterruptPoll)) {
-        if (interrupt.StopRequested()) {
+    report.Ok = sound.Play(&waiter, [&interrupt] { return !interrupt.StopRequested(); });
+    if (!report.Ok && interrupt.StopRequested()) {
+        // Ctrl-C while a sound server was slow to answer: nothing played, nothing to say.
+        report.Ok = report.Stopped = true;
+        return report;
+    }
+    while (report.Ok) {
+        if (const std::optional<PlaybackEnd> end = waiter.WaitForEnd(kInterruptPoll)) {
+            if (sound.Finish(*end))
+                break;
+        } else if (interrupt.StopRequested()) {
             report.Stopped = true;
             break;
         }

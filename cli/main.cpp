@@ -115,13 +115,13 @@ int PlayWritten(ConvertJob& job, int savedExit)
 {
     PlayableWaveSignal* sound = job.PlayableSound();
     const PlaybackReport played = sound ? PlayToEnd(*sound) : PlaybackReport{};
+    if (played.Stopped)
+        return kExitStopped;
     if (!played.Ok) {
         PrintError("the sound was written but could not be played");
         return kExitFailed;
     }
-    if (played.BrokeOff)
-        return kExitFailed;
-    return played.Stopped ? kExitStopped : savedExit;
+    return played.BrokeOff ? kExitFailed : savedExit;
 }
 
 int ConvertAndSave(ConvertJob& job, const ConvertOptions& options)

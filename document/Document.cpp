@@ -35,7 +35,7 @@ std::optional<std::string> SaveMix(const std::string& path, SoundFileKind kind, 
     else
         encoded = SoundFileEncoder::Encode(kind, std::span<const float>(MixToFloat(mix)), rateHz, channels);
     if (!encoded.Ok())
-        return path + ": " + encoded.Error;
+        return path + ": " + *encoded.Error;
     return SaveWholeFile(path, encoded.Bytes.data(), encoded.Bytes.size());
 }
 

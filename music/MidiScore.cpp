@@ -195,7 +195,6 @@ MidiScoreResult MakeMidiScore(const TCanvas& canvas, int width, int height, cons
         WriteColorTrack(files.back().AddTrack(), trackIndex, slot, table.Tones[slot], *pitch, loudness, plan,
                         IsStereo(table));
     }
-    result.Ok = true;
     for (const MidiFile& file : files)
         result.Files.push_back(file.Bytes());
     return result;

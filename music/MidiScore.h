@@ -2,6 +2,7 @@
 
 #include "formats/midi/MidiFile.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@ class TCanvas;
 struct ColorTable;
 
 struct MidiScoreResult {
-    bool Ok = false;
-    std::string Error;             // why there is no score, when !Ok
+    std::optional<std::string> Error; // why there is no score
+    bool Ok() const { return !Error; }
     // The Standard MIDI Files, at least one: the first with the first 15 sounding colours, each
     // further one with the next 15.
     std::vector<std::vector<std::uint8_t>> Files;

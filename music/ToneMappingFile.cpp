@@ -327,7 +327,7 @@ MappingRead ToneMappingFile::Load(const std::string& path)
     }
     MappingRead read = Parse(text);
     if (!read.Mapping)
-        read.Error = path + ": " + read.Error;
+        read.Error = path + ": " + *read.Error;
     return read;
 }
 

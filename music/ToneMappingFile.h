@@ -8,7 +8,7 @@
 
 struct MappingRead {
     std::optional<ToneMapping> Mapping;
-    std::string Error; // "line N: reason" (with the file's name when read from a file)
+    std::optional<std::string> Error; // exactly when there is no mapping: "line N: reason" (with the file's name when read from a file)
 };
 
 // A tone mapping as a small TOML file that people can read and edit:

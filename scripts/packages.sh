@@ -4,7 +4,7 @@ BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libegl-dev libxkbcommon-dev
     libjpeg62-turbo-dev libexif-dev libpng-dev libgif-dev libwebp-dev libtiff-dev libheif-dev
-    libasound2-dev
+    libasound2-dev libpulse-dev
     libfftw3-dev libsndfile1-dev libsoxr-dev libtomlplusplus-dev libmp3lame-dev
 )
 # What configuring the default preset needs beyond those: it declares the tests, whose
@@ -23,8 +23,8 @@ TEST_PACKAGES=(
     pipewire pipewire-bin wireplumber dbus-daemon
 )
 # Unpacked into the build folder by scripts/unpack-sound-servers rather than installed, since
-# they conflict with pulseaudio: PipeWire's ALSA plugin and its PulseAudio server.
-UNPACKED_TEST_PACKAGES=(pipewire-alsa pipewire-pulse)
+# it conflicts with pulseaudio: PipeWire's PulseAudio server.
+UNPACKED_TEST_PACKAGES=(pipewire-pulse)
 # To build the fuzz targets: clang and its sanitizer and libFuzzer runtimes, whichever version
 # Debian's default clang is.
 FUZZ_PACKAGES=(clang libclang-rt-dev)

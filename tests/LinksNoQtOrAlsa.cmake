@@ -1,16 +1,17 @@
-# Fails when one of FILES (separated by "|") uses Qt or ALSA: a static library by a symbol it
-# leaves to others, an executable by a library it needs. With QT_ONLY set, ALSA is allowed.
+# Fails when one of FILES (separated by "|") uses Qt, ALSA or the sound server's client library: a
+# static library by a symbol it leaves to others, an executable by a library it needs. With
+# QT_ONLY set, the sound libraries are allowed.
 string(REPLACE "|" ";" files "${FILES}")
 foreach(file IN LISTS files)
     if(file MATCHES "\\.a$")
         execute_process(COMMAND nm -u -C ${file} OUTPUT_VARIABLE used RESULT_VARIABLE result)
-        set(pattern "(^|[ :])(Q[A-Z][A-Za-z]*::|q[A-Z][A-Za-z]*\\(|snd_[a-z_]+)")
+        set(pattern "(^|[ :])(Q[A-Z][A-Za-z]*::|q[A-Z][A-Za-z]*\\(|snd_[a-z_]+|pa_[a-z_]+)")
         if(QT_ONLY)
             set(pattern "(^|[ :])(Q[A-Z][A-Za-z]*::|q[A-Z][A-Za-z]*\\()")
         endif()
     else()
         execute_process(COMMAND readelf -d ${file} OUTPUT_VARIABLE used RESULT_VARIABLE result)
-        set(pattern "NEEDED.*(libQt|libasound)")
+        set(pattern "NEEDED.*(libQt|libasound|libpulse)")
         if(QT_ONLY)
             set(pattern "NEEDED.*libQt")
         endif()
@@ -21,7 +22,7 @@ foreach(file IN LISTS files)
     string(REGEX MATCHALL "[^\n]+" lines "${used}")
     foreach(line IN LISTS lines)
         if(line MATCHES "${pattern}")
-            message(FATAL_ERROR "${file} uses Qt or ALSA: ${line}")
+            message(FATAL_ERROR "${file} uses Qt, ALSA or libpulse: ${line}")
         endif()
     endforeach()
 endforeach()

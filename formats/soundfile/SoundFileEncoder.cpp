@@ -244,7 +244,7 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
         encoded.Error = !resampling.empty() ? resampling
                                             : "cannot write " + std::string(SoundFileKindName(kind)) + ": " +
                                                   sf_strerror(sound);
-    if (sf_close(sound) != 0 && encoded.Error.empty())
+    if (sf_close(sound) != 0 && encoded.Ok())
         encoded.Error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
     if (encoded.Ok() && file.Bytes.empty())
         encoded.Error = "libsndfile wrote no " + std::string(SoundFileKindName(kind)) + " file of the sound";

@@ -9,8 +9,8 @@
 
 struct EncodedSound {
     std::vector<unsigned char> Bytes; // the whole file
-    std::string Error;                // why there is none, when not Ok
-    bool Ok() const { return Error.empty(); }
+    std::optional<std::string> Error; // why there is none
+    bool Ok() const { return !Error; }
 };
 
 // Encodes a sound into a file's bytes in memory through libsndfile, so that the file itself can

@@ -16,6 +16,6 @@ std::optional<std::string> SaveSoundFile(const std::string& path, SoundFileKind 
         return path + ": there is not enough memory to encode the sound";
     }
     if (!encoded.Ok())
-        return path + ": " + encoded.Error;
+        return path + ": " + *encoded.Error;
     return SaveWholeFile(path, encoded.Bytes.data(), encoded.Bytes.size());
 }

@@ -303,16 +303,19 @@ void FilesTest::typedPathLeavesNoCompletionListOnScreen()
 void FilesTest::soundOpensIntoTheSoundArea_data()
 {
     QTest::addColumn<bool>("stereo");
+    QTest::addColumn<QString>("fileName");
 
-    QTest::newRow("a mono file made by sox") << false;
-    QTest::newRow("a stereo file: the channel chosen") << true;
+    QTest::newRow("a mono file made by sox") << false << "tone.wav";
+    QTest::newRow("a stereo file: the channel chosen") << true << "tone.wav";
+    QTest::newRow("a stereo file named .WAVE") << true << "tone.WAVE";
 }
 
 void FilesTest::soundOpensIntoTheSoundArea()
 {
     QFETCH(bool, stereo);
+    QFETCH(QString, fileName);
     TMessageCapture messages;
-    const QString path = PathOf(QStringLiteral("tone.wav"));
+    const QString path = PathOf(fileName);
     const std::vector<short> left(1000, 1000), right = [] {
         std::vector<short> samples;
         for (int i = 0; i < 1000; ++i)
@@ -336,7 +339,7 @@ void FilesTest::soundOpensIntoTheSoundArea()
 
     QVERIFY(messages.Boxes().empty());
     QCOMPARE(asked, stereo ? path : QString());
-    QCOMPARE(Caption(), QStringLiteral("Sonopix: tone.wav"));
+    QCOMPARE(Caption(), QStringLiteral("Sonopix: ") + fileName);
     QVERIFY(BluePixels(m_pProgram->Find<QWidget>("ResImage")->grab().toImage()) > 100);
     // No picture: the picture area shows its placeholder, the palette no colours.
     QCOMPARE(m_pProgram->Find<QWidget>("SrcImage")->grab().toImage().pixelColor(100, 20), QColor(0x80, 0x80, 0x80));

@@ -235,12 +235,10 @@ TEST_F(PlayButtonInterruptionTest, OpeningConvertingOrClosingWhileTheSoundPlaysS
         EXPECT_TRUE(ProcessEventsUntil([&] { return device.OpenCount() == openBefore; })) << "the device is still open";
         ASSERT_TRUE(reader.WaitForEnd(20s));
         EXPECT_LT(reader.Received().size(), std::size_t{20 * 88200});
-        // The stopped device's done message returns the button to "&Play"; with the window
-        // gone, it is dropped unseen.
+        // The button shows the stop at once.
         if (m_pForm)
-            EXPECT_TRUE(ProcessEventsUntilPlayShows());
-        else
-            QCoreApplication::processEvents();
+            EXPECT_EQ(PlayButton()->text(), "&Play");
+        QCoreApplication::processEvents();
     }
 }
 
@@ -260,18 +258,6 @@ protected:
 
     QWidget* Cursor() const { return m_pForm->findChild<QWidget*>("PlaybackCursor"); }
 
-    // The cursor's places, sampled while the sound plays, until the button shows "&Play".
-    std::vector<int> CursorPlacesUntilPlayShows()
-    {
-        std::vector<int> places;
-        EXPECT_TRUE(ProcessEventsUntil([&] {
-            if (Cursor()->isVisible() && (places.empty() || places.back() != Cursor()->x()))
-                places.push_back(Cursor()->x());
-            return PlayButton()->text() == "&Play";
-        }));
-        return places;
-    }
-
     SoundServer m_Server{GetParam()};
 };
 
@@ -280,17 +266,27 @@ TEST_P(PlayButtonOnServerTest, TheButtonAndTheCursorFollowTheSoundToItsEnd)
     OpenAndConvert("1");
     ASSERT_NE(Cursor(), nullptr);
     EXPECT_FALSE(Cursor()->isVisible());
+    const int width = m_pForm->findChild<QWidget*>("ResImage")->width();
     QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(PlayButton(), Qt::LeftButton);
     ASSERT_EQ(PlayButton()->text(), "Sto&p");
 
-    const std::vector<int> places = CursorPlacesUntilPlayShows();
-    EXPECT_LT(clock.elapsed(), 1000 + 500);
+    // Timed from a tenth of the way: a server may take a while to start a new stream (PulseAudio's
+    // null sink, which mixes far ahead while idle, up to 2 s).
+    std::vector<int> places;
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        if (Cursor()->isVisible() && (places.empty() || places.back() != Cursor()->x())) {
+            places.push_back(Cursor()->x());
+            if (!clock.isValid() && places.back() >= width / 10)
+                clock.start();
+        }
+        return PlayButton()->text() == "&Play";
+    }));
+    ASSERT_TRUE(clock.isValid());
+    EXPECT_LT(clock.elapsed(), 900 + 500);
     EXPECT_FALSE(Cursor()->isVisible());
     ASSERT_GE(places.size(), 10u) << "the cursor does not move smoothly";
     EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << "the cursor went back";
-    const int width = m_pForm->findChild<QWidget*>("ResImage")->width();
     EXPECT_LT(places.front(), width / 10);
     EXPECT_GT(places.back(), width * 8 / 10);
 }
@@ -349,8 +345,7 @@ TEST_P(PlayButtonOnServerTest, StopRemovesTheCursorAndPlayStartsItAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PlayButtonOnServerTest,
-                         testing::Values(ServerRoute::PulseAudio, ServerRoute::PipeWire, ServerRoute::PipeWireCardSink,
-                                         ServerRoute::PipeWirePulse),
+                         testing::Values(ServerRoute::PulseAudio, ServerRoute::PulseAudio48k, ServerRoute::PipeWire),
                          [](const testing::TestParamInfo<ServerRoute>& info) { return NameOf(info.param); });
 
 } // namespace

@@ -4,9 +4,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -20,6 +22,7 @@ namespace {
 constexpr auto kStartTimeout = 20s;
 constexpr const char* kPlainSink = "plain";
 constexpr const char* kCardSink = "card";
+constexpr const char* kStockSink = "auto_null"; // PulseAudio's own when it finds no card
 
 // Set for the servers and tools, replaced in this process's own environment.
 const char* const kPrivateVariables[] = {
@@ -50,17 +53,33 @@ bool IsPrivate(const std::string& entry)
 
 bool IsPipeWire(ServerRoute route)
 {
-    return route != ServerRoute::PulseAudio;
+    return route == ServerRoute::PipeWire;
 }
 
-// Where the two ALSA plugins live: the pulse plugin as Debian installs it, PipeWire's unpacked
-// into the build folder (its package cannot be installed beside PulseAudio, nor can PipeWire's
-// PulseAudio server, whose configuration is unpacked there too).
-std::string PluginPath(ServerRoute route)
+// Debian's default.pa without what looks for hardware and login sessions, which a test machine
+// has none of: sound cards, JACK, Bluetooth, the session trackers. The rest stays as it comes,
+// the null sink that stands in for missing cards and the suspending of idle sinks included.
+std::string StockPulseAudioConfig()
 {
-    if (route == ServerRoute::PipeWire || route == ServerRoute::PipeWireCardSink)
-        return SONOPIX_PIPEWIRE_ALSA_DIR "/libasound_module_pcm_pipewire.so";
-    return SONOPIX_ALSA_PLUGIN_DIR "/libasound_module_pcm_pulse.so";
+    static const char* const kHardware[] = {"module-udev-detect", "module-jackdbus-detect", "module-bluetooth",
+                                            "module-console-kit", "module-systemd-login"};
+    std::istringstream stock(ReadText("/etc/pulse/default.pa"));
+    std::string config;
+    int skipping = 0;
+    for (std::string line; std::getline(stock, line);) {
+        const bool opens = line.rfind(".if", 0) == 0;
+        if (skipping > 0) {
+            skipping += opens ? 1 : line.rfind(".endif", 0) == 0 ? -1 : 0;
+            continue;
+        }
+        if (opens && std::any_of(std::begin(kHardware), std::end(kHardware),
+                                 [&](const char* module) { return line.find(module) != std::string::npos; })) {
+            skipping = 1;
+            continue;
+        }
+        config += line + "\n";
+    }
+    return config;
 }
 
 } // namespace
@@ -69,9 +88,8 @@ const char* NameOf(ServerRoute route)
 {
     switch (route) {
     case ServerRoute::PulseAudio: return "PulseAudio";
+    case ServerRoute::PulseAudio48k: return "PulseAudio48k";
     case ServerRoute::PipeWire: return "PipeWire";
-    case ServerRoute::PipeWireCardSink: return "PipeWireCardSink";
-    case ServerRoute::PipeWirePulse: return "PipeWirePulse";
     }
     return "?";
 }
@@ -104,55 +122,42 @@ SoundServer::~SoundServer()
 
 void SoundServer::Start()
 {
-    for (const std::string& path : {PluginPath(m_Route), std::string(SONOPIX_PIPEWIRE_PULSE_CONFIG)}) {
-        if (!fs::exists(path))
-            throw std::runtime_error(path + " is missing (scripts/unpack-sound-servers unpacks it)");
-    }
+    if (IsPipeWire(m_Route) && !fs::exists(SONOPIX_PIPEWIRE_PULSE_CONFIG))
+        throw std::runtime_error(SONOPIX_PIPEWIRE_PULSE_CONFIG " is missing (scripts/unpack-sound-servers unpacks it)");
     if (IsPipeWire(m_Route))
         StartPipeWire();
     else
         StartPulseAudio();
 }
 
+// For the output's ALSA side: the way ALSA programs reach a server.
 void SoundServer::WriteAlsaConfig() const
 {
-    std::ofstream config(m_Directory + "/asound.conf");
-    if (m_Route == ServerRoute::PipeWire || m_Route == ServerRoute::PipeWireCardSink) {
-        config << "pcm_type.pipewire { lib \"" << PluginPath(m_Route) << "\" }\n"
-               << "pcm.!default { type pipewire playback_node \"" << SinkName() << "\" }\n";
-    } else {
-        config << "pcm_type.pulse { lib \"" << PluginPath(m_Route) << "\" }\n"
-               << "pcm.!default { type pulse server \"" << PulseServer() << "\" }\n";
-    }
+    std::ofstream(m_Directory + "/asound.conf")
+        << "pcm_type.pulse { lib \"" SONOPIX_ALSA_PLUGIN_DIR "/libasound_module_pcm_pulse.so\" }\n"
+        << "pcm.!default { type pulse server \"" << PulseServer() << "\" }\n";
 }
 
 void SoundServer::StartPulseAudio()
 {
-    std::ofstream(m_Directory + "/default.pa")
-        << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << m_Directory << "/run/pulse/native\n"
-        << "load-module module-null-sink sink_name=" << kPlainSink << " rate=44100 channels=1 format=s16le norewinds=1\n"
-        << "set-default-sink " << kPlainSink << "\n";
+    std::string config = StockPulseAudioConfig();
+    if (m_Route == ServerRoute::PulseAudio48k)
+        config += std::string("load-module module-null-sink sink_name=") + kCardSink +
+                  " rate=48000 channels=2\nset-default-sink " + kCardSink + "\n";
+    std::ofstream(m_Directory + "/default.pa") << config;
     m_pServer = Launch("pulseaudio", {"-n", "-F", m_Directory + "/default.pa", "--exit-idle-time=-1",
                                       "--daemonize=no", "--log-target=stderr"});
     WaitUntilReady("PulseAudio");
 }
 
-// The graph runs at the sounds' rate, so that nothing is resampled on its way to the recording.
-// The second sink stands where a sound card's sink stands on a desktop: an ALSA device under
-// the server, with the headroom that session managers give card sinks, so that it reports a
-// latency of its own.
+// A machine without sound cards has no sink at all, so the test adds PipeWire's null sink, as
+// it comes; the graph keeps its stock rate of 48 kHz.
 void SoundServer::StartPipeWire()
 {
     std::ofstream(m_Directory + "/config/pipewire/pipewire.conf.d/sinks.conf")
-        << "context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }\n"
-           "context.objects = [\n"
+        << "context.objects = [\n"
            "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \""
-        << kPlainSink
-        << "\" media.class = \"Audio/Sink\" audio.position = [ MONO ] audio.rate = 44100 object.linger = true } }\n"
-           "  { factory = adapter args = { factory.name = api.alsa.pcm.sink node.name = \""
-        << kCardSink
-        << "\" media.class = \"Audio/Sink\" api.alsa.path = \"null\" api.alsa.headroom = 1024 audio.channels = 1 audio.format = \"S16LE\""
-           " audio.position = [ MONO ] audio.rate = 44100 object.linger = true } }\n"
+        << kPlainSink << "\" media.class = \"Audio/Sink\" object.linger = true } }\n"
            "]\n";
     m_pBus = Launch("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + m_BusAddress});
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
@@ -199,8 +204,9 @@ void SoundServer::WaitUntilReady(const std::string& what)
         std::unique_ptr<ChildProcess> pactl = Launch("pactl", {"list", "short", "sinks"});
         pactl->Wait();
         const std::string sinks = pactl->Stdout();
-        if (sinks.find(kPlainSink) != std::string::npos &&
-            (!IsPipeWire(m_Route) || sinks.find(kCardSink) != std::string::npos))
+        const char* sink = m_Route == ServerRoute::PulseAudio ? kStockSink
+                         : m_Route == ServerRoute::PulseAudio48k ? kCardSink : kPlainSink;
+        if (sinks.find(sink) != std::string::npos)
             return;
         if (std::chrono::steady_clock::now() > deadline || !m_pServer->Running())
             throw std::runtime_error(what + " did not start: " + Logs());
@@ -240,11 +246,6 @@ std::string SoundServer::PulseServer() const
     return "unix:" + m_Directory + "/run/pulse/native";
 }
 
-std::string SoundServer::SinkName() const
-{
-    return m_Route == ServerRoute::PipeWireCardSink ? kCardSink : kPlainSink;
-}
-
 std::vector<ChildProcess*> SoundServer::RouteProcesses() const
 {
     std::vector<ChildProcess*> processes;
@@ -275,14 +276,18 @@ void SoundServer::Thaw()
         process->Signal(SIGCONT);
 }
 
-// A recorder that a busy server has not linked up after a while is started afresh.
+// A recorder that a busy server has not linked up after a while is started afresh. On PipeWire it
+// takes the monitor in fragments of 100 ms: with 20 ms ones PipeWire's server left gaps in the
+// recording on a busy machine, while it reported no underflow of the stream played. PulseAudio's
+// sink mixes as far ahead as its monitor's fragments reach, which longer ones would change.
 bool SoundServer::StartRecording()
 {
     constexpr int kAttempts = 5;
     constexpr auto kAttemptTimeout = 4s;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        m_pRecorder = Launch("parec", {"-d", SinkName() + ".monitor", "--raw", "--format=s16le", "--rate=44100",
-                                       "--channels=1", "--latency-msec=20"});
+        m_pRecorder = Launch("parec", {"-d", "@DEFAULT_MONITOR@", "--raw", "--format=s16le", "--rate=44100",
+                                       "--channels=1",
+                                       IsPipeWire(m_Route) ? "--latency-msec=100" : "--latency-msec=20"});
         const auto deadline = std::chrono::steady_clock::now() + kAttemptTimeout;
         while (RecordedFrames() == 0 && std::chrono::steady_clock::now() < deadline && m_pRecorder->Running())
             std::this_thread::sleep_for(5ms);
@@ -297,6 +302,17 @@ long SoundServer::RecordedFrames() const
     std::error_code error;
     const auto bytes = fs::file_size(m_pRecorder->StdoutPath(), error);
     return error ? 0 : static_cast<long>(bytes / sizeof(short));
+}
+
+std::vector<short> SoundServer::RecordingFrom(long first) const
+{
+    std::this_thread::sleep_for(300ms);
+    std::ifstream file(m_pRecorder->StdoutPath(), std::ios::binary);
+    file.seekg(first * static_cast<long>(sizeof(short)));
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<short> samples(bytes.size() / sizeof(short));
+    std::copy_n(bytes.data(), samples.size() * sizeof(short), reinterpret_cast<char*>(samples.data()));
+    return samples;
 }
 
 std::vector<short> SoundServer::StopRecording()
@@ -323,52 +339,85 @@ int SoundServer::StreamCount() const
 
 namespace {
 
-// Where the sound's first loud samples recur in the recording: the sound's start then lies as
-// far before as those samples lie in the sound.
-constexpr long kKeyLength = 64;
+constexpr long kBlock = kMatchBlock;
 
-long KeyStart(const std::vector<short>& sound)
+double Likeness(const std::vector<short>& recording, long offset, const std::vector<short>& sound, long first, long count)
 {
-    for (std::size_t i = 0; i + kKeyLength <= sound.size(); ++i) {
-        if (std::abs(sound[i]) > 2000)
-            return static_cast<long>(i);
+    double product = 0, recorded = 0, expected = 0;
+    for (long i = first; i < first + count; ++i) {
+        const long at = offset + i;
+        const double r = at >= 0 && at < static_cast<long>(recording.size()) ? recording[at] : 0.0;
+        product += r * sound[i];
+        recorded += r * r;
+        expected += double(sound[i]) * sound[i];
     }
-    return -1;
+    // A silent stretch of the sound is matched by a silent recording.
+    if (expected < count * 100.0)
+        return recorded < count * 400.0 ? 1.0 : 0.0;
+    return recorded == 0 ? 0.0 : product / std::sqrt(recorded * expected);
 }
 
-bool Matches(short a, short b, int tolerance)
+// The first stretch of the sound loud enough to be found again.
+long KeyStart(const std::vector<short>& sound)
 {
-    return std::abs(int(a) - int(b)) <= tolerance;
+    for (long at = 0; at + kKeyLength <= static_cast<long>(sound.size()); at += kBlock / 4) {
+        double energy = 0;
+        for (long i = at; i < at + kKeyLength; ++i)
+            energy += double(sound[i]) * sound[i];
+        if (energy > kKeyLength * 1000.0 * 1000.0)
+            return at;
+    }
+    return -1;
 }
 
 } // namespace
 
-long MatchingPrefix(const std::vector<short>& recording, long offset, const std::vector<short>& sound, int tolerance)
+long MatchingPrefix(const std::vector<short>& recording, long offset, const std::vector<short>& sound)
 {
+    const long size = static_cast<long>(sound.size());
     long count = 0;
-    while (count < static_cast<long>(sound.size()) && offset + count < static_cast<long>(recording.size()) &&
-           offset + count >= 0 && Matches(recording[offset + count], sound[count], tolerance))
-        ++count;
+    while (count < size) {
+        // A short rest joins the block before it, which it would otherwise judge on its own.
+        const long length = size - count < 2 * kBlock ? size - count : kBlock;
+        if (Likeness(recording, offset, sound, count, length) < kMatchLikeness)
+            break;
+        count += length;
+    }
     return count;
 }
 
-long FindSoundStart(const std::vector<short>& recording, const std::vector<short>& sound, int tolerance)
+// The key runs on for a fifth of a second where the sound has it: a sound of steady tones
+// recurs within shorter stretches.
+long FindSoundStart(const std::vector<short>& recording, const std::vector<short>& sound)
 {
     const long key = KeyStart(sound);
     if (key < 0)
         return -1;
-    const std::vector<short> keySamples(sound.begin() + key, sound.begin() + key + kKeyLength);
-    for (long at = 0; at + kKeyLength <= static_cast<long>(recording.size()); ++at) {
-        if (MatchingPrefix(recording, at, keySamples, tolerance) == kKeyLength)
-            return at - key;
+    const long keyLength = std::min<long>(static_cast<long>(sound.size()) - key, 10 * kKeyLength);
+    long best = -1;
+    double bestLikeness = kMatchLikeness;
+    // A short stretch first, which rules most places out at a fraction of the cost.
+    constexpr long kProbe = 32;
+    for (long at = -key; at + key + keyLength <= static_cast<long>(recording.size()); ++at) {
+        if (Likeness(recording, at, sound, key, kProbe) < kMatchLikeness - 0.1)
+            continue;
+        const double likeness = Likeness(recording, at, sound, key, keyLength);
+        if (likeness > bestLikeness) {
+            bestLikeness = likeness;
+            best = at;
+        }
     }
-    return -1;
+    return best;
 }
 
-long FindWholeSound(const std::vector<short>& recording, const std::vector<short>& sound, int tolerance)
+// The last millisecond is checked on its own as well: a block may hide its loss.
+long FindWholeSound(const std::vector<short>& recording, const std::vector<short>& sound)
 {
-    const long start = FindSoundStart(recording, sound, tolerance);
-    if (start < 0 || MatchingPrefix(recording, start, sound, tolerance) != static_cast<long>(sound.size()))
+    const long start = FindSoundStart(recording, sound);
+    const long size = static_cast<long>(sound.size());
+    const long lastMs = std::min(size, 44L);
+    if (start < 0 || MatchingPrefix(recording, start, sound) != size ||
+        Likeness(recording, start, sound, size - lastMs, lastMs) < kMatchLikeness)
         return -1;
     return start;
 }

@@ -7,21 +7,20 @@
 #include <string>
 #include <vector>
 
-// The ways a desktop's ALSA programs reach a sound server, each tested on its own.
+// The sound servers that desktops run, each as it comes.
 enum class ServerRoute {
-    PulseAudio,         // PulseAudio through ALSA's pulse plugin
-    PipeWire,           // PipeWire through its own ALSA plugin, into a sink of no latency
-    PipeWireCardSink,   // the same into a sink over an ALSA device, which reports a latency
-    PipeWirePulse,      // PipeWire's PulseAudio server through ALSA's pulse plugin
+    PulseAudio,       // PulseAudio with Debian's configuration: its null sink, 44.1 kHz stereo
+    PulseAudio48k,    // the same with a 48 kHz stereo sink as the default, as most sound cards are
+    PipeWire,         // PipeWire with its session manager and its PulseAudio server: a 48 kHz graph
 };
 
 const char* NameOf(ServerRoute route);
 
 // A real sound server private to one test: its own folder, runtime directory, session bus and
-// configuration, with a mono 44.1 kHz null sink (and for PipeWireCardSink a sink on alsa-lib's
-// null device). While the object lives, ALSA's default device in this process (and in programs it
-// starts) is the route's, and parec records from the sink's monitor. Without Start the server is
-// missing: the route leads nowhere. Everything it starts is killed with it.
+// configuration, the stock one but for the hardware it would look for. While the object lives,
+// the server is the one this process (and programs it starts) finds, ALSA's default device
+// leads to it through ALSA's pulse plugin, and parec records the default sink's monitor at
+// 44.1 kHz mono. Without Start the server is missing. Everything it starts is killed with it.
 class SoundServer {
 public:
     explicit SoundServer(ServerRoute route);
@@ -41,6 +40,8 @@ public:
     bool StartRecording();
     // Frames recorded so far.
     long RecordedFrames() const;
+    // What has been recorded from frame `first` on, after letting the recorder catch up.
+    std::vector<short> RecordingFrom(long first) const;
     // Stops the recorder after letting it catch up, and returns every sample it recorded.
     std::vector<short> StopRecording();
     // How many streams play into the server now (-1 when it cannot be asked).
@@ -57,7 +58,6 @@ private:
     std::string Logs() const;
     std::vector<std::string> Environment() const;
     std::string PulseServer() const;
-    std::string SinkName() const;
     std::vector<ChildProcess*> RouteProcesses() const;
 
     ServerRoute m_Route;
@@ -71,10 +71,18 @@ private:
     int m_nLaunched = 0;
 };
 
-// Where in recording the sound begins, judged by its first loud samples; -1 when they are not there.
-long FindSoundStart(const std::vector<short>& recording, const std::vector<short>& sound, int tolerance);
-// Where in recording the sound begins: the offset at which every sample of sound matches within
-// tolerance, or -1 when the recording does not hold the whole sound.
-long FindWholeSound(const std::vector<short>& recording, const std::vector<short>& sound, int tolerance);
-// How many leading samples of sound the recording holds from offset on (within tolerance).
-long MatchingPrefix(const std::vector<short>& recording, long offset, const std::vector<short>& sound, int tolerance);
+// A recording is compared with the sound it should hold in blocks of a few milliseconds: a
+// server that resamples (to 48 kHz and back) changes every sample a little, a lost, repeated or
+// shifted block changes the block's likeness to the sound entirely.
+
+// Samples per block, and how alike (normalised correlation) a block and its recording must be.
+constexpr long kMatchBlock = 220;
+constexpr double kMatchLikeness = 0.9;
+constexpr long kKeyLength = 882;
+
+// Where in recording the sound begins, judged by its first loud stretch; -1 when it is not there.
+long FindSoundStart(const std::vector<short>& recording, const std::vector<short>& sound);
+// Where in recording the whole sound lies, its last millisecond included; -1 when it does not.
+long FindWholeSound(const std::vector<short>& recording, const std::vector<short>& sound);
+// How many leading samples of sound, in whole blocks, the recording holds from offset on.
+long MatchingPrefix(const std::vector<short>& recording, long offset, const std::vector<short>& sound);

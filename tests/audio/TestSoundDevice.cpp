@@ -44,11 +44,19 @@ TestSoundDevice::TestSoundDevice(Output output)
         throw std::runtime_error("cannot make the pipe of the test device");
     WriteConfig(output);
     setenv("ALSA_CONFIG_PATH", m_ConfigPath.c_str(), 1);
+    // No sound server that the machine may run is found (unless a test started one): the
+    // output then falls back to ALSA, as on a machine without a server.
+    if (!getenv("PULSE_SERVER")) {
+        setenv("PULSE_SERVER", ("unix:" + m_Directory + "/no-server").c_str(), 1);
+        m_bHidServers = true;
+    }
 }
 
 TestSoundDevice::~TestSoundDevice()
 {
     unsetenv("ALSA_CONFIG_PATH");
+    if (m_bHidServers)
+        unsetenv("PULSE_SERVER");
     std::error_code error;
     fs::remove_all(m_Directory, error);
 }

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-// A private ALSA configuration, in force for the rest of the process while the object lives:
-// its default device is ALSA's file plugin over the null device, so the real ALSA path runs
-// without a sound card and what it "plays" lands in OutputPath(). Each object has a directory of
-// its own, so ALSA sees a new configuration file and reads it anew.
+// A private ALSA configuration, in force for the rest of the process (and the programs it
+// starts) while the object lives: its default device is ALSA's file plugin over the null device,
+// so the real ALSA path runs without a sound card and what it "plays" lands in OutputPath().
+// Each object has a directory of its own, so ALSA sees a new configuration file and reads it
+// anew. Unless a test runs a sound server, the output finds none and plays through ALSA.
 class TestSoundDevice {
 public:
     enum class Output {
@@ -35,6 +36,7 @@ private:
     std::string m_Directory;
     std::string m_ConfigPath;
     std::string m_OutputPath;
+    bool m_bHidServers = false;
 };
 
 // The number of threads this process runs now.

@@ -2,7 +2,7 @@
 #include "TestSound.h"
 #include "TestSoundDevice.h"
 #include "audio/PlayableWaveSignal.h"
-#include "audio/WaveOutDoneEvent.h"
+#include "audio/PlaybackEndWaiter.h"
 #include "media/WaveSignal.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +16,30 @@ namespace {
 
 constexpr auto kTimeout = 20s;
 
-TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndTheDoneMessageLetsStopReleaseTheDevice)
+TEST(WaveSignalPlaybackTest, PlayPlaysEverySampleOnceAndFinishingTheEndReleasesTheDevice)
 {
-    TestSoundDevice device(TestSoundDevice::Output::File);
-    PlayableWaveSignal sound;
-    FillTestSound(sound, kTestRate / 2);
-    TWaveOutDoneEvent done;
-    StopGuard guard{sound};
+    for (const short channels : {1, 2}) {
+        SCOPED_TRACE(channels == 1 ? "mono" : "stereo");
+        TestSoundDevice device(TestSoundDevice::Output::File);
+        PlayableWaveSignal sound;
+        FillTestSound(sound, kTestRate / 2, channels);
+        PlaybackEndWaiter done;
+        StopGuard guard{sound};
 
-    ASSERT_TRUE(sound.Play(&done));
-    EXPECT_TRUE(sound.IsPlaying());
-    ASSERT_TRUE(done.WaitForDone(kTimeout));
-    EXPECT_EQ(device.Received(), BytesOf(sound));
+        ASSERT_TRUE(sound.Play(&done));
+        EXPECT_TRUE(sound.IsPlaying());
+        const std::optional<PlaybackEnd> end = done.WaitForEnd(kTimeout);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(device.Received(), BytesOf(sound));
 
-    // What the window does when the done message arrives.
-    sound.Stop();
-    EXPECT_FALSE(sound.IsPlaying());
-    EXPECT_EQ(device.OpenCount(), 0);
-    EXPECT_EQ(done.DoneCount(), 1);
+        // What the window does when the end arrives.
+        EXPECT_TRUE(sound.Finish(*end));
+        EXPECT_FALSE(sound.IsPlaying());
+        EXPECT_FALSE(sound.PlaybackFailed());
+        EXPECT_EQ(device.OpenCount(), 0);
+        EXPECT_FALSE(sound.Finish(*end)) << "an end is taken once";
+        EXPECT_EQ(done.EndCount(), 1);
+    }
 }
 
 // A conversion with colours panned gives frames of two channels: the device is opened for two,
@@ -44,15 +50,16 @@ TEST(WaveSignalPlaybackTest, AStereoSoundPlaysEveryFrameOfBothChannels)
     PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate, 2);
     ASSERT_EQ(sound.Format().Channels, 2);
-    TWaveOutDoneEvent done;
+    PlaybackEndWaiter done;
     StopGuard guard{sound};
 
     ASSERT_TRUE(sound.Play(&done));
-    ASSERT_TRUE(done.WaitForDone(kTimeout));
+    const std::optional<PlaybackEnd> end = done.WaitForEnd(kTimeout);
+    ASSERT_TRUE(end);
     EXPECT_EQ(device.Received(), BytesOf(sound));
     EXPECT_EQ(device.Received().size(), static_cast<std::size_t>(2 * 2 * kTestRate / 2));
-    sound.Stop();
-    EXPECT_EQ(done.DoneCount(), 1);
+    EXPECT_TRUE(sound.Finish(*end));
+    EXPECT_EQ(done.EndCount(), 1);
 }
 
 TEST(WaveSignalPlaybackTest, PlayWhilePlayingReturnsTrueAndOpensNoSecondDevice)
@@ -60,26 +67,26 @@ TEST(WaveSignalPlaybackTest, PlayWhilePlayingReturnsTrueAndOpensNoSecondDevice)
     TestSoundDevice device(TestSoundDevice::Output::File);
     PlayableWaveSignal sound;
     FillTestSound(sound, kTestRate / 10);
-    TWaveOutDoneEvent done;
+    PlaybackEndWaiter done;
     StopGuard guard{sound};
 
     ASSERT_TRUE(sound.Play(&done));
-    ASSERT_TRUE(done.WaitForDone(kTimeout));
-    // Played out but not yet stopped: the sound still counts as playing.
+    ASSERT_TRUE(done.WaitForEnd(kTimeout));
+    // Played out but not yet finished: the sound still counts as playing.
     EXPECT_TRUE(sound.Play(&done));
     EXPECT_EQ(device.OpenCount(), 1);
     sound.Stop();
     EXPECT_EQ(device.Received(), BytesOf(sound));
-    EXPECT_EQ(done.DoneCount(), 1);
+    EXPECT_EQ(done.EndCount(), 1);
 }
 
-TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndALaterPlayStartsAgain)
+TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndALaterPlayStartsAgainFromTheStart)
 {
     signal(SIGPIPE, SIG_IGN);
     TestSoundDevice device(TestSoundDevice::Output::Fifo);
     PlayableWaveSignal sound;
     FillTestSound(sound, 20 * kTestRate);
-    TWaveOutDoneEvent done;
+    PlaybackEndWaiter done;
     StopGuard guard{sound};
     const std::vector<std::uint8_t> all = BytesOf(sound);
     {
@@ -88,7 +95,9 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
         const int openBefore = device.OpenCount(); // the reader's end
         ASSERT_TRUE(sound.Play(&done));
         ASSERT_TRUE(reader.WaitForBytes(20000, kTimeout));
+        EXPECT_GE(sound.HeardSampleCount(), 0);
         sound.Stop();
+        EXPECT_EQ(sound.HeardSampleCount(), -1);
 
         EXPECT_FALSE(sound.IsPlaying());
         EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore));
@@ -97,16 +106,14 @@ TEST(WaveSignalPlaybackTest, StopDuringPlaybackSilencesAndReleasesTheDeviceAndAL
         EXPECT_LT(reader.Received().size(), all.size());
         EXPECT_TRUE(IsPrefixOf(reader.Received(), all));
     }
-    // The reset's done message comes as well; the Stop it causes finds nothing to do.
-    ASSERT_TRUE(done.WaitForDone(kTimeout));
-    sound.Stop();
-    EXPECT_EQ(done.DoneCount(), 1);
-    EXPECT_FALSE(sound.IsPlaying());
+    // A stopped playing tells no end.
+    EXPECT_FALSE(done.WaitForEnd(300ms));
 
     FifoReader reader(device.OutputPath(), 1 << 16, 0ms);
     ASSERT_TRUE(sound.Play(&done));
-    ASSERT_TRUE(done.WaitForDone(kTimeout));
-    sound.Stop();
+    const std::optional<PlaybackEnd> end = done.WaitForEnd(kTimeout);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(sound.Finish(*end));
     ASSERT_TRUE(reader.WaitForEnd(kTimeout));
     EXPECT_EQ(reader.Received(), all);
 }
@@ -133,8 +140,6 @@ struct FailureCase {
 const FailureCase kFailures[] = {
     {"no default device", TestSoundDevice::Output::Missing, kTestRate / 10, 1, true},
     {"a sound that has samples but no format yet", TestSoundDevice::Output::File, kTestRate / 10, 1, false},
-    // The device opens for two channels and then refuses the buffer, which ends inside a frame.
-    {"a buffer the opened device refuses", TestSoundDevice::Output::File, 3, 2, true},
 };
 
 TEST(WaveSignalPlaybackTest, AFailedPlayLeavesTheSoundStoppedWithNoDeviceOpen)
@@ -147,7 +152,7 @@ TEST(WaveSignalPlaybackTest, AFailedPlayLeavesTheSoundStoppedWithNoDeviceOpen)
             FillTestSound(sound, c.Samples, c.Channels);
         else
             ASSERT_TRUE(sound.SetLength(100));
-        TWaveOutDoneEvent done;
+        PlaybackEndWaiter done;
         StopGuard guard{sound};
 
         testing::internal::CaptureStderr();
@@ -156,7 +161,7 @@ TEST(WaveSignalPlaybackTest, AFailedPlayLeavesTheSoundStoppedWithNoDeviceOpen)
         EXPECT_FALSE(sound.IsPlaying());
         EXPECT_EQ(device.OpenCount(), 0);
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_EQ(done.DoneCount(), 0);
+        EXPECT_EQ(done.EndCount(), 0);
     }
 }
 

@@ -213,6 +213,32 @@ class WrittenSounds(Folder):
         self.convert(self.path("photo.jpg"), "--duration", "2")
         self.check_sound(self.path("photo.wav"), expected_samples(96, 2.0))
 
+    def test_a_damaged_jpeg_converts_with_a_warning_and_one_without_its_end_marker_without(self):
+        write_bmp24(self.path("photo.bmp"), 96, 32, stripes)
+        jpeg = subprocess.run(["cjpeg", "-quality", "95", self.path("photo.bmp")], capture_output=True,
+                              check=True).stdout
+        scan = jpeg.rfind(b"\xff\xda")
+        middle = scan + (len(jpeg) - scan) // 2
+        cases = [
+            ("damaged.jpg", jpeg[:middle] + b"\xff\x00" * 6 + jpeg[middle + 12:],
+             "sonopix-convert: %s: the JPEG data is damaged (Corrupt JPEG data: "),
+            ("unended.jpg", jpeg[:-2], None),
+        ]
+        for name, data, warning in cases:
+            with self.subTest(name):
+                with open(self.path(name), "wb") as out:
+                    out.write(data)
+                result = run(self.path(name), "--duration", "2")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                # Other warnings (tones above half the sample rate) may follow; one line is the damage's.
+                damage = [line for line in result.stderr.splitlines() if "damaged" in line]
+                if warning:
+                    self.assertEqual(len(damage), 1, result.stderr)
+                    self.assertTrue(damage[0].startswith(warning % self.path(name)), result.stderr)
+                else:
+                    self.assertEqual(damage, [])
+                self.check_sound(self.path(name[:-4] + ".wav"), expected_samples(96, 2.0))
+
     def test_a_photo_stored_sideways_sounds_like_the_same_picture_upright_as_a_bitmap(self):
         # A phone held upright stores its photo turned a quarter anticlockwise (jpegtran) and
         # says so in the EXIF orientation 6 (exiftool); ImageMagick turns it upright for the

@@ -35,7 +35,7 @@ TEST(ToneMappingFile, AMappingReadsBackAsItWasWritten)
     const ToneMapping mapping = Sample();
     const std::string text = ToneMappingFile::Text(mapping);
     const MappingRead read = ToneMappingFile::Parse(text);
-    ASSERT_TRUE(read.Mapping) << read.Error;
+    ASSERT_TRUE(read.Mapping) << read.Error.value_or("");
     EXPECT_EQ(*read.Mapping, mapping);
     EXPECT_NE(text.find("color = \"#E62828\"\nnote = \"C0\"\nenabled = true"), std::string::npos) << text;
     EXPECT_NE(text.find("note = \"F#15\""), std::string::npos);
@@ -116,8 +116,8 @@ TEST(ToneMappingFile, DamagedAndForeignTextsAreRefusedWithTheLineAndTheReason)
         const MappingRead read = ToneMappingFile::Parse(c.Text);
         EXPECT_FALSE(read.Mapping);
         const int line = c.Line.empty() ? 1 : LineOfText(c.Text, c.Line);
-        EXPECT_TRUE(read.Error.starts_with("line " + std::to_string(line) + ": ")) << read.Error;
-        EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+        EXPECT_TRUE(read.Error.value_or("").starts_with("line " + std::to_string(line) + ": ")) << read.Error.value_or("");
+        EXPECT_NE(read.Error.value_or("").find(c.Reason), std::string::npos) << read.Error.value_or("");
     }
 }
 
@@ -159,7 +159,7 @@ TEST(ToneMappingFile, KeysOfManyPartsAndDeepNestingAreRefusedBeforeTheyAreParsed
     }
     // Dots in strings, comments and numbers are no key parts.
     std::string dotted = good + "# " + manyParts + "\n";
-    EXPECT_TRUE(ToneMappingFile::Parse(dotted).Mapping) << ToneMappingFile::Parse(dotted).Error;
+    EXPECT_TRUE(ToneMappingFile::Parse(dotted).Mapping) << ToneMappingFile::Parse(dotted).Error.value_or("");
 }
 
 TEST(ToneMappingFile, AShortFileOfColoursReadsBackAndGivesItsTonesByColour)
@@ -169,10 +169,10 @@ TEST(ToneMappingFile, AShortFileOfColoursReadsBackAndGivesItsTonesByColour)
                              // Read in any letter case, written back in capitals and in their order.
                              "\"#0B0000\" = \"C4\"\n\"#0a0000\" = \"D4\"\n";
     const MappingRead read = ToneMappingFile::Parse(text);
-    ASSERT_TRUE(read.Mapping) << read.Error;
+    ASSERT_TRUE(read.Mapping) << read.Error.value_or("");
     EXPECT_TRUE(read.Mapping->ColorsOnly);
     const MappingRead again = ToneMappingFile::Parse(ToneMappingFile::Text(*read.Mapping));
-    ASSERT_TRUE(again.Mapping) << again.Error;
+    ASSERT_TRUE(again.Mapping) << again.Error.value_or("");
     EXPECT_EQ(*again.Mapping, *read.Mapping);
     EXPECT_NE(ToneMappingFile::Text(*read.Mapping).find("[colors]\n\"#0A0000\" = \"D4\"\n\"#0B0000\" = \"C4\"\n"
                                                        "\"#28D2D2\" = \"A#2\"\n"),
@@ -221,8 +221,8 @@ TEST(ToneMappingFile, AShortFileWithBadColoursOrTonesIsRefusedWithTheLineAndTheR
         SCOPED_TRACE(c.What);
         const MappingRead read = ToneMappingFile::Parse(c.Text);
         EXPECT_FALSE(read.Mapping);
-        EXPECT_TRUE(read.Error.starts_with("line " + std::to_string(c.Line) + ": ")) << read.Error;
-        EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+        EXPECT_TRUE(read.Error.value_or("").starts_with("line " + std::to_string(c.Line) + ": ")) << read.Error.value_or("");
+        EXPECT_NE(read.Error.value_or("").find(c.Reason), std::string::npos) << read.Error.value_or("");
     }
 }
 
@@ -246,7 +246,7 @@ TEST_F(ToneMappingFileOnDisk, ASavedFileLoadsAndAFailedSaveKeepsTheEarlierFile)
     const std::string path = (m_Folder / "tones.toml").string();
     ASSERT_EQ(ToneMappingFile::Save(Sample(), path), std::nullopt);
     const MappingRead read = ToneMappingFile::Load(path);
-    ASSERT_TRUE(read.Mapping) << read.Error;
+    ASSERT_TRUE(read.Mapping) << read.Error.value_or("");
     EXPECT_EQ(*read.Mapping, Sample());
 
     if (geteuid() != 0) {
@@ -262,15 +262,15 @@ TEST_F(ToneMappingFileOnDisk, LoadingNamesTheFileWithTheLineAndRefusesUnreadable
 {
     const std::string path = (m_Folder / "bad.toml").string();
     std::ofstream(path) << "kind = \"sonopix tone mapping\"\nversion = 1\n[[slot]]\nindex = 40\n";
-    EXPECT_TRUE(ToneMappingFile::Load(path).Error.starts_with(path + ": line 4: ")) << ToneMappingFile::Load(path).Error;
+    EXPECT_TRUE(ToneMappingFile::Load(path).Error.value_or("").starts_with(path + ": line 4: ")) << ToneMappingFile::Load(path).Error.value_or("");
 
     const MappingRead missing = ToneMappingFile::Load((m_Folder / "none.toml").string());
     EXPECT_FALSE(missing.Mapping);
-    EXPECT_NE(missing.Error.find("cannot read"), std::string::npos) << missing.Error;
-    EXPECT_NE(ToneMappingFile::Load(m_Folder.string()).Error.find(m_Folder.string() + ": "), std::string::npos);
+    EXPECT_NE(missing.Error.value_or("").find("cannot read"), std::string::npos) << missing.Error.value_or("");
+    EXPECT_NE(ToneMappingFile::Load(m_Folder.string()).Error.value_or("").find(m_Folder.string() + ": "), std::string::npos);
 
     std::ofstream(path, std::ios::trunc) << std::string((1 << 20) + 1, '#');
-    EXPECT_NE(ToneMappingFile::Load(path).Error.find("larger than 1 MiB"), std::string::npos);
+    EXPECT_NE(ToneMappingFile::Load(path).Error.value_or("").find("larger than 1 MiB"), std::string::npos);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST(SoundFileEncoder, FloatWavKeepsEveryValueExactlyBeyondFullScaleToo)
 {
     const std::vector<float> values = {0.0f, 1.0f / 8388608.0f, -0.5f, 1.75f, -2.0f, 0.1f};
     const EncodedSound encoded = SoundFileEncoder::Encode(SoundFileKind::WavFloat, std::span<const float>(values), 44100);
-    ASSERT_TRUE(encoded.Ok()) << encoded.Error;
+    ASSERT_TRUE(encoded.Ok()) << encoded.Error.value_or("");
     SF_INFO info;
     EXPECT_EQ(DecodedFloats(encoded.Bytes, info), values);
     EXPECT_EQ(info.samplerate, 44100);
@@ -93,7 +93,7 @@ TEST(SoundFileEncoder, EveryKindIsWrittenAndOpusIsResampledTo48000Hz)
         SCOPED_TRACE(std::string(SoundFileKindName(kind)));
         ASSERT_TRUE(SoundFileEncoder::CanWrite(kind));
         const EncodedSound encoded = SoundFileEncoder::Encode(kind, std::span<const short>(samples), 44100);
-        ASSERT_TRUE(encoded.Ok()) << encoded.Error;
+        ASSERT_TRUE(encoded.Ok()) << encoded.Error.value_or("");
         SF_INFO info;
         const std::vector<float> decoded = DecodedFloats(encoded.Bytes, info);
         EXPECT_EQ(info.samplerate, kind == SoundFileKind::OggOpus ? 48000 : 44100);
@@ -125,7 +125,7 @@ TEST(SoundFileEncoder, EveryKindWritesTenMinutesWholeWithTheToneToTheEnd)
                                SoundFileKind::OggOpus, SoundFileKind::Mp3}) {
         SCOPED_TRACE(std::string(SoundFileKindName(kind)));
         const EncodedSound encoded = SoundFileEncoder::Encode(kind, std::span<const short>(samples), kRate);
-        ASSERT_TRUE(encoded.Ok()) << encoded.Error;
+        ASSERT_TRUE(encoded.Ok()) << encoded.Error.value_or("");
         SF_INFO info;
         const std::vector<float> decoded = DecodedFloats(encoded.Bytes, info, true);
         const double rate = kind == SoundFileKind::OggOpus ? 48000.0 : kRate;
@@ -151,7 +151,7 @@ TEST(SoundFileEncoder, OpusKeepsTheLevelOfEveryToneUpTo19kHz)
         for (std::size_t i = 0; i < tone.size(); ++i)
             tone[i] = static_cast<float>(kAmplitude * std::sin(2.0 * M_PI * frequencyHz * i / kRate));
         const EncodedSound encoded = SoundFileEncoder::Encode(SoundFileKind::OggOpus, std::span<const float>(tone), kRate);
-        ASSERT_TRUE(encoded.Ok()) << encoded.Error;
+        ASSERT_TRUE(encoded.Ok()) << encoded.Error.value_or("");
         SF_INFO info;
         const std::vector<float> decoded = DecodedFloats(encoded.Bytes, info, true);
         const double levelDb = 20.0 * std::log10(RmsOf(decoded, 24000, 48000) / (kAmplitude / std::sqrt(2.0)));
@@ -166,9 +166,9 @@ TEST(SoundFileEncoder, AnEmptySoundIsAValidFileOrAnErrorButNeverAnEmptyFile)
         SCOPED_TRACE(std::string(SoundFileKindName(kind)));
         const EncodedSound encoded = SoundFileEncoder::Encode(kind, std::span<const short>(), 44100);
         const bool lossless = kind == SoundFileKind::Wav16 || kind == SoundFileKind::Flac;
-        EXPECT_EQ(encoded.Ok(), lossless) << encoded.Error;
+        EXPECT_EQ(encoded.Ok(), lossless) << encoded.Error.value_or("");
         if (!encoded.Ok()) {
-            EXPECT_NE(encoded.Error.find("empty sound"), std::string::npos) << encoded.Error;
+            EXPECT_NE(encoded.Error->find("empty sound"), std::string::npos) << encoded.Error.value_or("");
             EXPECT_TRUE(encoded.Bytes.empty());
             continue;
         }

@@ -2,9 +2,8 @@
 #include "TestSound.h"
 #include "TestSoundDevice.h"
 #include "audio/PlayableWaveSignal.h"
-#include "qt/WaveOutQueuedTarget.h"
+#include "qt/PlaybackQueuedListener.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,22 +13,21 @@
 #include <csignal>
 
 using namespace std::chrono_literals;
-using testing::ElementsAre;
 
 namespace {
 
 constexpr int kTimeoutMs = 20000;
 
 // A user-interface thread in miniature: the test's own thread with a Qt event loop and a
-// window-like receiver that stops the sound whenever the device reports a returned buffer,
-// as the main window does.
-class QueuedTargetTest : public testing::Test {
+// window-like receiver that finishes the sound whenever the output tells an end, as the main
+// window does.
+class QueuedListenerTest : public testing::Test {
 protected:
-    void Record(unsigned message)
+    void Record(const PlaybackEnd& end)
     {
-        m_Messages.push_back(message);
+        m_Ends.push_back(end);
         m_bAllOnTestThread = m_bAllOnTestThread && QThread::currentThread() == m_App.thread();
-        m_Sound.Stop();
+        m_bFinished = m_Sound.Finish(end);
         m_App.quit();
     }
 
@@ -39,42 +37,43 @@ protected:
     QCoreApplication m_App{m_nArgc, m_Argv};
     QObject m_Window;
     PlayableWaveSignal m_Sound;
-    std::vector<unsigned> m_Messages;
+    std::vector<PlaybackEnd> m_Ends;
     bool m_bAllOnTestThread = true;
-    TWaveOutQueuedTarget m_Target{&m_Window, [this](unsigned message) { Record(message); }};
+    bool m_bFinished = false;
+    PlaybackQueuedListener m_Listener{&m_Window, [this](const PlaybackEnd& end) { Record(end); }};
     StopGuard m_Guard{m_Sound};
 };
 
-TEST_F(QueuedTargetTest, TheDoneMessageOfTheEndArrivesThroughTheEventLoopOfTheReceiversThread)
+TEST_F(QueuedListenerTest, TheEndArrivesThroughTheEventLoopOfTheReceiversThread)
 {
     TestSoundDevice device(TestSoundDevice::Output::File);
     FillTestSound(m_Sound, kTestRate / 4);
-    ASSERT_TRUE(m_Sound.Play(&m_Target));
+    ASSERT_TRUE(m_Sound.Play(&m_Listener));
     QTimer::singleShot(kTimeoutMs, &m_App, &QCoreApplication::quit);
     m_App.exec();
 
-    EXPECT_THAT(m_Messages, ElementsAre(MM_WOM_DONE));
+    ASSERT_EQ(m_Ends.size(), 1u);
+    EXPECT_EQ(m_Ends[0].What, PlaybackEnd::Kind::Played);
     EXPECT_TRUE(m_bAllOnTestThread);
+    EXPECT_TRUE(m_bFinished);
     EXPECT_FALSE(m_Sound.IsPlaying());
     EXPECT_EQ(device.Received(), BytesOf(m_Sound));
     EXPECT_EQ(device.OpenCount(), 0);
 }
 
-TEST_F(QueuedTargetTest, AStopDuringPlaybackBringsOneMoreDoneMessageThatFindsTheSoundStopped)
+TEST_F(QueuedListenerTest, AStopDuringPlaybackLeavesNoEndToArrive)
 {
     signal(SIGPIPE, SIG_IGN);
     TestSoundDevice device(TestSoundDevice::Output::Fifo);
     FillTestSound(m_Sound, 20 * kTestRate);
     FifoReader reader(device.OutputPath());
-    ASSERT_TRUE(m_Sound.Play(&m_Target));
+    ASSERT_TRUE(m_Sound.Play(&m_Listener));
     ASSERT_TRUE(reader.WaitForBytes(20000, 20s));
     m_Sound.Stop();
-    // Nothing is handled before the event loop runs, as on a window's thread.
-    EXPECT_TRUE(m_Messages.empty());
 
-    QCoreApplication::sendPostedEvents();
-    EXPECT_THAT(m_Messages, ElementsAre(MM_WOM_DONE));
-    EXPECT_TRUE(m_bAllOnTestThread);
+    QTimer::singleShot(300, &m_App, &QCoreApplication::quit);
+    m_App.exec();
+    EXPECT_TRUE(m_Ends.empty());
     EXPECT_FALSE(m_Sound.IsPlaying());
 }
 
