@@ -431,8 +431,10 @@ TEST_F(ServerTest, TheEnvironmentChoosesTheOutputAndAMissingChoiceIsNotReplaced)
             EXPECT_EQ(errors, "");
         }
         const std::vector<short> written = SamplesOfWaveFile(device.Directory() + "/sound.wav");
-        std::vector<short> onDevice(device.Received().size() / sizeof(short));
-        std::memcpy(onDevice.data(), device.Received().data(), onDevice.size() * sizeof(short));
+        const std::vector<std::uint8_t> received = device.Received();
+        std::vector<short> onDevice(received.size() / sizeof(short));
+        if (!onDevice.empty())
+            std::memcpy(onDevice.data(), received.data(), onDevice.size() * sizeof(short));
         EXPECT_EQ(onDevice == written, c.OnDevice);
         if (c.ServerRuns) {
             EXPECT_EQ(FindWholeSound(m_pServer->StopRecording(), written) >= 0, c.OnServer);
