@@ -4,7 +4,6 @@
 // are saved and read back, which must give the same pixels.
 
 #include "FuzzSupport.h"
-#include "core/LibraryError.h"
 #include "core/PictureLimits.h"
 #include "core/TBitmap.h"
 #include "formats/bmp/BitmapFile.h"
@@ -60,9 +59,8 @@ bool StartsWith(const std::string& text, const std::string& start)
     return text.compare(0, start.size(), start) == 0;
 }
 
-void CheckRefusal(const ELibraryError& error, const TBitmap& bitmap)
+void CheckRefusal(const std::string& message, const TBitmap& bitmap)
 {
-    const std::string message = error.what();
     if (!StartsWith(message, "Bitmap image is not valid: ") && !StartsWith(message, "Bitmap image is too large: ") &&
         !StartsWith(message, "Not enough memory to read the bitmap "))
         FuzzFailure("unexpected message: " + message);
@@ -115,9 +113,11 @@ void CheckTrueColorPixels(const std::uint8_t* data, const TBitmap& bitmap)
 void CheckRoundTrip(const TBitmap& bitmap)
 {
     static TFuzzFile saved(".bmp");
-    SaveBitmapFile(bitmap, saved.Path());
+    if (const std::optional<std::string> error = SaveBitmapFile(bitmap, saved.Path()))
+        FuzzFailure("a read picture cannot be saved: " + *error);
     TBitmap reread;
-    LoadBitmapFile(reread, saved.Path());
+    if (const std::optional<std::string> error = LoadBitmapFile(reread, saved.Path()))
+        FuzzFailure("a saved picture cannot be read: " + *error);
     if (reread.Width() != bitmap.Width() || reread.Height() != bitmap.Height() || reread.Pixels() != bitmap.Pixels())
         FuzzFailure("a saved picture reads back differently");
 }
@@ -131,10 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static TFuzzFile file(".bmp");
     file.Write(data, size);
     TBitmap bitmap(2, 1, kEarlierColor);
-    try {
-        LoadBitmapFile(bitmap, file.Path());
-    } catch (const ELibraryError& error) {
-        CheckRefusal(error, bitmap);
+    if (const std::optional<std::string> error = LoadBitmapFile(bitmap, file.Path())) {
+        CheckRefusal(*error, bitmap);
         return 0;
     }
     CheckPicture(data, bitmap);

@@ -2,22 +2,23 @@
 
 #include "BitmapReader.h"
 #include "BitmapWriter.h"
-#include "core/LibraryError.h"
 #include "core/TBitmap.h"
 
 #include <utility>
 
-void LoadBitmapFile(TBitmap& bitmap, const std::string& path)
+std::optional<std::string> LoadBitmapFile(TBitmap& bitmap, const std::string& path)
 {
     BitmapPixels read = ReadBitmapFile(path);
     if (!read.Ok())
-        throw ELibraryError(read.Error);
+        return read.Error;
     bitmap.Assign(read.Width, read.Height, std::move(read.Pixels));
+    return std::nullopt;
 }
 
-void SaveBitmapFile(const TBitmap& bitmap, const std::string& path)
+std::optional<std::string> SaveBitmapFile(const TBitmap& bitmap, const std::string& path)
 {
     const BitmapWriteResult written = WriteBitmapFile(path, bitmap.Width(), bitmap.Height(), bitmap.Pixels());
     if (!written.Ok())
-        throw ELibraryError(written.Error);
+        return written.Error;
+    return std::nullopt;
 }

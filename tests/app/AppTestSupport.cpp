@@ -167,7 +167,8 @@ void WritePicture(const QString& path, int width, int height, const std::functio
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             picture.SetPixel(x, y, colourAt(x, y));
-    SaveBitmapFile(picture, QFile::encodeName(path).toStdString());
+    const std::optional<std::string> error = SaveBitmapFile(picture, QFile::encodeName(path).toStdString());
+    QVERIFY2(!error, error ? error->c_str() : "");
 }
 
 void WriteBands(const QString& path, int width, int height, const std::vector<TColor>& colours)

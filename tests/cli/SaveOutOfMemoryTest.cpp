@@ -52,7 +52,7 @@ protected:
         TBitmap picture(40, 8, kBlack);
         for (int x = 0; x < 40; ++x)
             picture.SetPixel(x, x % 8, x < 20 ? MakeColor(255, 0, 0) : MakeColor(0, 0, 255));
-        SaveBitmapFile(picture, (m_Folder / "bands.bmp").string());
+        ASSERT_EQ(SaveBitmapFile(picture, (m_Folder / "bands.bmp").string()), std::nullopt);
     }
     void TearDown() override { std::filesystem::remove_all(m_Folder); }
 

@@ -33,7 +33,7 @@ std::string WriteStripes(const TScratchFolder& folder, const std::string& name, 
         for (int y = 0; y < bitmap.Height(); ++y)
             bitmap.SetPixel(x, y, colours[static_cast<std::size_t>(x / columnsEach)]);
     const std::string path = folder / name;
-    SaveBitmapFile(bitmap, path);
+    EXPECT_EQ(SaveBitmapFile(bitmap, path), std::nullopt);
     return path;
 }
 
@@ -164,7 +164,7 @@ TEST_F(DocumentTest, ConvertingAndSavingGivesTheSoundObjectsFile)
     ASSERT_FALSE(m_Document.SaveSound(m_Folder / "document.wav"));
 
     TBitmap picture;
-    LoadBitmapFile(picture, m_Picture);
+    ASSERT_EQ(LoadBitmapFile(picture, m_Picture), std::nullopt);
     ColorTable table;
     AssignNotes(5, table.Tones.data(), kColorTableSize);
     CountColors("sea.bmp", picture.Canvas(), picture.Width(), picture.Height(), true, table);

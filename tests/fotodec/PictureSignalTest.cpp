@@ -174,7 +174,7 @@ TEST_F(PictureSignalTest, ASavedPictureReadsBackAsTheSamePixels)
 {
     const Picture source = GradientPicture(9, 5);
     m_Picture.Load(WritePng("source.png", source).c_str());
-    ASSERT_NO_THROW(SaveBitmapFile(*m_Picture.GetBitmap(), (m_Dir / "saved.bmp").string()));
+    ASSERT_EQ(SaveBitmapFile(*m_Picture.GetBitmap(), (m_Dir / "saved.bmp").string()), std::nullopt);
     EXPECT_EQ(LoadPicture(m_Dir / "saved.bmp").Pixels, source.Pixels);
 }
 

@@ -3,7 +3,6 @@
 
 #include "MediaTestSupport.h"
 
-#include "core/LibraryError.h"
 #include "core/TBitmap.h"
 #include "formats/bmp/BitmapFile.h"
 #include "media/PictureSignal.h"
@@ -102,11 +101,7 @@ TEST_F(SaveOutOfRoom, APictureThatDoesNotFitKeepsTheEarlierFileAndSaysWhy)
         std::string error;
         {
             TFileSizeLimit limit(c.roomBytes);
-            try {
-                SaveBitmapFile(*picture.GetBitmap(), path);
-            } catch (const ELibraryError& e) {
-                error = e.what();
-            }
+            error = SaveBitmapFile(*picture.GetBitmap(), path).value_or("");
         }
         const std::string start = "Cannot write file \"" + path + "\": ";
         EXPECT_EQ(error.substr(0, start.size()), start);
@@ -117,10 +112,10 @@ TEST_F(SaveOutOfRoom, APictureThatDoesNotFitKeepsTheEarlierFileAndSaysWhy)
 
     {
         TFileSizeLimit limit(kBitmapFileBytes);
-        EXPECT_NO_THROW(SaveBitmapFile(*picture.GetBitmap(), path));
+        EXPECT_EQ(SaveBitmapFile(*picture.GetBitmap(), path), std::nullopt);
     }
     TBitmap reread;
-    LoadBitmapFile(reread, path);
+    ASSERT_EQ(LoadBitmapFile(reread, path), std::nullopt);
     EXPECT_EQ(reread.Pixels(), picture.GetBitmap()->Pixels());
 }
 

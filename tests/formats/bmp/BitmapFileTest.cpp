@@ -1,5 +1,4 @@
 #include "BmpBytes.h"
-#include "core/LibraryError.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
 #include "formats/bmp/BitmapFile.h"
@@ -392,7 +391,7 @@ TEST_F(BitmapFileTest, EveryKindOfBitmapArrivesWithItsColours)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap bitmap;
-        ASSERT_NO_THROW(LoadBitmapFile(bitmap, Write("kind.bmp", c.bytes.Build())));
+        ASSERT_EQ(LoadBitmapFile(bitmap, Write("kind.bmp", c.bytes.Build())), std::nullopt);
         ASSERT_EQ(bitmap.Width(), 3);
         ASSERT_EQ(bitmap.Height(), 2);
         EXPECT_EQ(PixelsOf(bitmap), c.expected);
@@ -447,7 +446,7 @@ TEST_F(BitmapFileTest, ImageMagickBitmapsReadLikeTheirSource)
         }
 
         TBitmap bitmap;
-        ASSERT_NO_THROW(LoadBitmapFile(bitmap, bmp));
+        ASSERT_EQ(LoadBitmapFile(bitmap, bmp), std::nullopt);
         EXPECT_EQ(PixelsOf(bitmap), c.expected);
     }
 }
@@ -496,7 +495,7 @@ TEST_F(BitmapFileTest, ExoticBitmapsReadAsImageMagickReadsThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TBitmap bitmap;
-        ASSERT_NO_THROW(LoadBitmapFile(bitmap, dir + "/" + c.file));
+        ASSERT_EQ(LoadBitmapFile(bitmap, dir + "/" + c.file), std::nullopt);
         const std::string reference = dir + "/" + c.reference;
         RunConvert(reference + " -depth 8 rgb:" + dir + "/reading.rgb");
         const std::vector<std::uint8_t> rgb = ReadFileBytes(dir + "/reading.rgb");
@@ -517,12 +516,9 @@ TEST_F(BitmapFileTest, ExoticBitmapsReadAsImageMagickReadsThem)
                                         std::pair{"png-inside.bmp", "a bitmap holding a PNG picture is not supported"}}) {
         SCOPED_TRACE(file);
         TBitmap bitmap;
-        try {
-            LoadBitmapFile(bitmap, dir + "/" + file);
-            ADD_FAILURE() << "loaded";
-        } catch (const ELibraryError& e) {
-            EXPECT_EQ(e.what(), std::string("Bitmap image is not valid: ") + message);
-        }
+        const std::optional<std::string> error = LoadBitmapFile(bitmap, dir + "/" + file);
+        ASSERT_TRUE(error) << "loaded";
+        EXPECT_EQ(*error, std::string("Bitmap image is not valid: ") + message);
     }
 }
 
@@ -645,12 +641,9 @@ TEST_F(BitmapFileTest, BrokenFilesAreRefusedAndLeaveTheBitmapAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap bitmap(2, 1, kYellow);
-        try {
-            LoadBitmapFile(bitmap, Write("broken.bmp", c.bytes));
-            ADD_FAILURE() << "loaded";
-        } catch (const ELibraryError& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        const std::optional<std::string> error = LoadBitmapFile(bitmap, Write("broken.bmp", c.bytes));
+        ASSERT_TRUE(error) << "loaded";
+        EXPECT_EQ(*error, c.message);
         EXPECT_EQ(bitmap.Width(), 2);
         EXPECT_EQ(PixelsOf(bitmap), (std::vector<TColor>{kYellow, kYellow}));
     }
@@ -661,12 +654,9 @@ TEST_F(BitmapFileTest, MissingFilesAndFoldersCannotBeOpened)
     for (const std::string& path : {(m_Dir / "missing.bmp").string(), m_Dir.string()}) {
         SCOPED_TRACE(path);
         TBitmap bitmap;
-        try {
-            LoadBitmapFile(bitmap, path);
-            ADD_FAILURE() << "loaded";
-        } catch (const ELibraryError& e) {
-            EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + path + "\""), std::string::npos) << e.what();
-        }
+        const std::optional<std::string> error = LoadBitmapFile(bitmap, path);
+        ASSERT_TRUE(error) << "loaded";
+        EXPECT_NE(error->find("Cannot open file \"" + path + "\""), std::string::npos) << *error;
     }
 }
 
@@ -735,7 +725,7 @@ TEST_F(BitmapFileTest, OddButReadableDataGivesDefinedColours)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap bitmap;
-        ASSERT_NO_THROW(LoadBitmapFile(bitmap, Write("odd.bmp", c.bytes.Build())));
+        ASSERT_EQ(LoadBitmapFile(bitmap, Write("odd.bmp", c.bytes.Build())), std::nullopt);
         EXPECT_EQ(bitmap.Width(), c.width);
         EXPECT_EQ(PixelsOf(bitmap), c.expected);
     }
@@ -775,7 +765,7 @@ TEST_F(BitmapFileTest, LargePicturesReadTheSameOnOneTwoAndAllThreads)
             SCOPED_TRACE(testing::Message() << threads << " threads");
             const ThreadCount count(threads);
             TBitmap bitmap;
-            LoadBitmapFile(bitmap, path);
+            ASSERT_EQ(LoadBitmapFile(bitmap, path), std::nullopt);
             ASSERT_EQ(bitmap.Width(), kWidth);
             ASSERT_EQ(bitmap.Height(), kHeight);
             EXPECT_TRUE(PixelsOf(bitmap) == picture);
@@ -790,14 +780,14 @@ TEST_F(BitmapFileTest, SavedBitmapsReadBackExactly)
         for (int x = 0; x < 5; ++x)
             original.SetPixel(x, y, MakeColor(x * 50, y * 100, 255 - x * y));
     const std::string path = (m_Dir / "saved.bmp").string();
-    SaveBitmapFile(original, path);
+    ASSERT_EQ(SaveBitmapFile(original, path), std::nullopt);
     TBitmap copy;
-    LoadBitmapFile(copy, path);
+    ASSERT_EQ(LoadBitmapFile(copy, path), std::nullopt);
     EXPECT_EQ(copy.Width(), 5);
     EXPECT_EQ(copy.Height(), 3);
     EXPECT_EQ(copy.Pixels(), original.Pixels());
 
-    EXPECT_THROW(SaveBitmapFile(original, (m_Dir / "no-such-folder" / "x.bmp").string()), ELibraryError);
+    EXPECT_TRUE(SaveBitmapFile(original, (m_Dir / "no-such-folder" / "x.bmp").string()));
 }
 
 TEST_F(BitmapFileTest, APaletteDeclaredLongerThanItsRoomGivesTheColoursStoredThere)
@@ -815,7 +805,7 @@ TEST_F(BitmapFileTest, APaletteDeclaredLongerThanItsRoomGivesTheColoursStoredThe
         std::vector<std::uint8_t> bytes = b.Build();
         PatchU32(bytes, 46, declared);
         TBitmap bitmap;
-        ASSERT_NO_THROW(LoadBitmapFile(bitmap, Write("palette.bmp", bytes)));
+        ASSERT_EQ(LoadBitmapFile(bitmap, Write("palette.bmp", bytes)), std::nullopt);
         EXPECT_EQ(PixelsOf(bitmap), kColourful);
     }
 }
@@ -825,12 +815,9 @@ TEST_F(BitmapFileTest, ANamedPipeIsRefusedWithoutWaitingForAWriter)
     const std::string path = (m_Dir / "pipe.bmp").string();
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     TBitmap bitmap;
-    try {
-        LoadBitmapFile(bitmap, path);
-        ADD_FAILURE() << "loaded";
-    } catch (const ELibraryError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\": it is not a regular file");
-    }
+    const std::optional<std::string> error = LoadBitmapFile(bitmap, path);
+    ASSERT_TRUE(error) << "loaded";
+    EXPECT_EQ(*error, "Cannot open file \"" + path + "\": it is not a regular file");
 }
 
 TEST_F(BitmapFileTest, LoadingReplacesThePictureAndResetsTheClipRectangle)
@@ -841,7 +828,7 @@ TEST_F(BitmapFileTest, LoadingReplacesThePictureAndResetsTheClipRectangle)
     b.Pixels = StoreRows(kColourful, 3, false, 24, PutBgr);
     TBitmap bitmap(10, 10, kYellow);
     bitmap.Canvas().SetClipRect({1, 1, 2, 2});
-    LoadBitmapFile(bitmap, Write("replace.bmp", b.Build()));
+    ASSERT_EQ(LoadBitmapFile(bitmap, Write("replace.bmp", b.Build())), std::nullopt);
     EXPECT_EQ(PixelsOf(bitmap), kColourful);
     EXPECT_EQ(bitmap.Canvas().ClipRect(), (TRect{0, 0, 3, 2}));
 }
@@ -850,31 +837,25 @@ TEST_F(BitmapFileTest, AFailedSaveKeepsTheEarlierFileAndSaysWhy)
 {
     const std::string path = (m_Dir / "kept.bmp").string();
     TBitmap original(2, 2, kYellow);
-    SaveBitmapFile(original, path);
+    ASSERT_EQ(SaveBitmapFile(original, path), std::nullopt);
     const std::vector<std::uint8_t> before = ReadFileBytes(path);
 
     TBitmap empty;
-    try {
-        SaveBitmapFile(empty, path);
-        ADD_FAILURE() << "saved";
-    } catch (const ELibraryError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + path + "\": the bitmap is empty");
-    }
+    const std::optional<std::string> error = SaveBitmapFile(empty, path);
+    ASSERT_TRUE(error) << "saved";
+    EXPECT_EQ(*error, "Cannot write file \"" + path + "\": the bitmap is empty");
     EXPECT_EQ(ReadFileBytes(path), before);
 
     const std::string folderPath = (m_Dir / "no-such-folder" / "x.bmp").string();
-    try {
-        SaveBitmapFile(original, folderPath);
-        ADD_FAILURE() << "saved";
-    } catch (const ELibraryError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot write file \"" + folderPath + "\": ", 0), 0u) << e.what();
-    }
+    const std::optional<std::string> folderError = SaveBitmapFile(original, folderPath);
+    ASSERT_TRUE(folderError) << "saved";
+    EXPECT_EQ(folderError->rfind("Cannot write file \"" + folderPath + "\": ", 0), 0u) << *folderError;
 }
 
 TEST_F(BitmapFileTest, SavedFilesAre24BitBitmaps)
 {
     const std::string path = (m_Dir / "kind.bmp").string();
-    SaveBitmapFile(TBitmap(3, 1, kYellow), path);
+    ASSERT_EQ(SaveBitmapFile(TBitmap(3, 1, kYellow), path), std::nullopt);
     const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     ASSERT_EQ(bytes.size(), 54u + 12u); // one row of 9 bytes padded to 12
     EXPECT_EQ(bytes[0], 'B');
