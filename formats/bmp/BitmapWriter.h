@@ -2,12 +2,13 @@
 
 #include "core/TColor.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 struct BitmapWriteResult {
-    std::string Error; // the message for the user; empty when the file was written
-    bool Ok() const { return Error.empty(); }
+    std::optional<std::string> Error; // the message for the user, when the file was not written
+    bool Ok() const { return !Error; }
 };
 
 // Writes an uncompressed 24-bit Windows bitmap file (rows from the bottom up, as most readers
