@@ -22,9 +22,9 @@ struct SharedProgress {
 
 constexpr int kPollMs = 15;
 // The conversion runs at most this many columns ahead of what the bar shows, so that the bar
-// follows it and Esc, taken after the bar's next steps, stops it within twice as many columns
-// of where the bar was; waiting for the window costs a conversion of thousands of columns a
-// few milliseconds.
+// follows it and Esc stops it within about twice as many columns of where the bar was when the
+// key came; waiting for the window costs a conversion of thousands of columns a few
+// milliseconds.
 constexpr int kMostColumnsAhead = 32;
 
 // The bar steps one column at a time, so that it shows every one.
@@ -53,12 +53,21 @@ void TConversionRun::Run(const Conversion& convert, TConversionInput& input, QPr
         shared.Stop = true;
     QEventLoop loop;
     const int base = progress->value();
+    // The input that has come in is looked at before the bar lets the conversion go on, so that
+    // an Esc pressed while the bar shows a column stops the conversion within two steps of the
+    // bar (2 * kMostColumnsAhead columns) after it, however late the window gets to run. A step
+    // reached while the input is handled waits for the one that handles it.
+    bool stepping = false;
     const auto step = [&] {
-        CatchUp(progress, base, shared);
-        if (input.TakeEscape()) {
+        if (stepping)
+            return;
+        stepping = true;
+        if (input.PollEscape()) {
             shared.Stop = true;
             shared.Shown.notify_all();
         }
+        CatchUp(progress, base, shared);
+        stepping = false;
     };
     // The conversion's thread wakes the window after a column unless a wake-up is still on its
     // way: a fast conversion posts few events, a slow one one per column. The timer looks for

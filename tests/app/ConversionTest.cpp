@@ -225,7 +225,7 @@ void ConversionTest::keysDuringTheConversion_data()
     QTest::newRow("no key: the whole sound") << kNoKey << 0 << kTotal << none;
     QTest::newRow("Esc waiting before the start: stopped after the first column")
         << int(Qt::Key_Escape) << 0 << 0 << "Stopped at 0%: the rest of the sound is silent";
-    QTest::newRow("Esc in column 100: stopped soon after it, within 80 columns")
+    QTest::newRow("Esc in column 100: stopped soon after it, within 70 columns")
         << int(Qt::Key_Escape) << 100 << 99 * kSamplesPerColumn << "Stopped at %1%: the rest of the sound is silent";
     QTest::newRow("another key is dropped") << int(Qt::Key_X) << 0 << kTotal << none;
 }
@@ -259,10 +259,10 @@ void ConversionTest::keysDuringTheConversion()
     QCOMPARE(static_cast<int>(sound.Samples.size()), kTotal);
     // The very last samples may round to 0 like any quiet sample.
     const int end = EndOfSound(sound.Samples);
-    // The conversion runs on its own thread, up to 33 columns ahead of the bar, which may step
-    // that far again before the key is taken (some 70 columns in all): Esc stops it after the
-    // column it is converting then, and the bar tells which.
-    const int columnsAhead = status.contains(QStringLiteral("%1")) ? 80 : 0;
+    // The conversion runs on its own thread, up to 33 columns ahead of the bar, which steps
+    // that far again before the key is taken (66 columns in all, at any load): Esc stops it
+    // after the column it is converting then, and the bar tells which.
+    const int columnsAhead = status.contains(QStringLiteral("%1")) ? 70 : 0;
     QVERIFY2(end <= endOfSound + columnsAhead * kSamplesPerColumn && end >= endOfSound - 20,
              qPrintable(QString::number(end)));
     QCOMPARE(duration->text(), QStringLiteral("5"));

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -52,6 +53,15 @@ QString Describe(const QRect& window, const QRect& screen)
     return QStringLiteral("the frame %1,%2 %3x%4 on the screen's %5,%6 %7x%8")
         .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())
         .arg(screen.x()).arg(screen.y()).arg(screen.width()).arg(screen.height());
+}
+
+// The frame as the window system has it now. QWidget::frameGeometry() keeps the frame extents it
+// read at the window's last move or resize: a window that the window manager frames after that
+// (openbox does, for a dialog it leaves where it was asked to be, and when a maximised window
+// goes back to normal) reports its bare geometry as its frame for good.
+QRect Frame(const QWidget* window)
+{
+    return window->windowHandle()->frameGeometry();
 }
 
 QRect GlobalRect(const QWidget* widget)
@@ -163,19 +173,19 @@ void WindowManagerTest::WaitForFrame(QWidget* window)
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // The frame arrives from the window manager a moment after the window is mapped; on a
     // machine busy with other tests that moment can take seconds.
-    QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry().height() > window->height(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Frame(window).height() > window->height(), 20000);
     QTest::qWait(300);
 }
 
 void WindowManagerTest::mainWindowIsFramedAtItsSize()
 {
     TForm1& form = m_pProgram->Form();
-    const QImage shot = Screenshot(form.frameGeometry(), QStringLiteral("main-window"));
+    const QImage shot = Screenshot(Frame(&form), QStringLiteral("main-window"));
 
     QCOMPARE(form.size(), QSize(550, 471 + form.menuBar()->height()));
-    QVERIFY(form.frameGeometry().contains(form.geometry()));
-    QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(form.frameGeometry()));
-    QCOMPARE(shot.size(), form.frameGeometry().size());
+    QVERIFY(Frame(&form).contains(form.geometry()));
+    QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(Frame(&form)));
+    QCOMPARE(shot.size(), Frame(&form).size());
     CheckNoOverlaps(&form);
     CheckTextsFit(&form);
     // The menu bar shows its titles above the form, and the form its controls.
@@ -190,11 +200,11 @@ void WindowManagerTest::mainWindowLiesWholeOnTheScreen()
     m_pProgram->Open(QStringLiteral(SONOPIX_EXAMPLE_PICTURE));
     m_pProgram->Convert();
     QTest::qWait(200);
-    Screenshot(form.frameGeometry(), QStringLiteral("main-window-converted"));
+    Screenshot(Frame(&form), QStringLiteral("main-window-converted"));
 
     // The window manager's frame extents reach Qt a moment after the window's own geometry.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QTRY_VERIFY2(screen.contains(form.frameGeometry()), qPrintable(Describe(form.frameGeometry(), screen)));
+    QTRY_VERIFY2(screen.contains(Frame(&form)), qPrintable(Describe(Frame(&form), screen)));
     CheckNoOverlaps(&form);
     CheckTextsFit(&form);
 }
@@ -209,13 +219,13 @@ void WindowManagerTest::mainWindowGrowsWhenMaximised()
     QTRY_VERIFY(form.isMaximized());
     QTRY_VERIFY(form.width() > before.width() && form.height() > before.height());
     QTest::qWait(300);
-    Screenshot(form.frameGeometry(), QStringLiteral("main-window-maximised"));
+    Screenshot(Frame(&form), QStringLiteral("main-window-maximised"));
 
     // At twice the scale an odd number of the screen's pixels rounds up by one.
     // The frame extents of the maximised window (none, in openbox) reach Qt a moment after its size.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 1, 1);
-    QTRY_VERIFY2(screen.contains(form.frameGeometry()), qPrintable(Describe(form.frameGeometry(), screen)));
-    QVERIFY(form.frameGeometry().width() >= screen.width() - 8);
+    QTRY_VERIFY2(screen.contains(Frame(&form)), qPrintable(Describe(Frame(&form), screen)));
+    QVERIFY(Frame(&form).width() >= screen.width() - 8);
     QCOMPARE(m_pProgram->Find<QWidget>("Panel1")->width(), 118);
     CheckNoOverlaps(&form);
     CheckTextsFit(&form);
@@ -270,10 +280,10 @@ void WindowManagerTest::aboutWindowShowsItsWholeText()
     bool checked = false;
     WhenModal<THelpForm>([&](THelpForm* about) {
         WaitForFrame(about);
-        Screenshot(about->frameGeometry(), QStringLiteral("about-window"));
+        Screenshot(Frame(about), QStringLiteral("about-window"));
         auto* memo = about->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
         auto* buttons = about->findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox"));
-        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(about->frameGeometry()));
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(Frame(about)));
         CheckNoOverlaps(about);
         // The whole text is in view: nothing to scroll to.
         QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
@@ -312,8 +322,8 @@ void WindowManagerTest::dialogsShowTheirLabelsWhole()
     // dialog shown without its modal loop only much later.
     QVERIFY(QTest::qWaitForWindowExposed(shown));
     QTest::qWait(300);
-    Screenshot(shown->frameGeometry(), QStringLiteral("dialog-") + dialog);
-    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(shown->frameGeometry()));
+    Screenshot(Frame(shown), QStringLiteral("dialog-") + dialog);
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(Frame(shown)));
     CheckNoOverlaps(shown);
     CheckTextsFit(shown);
     shown->hide();
@@ -330,10 +340,10 @@ void WindowManagerTest::spectrumWindowShowsTheSoundWithItsAxesInView()
     TSpectrumView* view = spectrum->View();
     QTRY_VERIFY_WITH_TIMEOUT(view->HasSpectrum(), 30000);
     QTest::qWait(100);
-    const QImage shot = Screenshot(spectrum->frameGeometry(), QStringLiteral("spectrum-window"));
+    const QImage shot = Screenshot(Frame(spectrum), QStringLiteral("spectrum-window"));
 
-    QCOMPARE(shot.size(), spectrum->frameGeometry().size());
-    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(spectrum->frameGeometry()));
+    QCOMPARE(shot.size(), Frame(spectrum).size());
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(Frame(spectrum)));
     CheckNoOverlaps(spectrum);
     CheckTextsFit(spectrum);
     const TSpectrumGeometry geometry = view->Geometry();
@@ -359,12 +369,12 @@ void WindowManagerTest::spectrumWindowStandsBesideTheMainWindow()
     WaitForFrame(spectrum);
     QVERIFY(QTest::qWaitFor([spectrum] { return spectrum->View()->HasSpectrum(); }, 20000));
     QTest::qWait(200);
-    const QImage shot = Screenshot(spectrum->frameGeometry(), QStringLiteral("spectrum-window"));
+    const QImage shot = Screenshot(Frame(spectrum), QStringLiteral("spectrum-window"));
     QVERIFY(ShowsSomething(shot));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QVERIFY(screen.contains(spectrum->frameGeometry()));
-    QVERIFY2(!spectrum->frameGeometry().intersects(m_pProgram->Form().frameGeometry()) ||
-                 m_pProgram->Form().frameGeometry().right() + spectrum->frameGeometry().width() > screen.right(),
+    QVERIFY(screen.contains(Frame(spectrum)));
+    QVERIFY2(!Frame(spectrum).intersects(Frame(&m_pProgram->Form())) ||
+                 Frame(&m_pProgram->Form()).right() + Frame(spectrum).width() > screen.right(),
              "the spectrum covers the main window although there is room beside it");
     CheckNoOverlaps(spectrum);
     QVERIFY(messages.Boxes().empty());
