@@ -1,4 +1,5 @@
 #include "TSpectrumView.h"
+#include "TimeStep.h"
 
 #include "qt/DecimalSeparator.h"
 #include "spectrum/Spectrogram.h"
@@ -44,16 +45,6 @@ QString WithSeparator(QString number)
     return number.replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
 }
 
-// 1, 2 or 5 times a power of ten: the smallest such step that leaves minimumStep between labels.
-double TimeStep(double minimumStepS)
-{
-    const double power = std::pow(10.0, std::floor(std::log10(minimumStepS)));
-    for (double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= minimumStepS)
-            return factor * power;
-    }
-    return 10.0 * power;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "TTimeAxis.h"
+#include "TimeStep.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -11,16 +12,6 @@ constexpr int kTickLength = 3;
 // The least room between two labels, in pixels.
 constexpr int kLabelSpacing = 48;
 
-// 1, 2 or 5 times a power of ten: the smallest such step at least minimumStepS long.
-double TimeStep(double minimumStepS)
-{
-    const double power = std::pow(10.0, std::floor(std::log10(minimumStepS)));
-    for (double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= minimumStepS)
-            return factor * power;
-    }
-    return 10.0 * power;
-}
 
 } // namespace
 

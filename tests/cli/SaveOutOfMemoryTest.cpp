@@ -5,6 +5,7 @@
 #include "cli/ConvertJob.h"
 #include "core/TBitmap.h"
 #include "formats/bmp/BitmapFile.h"
+#include "tests/support/FailingLargeAllocations.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +15,6 @@
 #include <new>
 #include <string>
 #include <unistd.h>
-
-// While g_FailAt is above 0, the g_FailAt-th allocation of at least kLargeBytes fails.
-constexpr std::size_t kLargeBytes = 64 * 1024;
-static std::atomic<int> g_FailAt{0};
-static std::atomic<int> g_LargeAllocations{0};
-
-void* operator new(std::size_t size)
-{
-    if (size >= kLargeBytes && g_FailAt.load() > 0 && g_LargeAllocations.fetch_add(1) + 1 == g_FailAt.load())
-        throw std::bad_alloc();
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-// The replaced operator new takes its memory from malloc, which GCC does not see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace {
 

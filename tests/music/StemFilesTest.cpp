@@ -13,6 +13,7 @@
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
 #include "tests/support/AgreementPictures.h"
+#include "tests/support/FailingLargeAllocations.h"
 #include "tests/support/ScratchFiles.h"
 
 #include <gmock/gmock.h>
@@ -29,34 +30,6 @@
 
 #include <sys/syscall.h>
 #include <unistd.h>
-
-// While g_FailAt is above 0, the g_FailAt-th allocation of at least kLargeBytes (counted in
-// g_LargeAllocations) fails, so that a test can run out of memory at each large allocation in
-// turn instead of at whatever the machine has.
-constexpr std::size_t kLargeBytes = 64 * 1024;
-static std::atomic<int> g_FailAt{0};
-static std::atomic<int> g_LargeAllocations{0};
-
-void* operator new(std::size_t size)
-{
-    if (size >= kLargeBytes && g_FailAt.load() > 0 && g_LargeAllocations.fetch_add(1) + 1 == g_FailAt.load())
-        throw std::bad_alloc();
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-// The replaced operator new takes its memory from malloc, which GCC does not see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 // While g_FailFsyncAt is above 0, the g_FailFsyncAt-th fsync (counted in g_Fsyncs) fails with
 // EIO, as a disk that reports a lost write does. (This definition stands in for the C library's
