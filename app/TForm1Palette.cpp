@@ -22,7 +22,7 @@ QColor ToQColor(TColor color)
 }
 
 const QColor kFoldedMarkColor(0xB0, 0x00, 0x00);
-// Smaller than the label, so that "Note F#10 →20.4k" fits the design's 111-pixel view.
+// Smaller than the label, so that "Note F#10 →20.4k" fits the palette's 111-pixel view.
 constexpr double kFoldedMarkScale = 0.85;
 
 // "→10.6k" for a tone heard at 10611.93 Hz, "→660" for one heard at 660 Hz, after a thin space.

@@ -361,7 +361,7 @@ void EverydayUseTest::theOpenDialogKeepsItsFilterAndSoundsEndInWav()
     QCOMPARE(sound.Name, QStringLiteral("wav"));
 }
 
-// Between the picture and the waveform, so that the design's places stay as they are.
+// Between the picture and the waveform, so that the window's default places stay as they are.
 void EverydayUseTest::theWaveformsTimeAxisShowsTheSoundsLength()
 {
     auto* axis = m_pProgram->Find<TTimeAxis>("TimeAxis");

@@ -193,7 +193,7 @@ void WindowManagerTest::mainWindowIsFramedAtItsSize()
     QVERIFY(ShowsSomething(Screenshot(GlobalRect(m_pProgram->Find<QWidget>("Panel1")), QStringLiteral("buttons"))));
 }
 
-// At the design's size where the screen has room for it, else as large as the screen allows.
+// At the default size where the screen has room for it, else as large as the screen allows.
 void WindowManagerTest::mainWindowLiesWholeOnTheScreen()
 {
     TForm1& form = m_pProgram->Form();
