@@ -48,14 +48,22 @@ double ConverterSeconds(Document& document)
     return seconds;
 }
 
+struct WindowTimes {
+    double ClickS = 0.0; // the click's handler: the conversion and the views told of the sound
+    double WholeS = 0.0; // until the window has painted the new sound as well
+};
+
 // Convert clicked in the window, until the window has shown the new sound (its paint included).
-double WindowSeconds(TWindows& windows)
+WindowTimes WindowSeconds(TWindows& windows)
 {
     auto* convert = windows.Form1.findChild<QPushButton*>(QStringLiteral("ConvertButton"));
     const Clock::time_point start = Clock::now();
     convert->click();
+    WindowTimes times;
+    times.ClickS = SecondsSince(start);
     QCoreApplication::processEvents();
-    return SecondsSince(start);
+    times.WholeS = SecondsSince(start);
+    return times;
 }
 
 // The window's conversion beside the converter's of the same picture and duration, in pairs.
@@ -76,9 +84,11 @@ void RunWindowConversion(benchmark::State& state, const WindowCase& job)
     }
     for (auto _ : state) {
         // The window's sound counts as unsaved; opening nothing else, nothing asks.
-        const double windowS = WindowSeconds(*windows);
+        const WindowTimes window = WindowSeconds(*windows);
+        const double windowS = window.WholeS;
         const double converterS = ConverterSeconds(converter);
         state.SetIterationTime(windowS);
+        state.counters["click_handler"] = window.ClickS * 1e3;
         state.counters["floor_ms"] = converterS * 1e3;
         state.counters["converter_ms"] = converterS * 1e3;
         state.counters["ratio"] = windowS / converterS;

@@ -10,13 +10,22 @@ const TFotodec* g_pProgramFotodec = nullptr; // the program's ProgramFotodec's, 
 
 } // namespace
 
-TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadModule(moduleName)), m_sModuleName(moduleName ? moduleName : "")
+TFotodec::TFotodec(const char* moduleName) : m_sModuleName(moduleName ? moduleName : "")
 {
-    if (m_hModule) {
+}
+
+// The library and the decoders it links (HEIF's among them) take tens of milliseconds to load:
+// a window that shows no picture, or only bitmaps, need not wait for them.
+void TFotodec::Load() const
+{
+    std::call_once(m_Loaded, [this] {
+        m_hModule = LoadModule(m_sModuleName.empty() ? nullptr : m_sModuleName.c_str());
+        if (!m_hModule)
+            return;
         m_pLoad = reinterpret_cast<FotodecLoadFunction>(FindExport(m_hModule, kFotodecLoadName));
         m_pGetError = reinterpret_cast<FotodecErrorFunction>(FindExport(m_hModule, kFotodecErrorName));
         m_pLoadInto = reinterpret_cast<FotodecLoadIntoFunction>(FindExport(m_hModule, kFotodecLoadIntoName));
-    }
+    });
 }
 
 TFotodec::~TFotodec()
@@ -27,11 +36,13 @@ TFotodec::~TFotodec()
 
 FotodecBitmap* TFotodec::LoadBitmap(const char* path) const
 {
+    Load();
     return m_pLoad ? m_pLoad(path) : nullptr;
 }
 
 void TFotodec::LoadInto(const char* path, TBitmap& bitmap) const
 {
+    Load();
     if (m_pLoad && m_pLoadInto)
         SetDecodedBitmapHandle(bitmap, m_pLoadInto(path, BitmapPixelsFor, &bitmap));
     else
@@ -40,6 +51,7 @@ void TFotodec::LoadInto(const char* path, TBitmap& bitmap) const
 
 std::string TFotodec::GetLastError() const
 {
+    Load();
     if (!m_hModule)
         return "the picture library " + m_sModuleName + " is missing or cannot be loaded";
     if (!m_pLoad)
