@@ -83,8 +83,7 @@ std::optional<std::string> StrangeDataReason(const WaveScan& scan)
 
 WaveFileLoad Refused(WaveFileLoad load, WaveLoadFailure failure, std::string message)
 {
-    load.Failure = failure;
-    load.Message = std::move(message);
+    load.Error = WaveLoadError{failure, std::move(message)};
     return load;
 }
 
