@@ -144,5 +144,5 @@ std::optional<std::string> WaveSignal::LoadFile(const char* fileName)
 std::string WaveSignal::LoadOtherKind(const std::string& name)
 {
     const WaveScan scan = ScanWave(name);
-    return scan.Found() ? std::string() : CannotLoadMessage(name, scan.Refusal);
+    return scan.Found() ? std::string() : CannotLoadMessage(name, *scan.Refusal);
 }
