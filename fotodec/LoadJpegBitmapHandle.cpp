@@ -25,7 +25,7 @@ void KeepFailure(std::string_view why)
 FotodecBitmap* DecodeFile(const char* path)
 {
     fotodec::DecodeResult result = fotodec::DecodePictureFile(path);
-    KeepFailure(result.Record ? result.Warning : result.Failure);
+    KeepFailure(result.Record ? result.Warning : result.Error.value_or(""));
     return result.Record.release();
 }
 
@@ -51,6 +51,15 @@ extern "C" __attribute__((visibility("default"))) FotodecBitmap* _LoadBitmapInto
                                                                           void* context)
 {
     const fotodec::PixelSource source(pixels, context);
+    return _LoadJpegBitmapHandle(path);
+}
+
+extern "C" __attribute__((visibility("default"))) FotodecBitmap* _LoadBitmapIntoByRows(const char* path,
+                                                                               FotodecPixelsFunction pixels,
+                                                                               FotodecRowsFunction rows,
+                                                                               void* context)
+{
+    const fotodec::PixelSource source(pixels, context, rows);
     return _LoadJpegBitmapHandle(path);
 }
 
