@@ -11,7 +11,7 @@ ConversionStream::ConversionStream(const TBitmap& picture, int width, int height
     : m_Picture(picture), m_nWidth(width), m_Table(table), m_FadeMs(fadeMs),
       m_Plan(PlanConversion(width, height, table, durationS, rangeDb))
 {
-    if (!m_Plan.Ok || m_Plan.Total == 0)
+    if (!m_Plan.Ok() || m_Plan.Total == 0)
         return;
     m_Gains = MakeGainTable(height, rangeDb);
     m_Slots.emplace(m_Table);

@@ -27,11 +27,11 @@ public:
     ConversionStream(const TBitmap& picture, int width, int height, const ColorTable& table, double durationS,
                      double rangeDb, double fadeMs);
 
-    // The conversion's plan: refused (Ok false, with its Error) or empty (Total 0), Next makes
+    // The conversion's plan: refused (with its Error) or empty (Total 0), Next makes
     // nothing.
     const ConversionPlan& Plan() const { return m_Plan; }
     int Channels() const { return m_nChannels; }
-    long long Frames() const { return m_Plan.Ok ? m_Plan.Total : 0; }
+    long long Frames() const { return m_Plan.Ok() ? m_Plan.Total : 0; }
 
     // Makes the next frames (at most `frames`, of Channels() interleaved samples) into out and
     // returns how many; 0 at the end. Calls the callbacks as the whole conversion does: OnColumn

@@ -55,7 +55,7 @@ std::vector<float> WholeSound(const TBitmap& picture, const Case& c, const Color
     callbacks.ShouldStop = [&] { return column++ == c.StopAfterColumn; };
     ConversionResult result = ConvertPicture(const_cast<TBitmap&>(picture).Canvas(), c.Width, c.Height, table,
                                              c.DurationS, 60.0, callbacks);
-    EXPECT_TRUE(result.Ok) << result.Error;
+    EXPECT_TRUE(result.Ok()) << result.Error.value_or("");
     FadeEnds(result.Samples, result.Channels, c.FadeMs);
     stopped = result.Stopped;
     return result.Samples;
@@ -137,7 +137,7 @@ TEST(ConversionStreamTest, RefusedAndEmptySoundsGiveNoFrames)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         ConversionStream stream(picture, c.Width, 4, table, c.DurationS, 60.0, 0.0);
-        EXPECT_EQ(stream.Plan().Ok, c.Ok);
+        EXPECT_EQ(stream.Plan().Ok(), c.Ok);
         EXPECT_EQ(stream.Frames(), 0);
         float sample = 0.0f;
         EXPECT_EQ(stream.Next(&sample, 1), 0);
