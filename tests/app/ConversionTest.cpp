@@ -295,14 +295,16 @@ void ConversionTest::keysDuringTheConversion()
     const int end = EndOfSound(sound.Samples);
     // Esc stops the conversion after the column it is converting when the window looks at the
     // key, at most 33 columns past the column the bar showed; the bar tells where.
+    // A sound stopped after c columns ends within the ramp from column c - 1 down to silence at
+    // column c.
     const bool late = atColumn > 0;
     if (late) {
         QVERIFY(shownAtKey >= atColumn && shownAtKey < kWidth);
         endOfSound = (shownAtKey - 1) * kSamplesPerColumn;
     }
-    const int columnsAhead = late ? kMostColumnsAhead : 0;
-    QVERIFY2(end <= endOfSound + columnsAhead * kSamplesPerColumn && end >= endOfSound - 20,
-             qPrintable(QString::number(end)));
+    const int latest = late ? (shownAtKey + kMostColumnsAhead) * kSamplesPerColumn : endOfSound;
+    QVERIFY2(end <= latest && end >= endOfSound - 20,
+             qPrintable(QStringLiteral("end %1, bar at %2").arg(end).arg(shownAtKey)));
     QCOMPARE(duration->text(), QStringLiteral("5"));
     auto* progress = m_pProgram->Find<QProgressBar>("ProgressBar1");
     QCOMPARE(progress->value(), 0);
