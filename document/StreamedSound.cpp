@@ -1,6 +1,7 @@
 #include "StreamedSound.h"
 
 #include "core/AtomicFile.h"
+#include "core/ParallelWork.h"
 #include "core/SignalsBlocked.h"
 #include "core/WorkerThreads.h"
 #include "core/TBitmap.h"
@@ -35,6 +36,37 @@ bool IsFromMix(SoundFileKind kind)
            kind == SoundFileKind::WavFloat;
 }
 
+struct Extremes {
+    float Maximum = 0.0f;
+    float Minimum = 0.0f;
+    bool Finite = true;
+};
+
+// The largest and smallest values and whether all are finite, scanned by several threads,
+// each over a run of its own: the extremes do not depend on the order they are found in.
+Extremes ExtremesOf(const float* values, long long count)
+{
+    constexpr long long kFewestPerThread = 1 << 16;
+    const int parts = static_cast<int>(std::clamp<long long>(count / kFewestPerThread, 1, WorkerThreads()));
+    std::vector<Extremes> found(static_cast<std::size_t>(parts));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(count, part, parts, 64);
+        Extremes& mine = found[static_cast<std::size_t>(part)];
+        for (long long i = range.First; i < range.End; ++i) {
+            mine.Maximum = std::max(mine.Maximum, values[i]);
+            mine.Minimum = std::min(mine.Minimum, values[i]);
+        }
+        mine.Finite = std::all_of(values + range.First, values + range.End, [](float v) { return std::isfinite(v); });
+    });
+    Extremes all;
+    for (const Extremes& part : found) {
+        all.Maximum = std::max(all.Maximum, part.Maximum);
+        all.Minimum = std::min(all.Minimum, part.Minimum);
+        all.Finite = all.Finite && part.Finite;
+    }
+    return all;
+}
+
 } // namespace
 
 StreamedSound::StreamedSound(ConversionInput input, long long mostHeldValues)
@@ -65,14 +97,11 @@ ConversionReport StreamedSound::Measure(const ConversionCallbacks& callbacks)
         std::vector<float> piece(static_cast<std::size_t>(hold ? values : kPieceFrames * channels));
         long long at = 0;
         for (long long made; (made = m_Stream->Next(piece.data() + (hold ? at : 0), kPieceFrames, callbacks)) > 0;) {
-            const float* fresh = piece.data() + (hold ? at : 0);
+            const Extremes found = ExtremesOf(piece.data() + (hold ? at : 0), made * channels);
             at += made * channels;
-            for (long long i = 0; i < made * channels; ++i) {
-                const float value = fresh[i];
-                finite = finite && std::isfinite(value);
-                maximum = std::max(maximum, value);
-                minimum = std::min(minimum, value);
-            }
+            finite = finite && found.Finite;
+            maximum = std::max(maximum, found.Maximum);
+            minimum = std::min(minimum, found.Minimum);
         }
         if (hold)
             m_Held = std::move(piece);
