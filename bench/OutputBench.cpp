@@ -197,7 +197,7 @@ void RunLongStems(benchmark::State& state, int minutes, const std::vector<std::s
     const std::string mix = Files().Directory / "long-stems-mix.wav";
     const double bytes = 33.0 * minutes * 60.0 * 44100.0 * bytesPerSample;
     std::error_code error;
-    const auto space = std::filesystem::space(Files().Directory, error);
+    const auto space = std::filesystem::space(std::filesystem::path(mix).parent_path(), error);
     if (error || static_cast<double>(space.available) < 1.5 * bytes) {
         state.SkipWithError("not enough disk space for the long stems");
         return;
