@@ -47,6 +47,13 @@ protected:
         m_pForm->show();
     }
 
+    // View > Loop is kept in the settings: no later test may find it on.
+    void TearDown() override
+    {
+        if (m_pForm)
+            m_pForm->findChild<QAction*>("LoopAction")->setChecked(false);
+    }
+
     QPushButton* Button(const char* name) const { return m_pForm->findChild<QPushButton*>(name); }
     QPushButton* PlayButton() const { return Button("PlayButton"); }
 
@@ -87,6 +94,37 @@ protected:
     bool ProcessEventsUntilPlayShows()
     {
         return ProcessEventsUntil([this] { return PlayButton()->text() == "&Play"; });
+    }
+
+    QWidget* Area(const char* name) const { return m_pForm->findChild<QWidget*>(name); }
+    // The cursor that lies over the area.
+    QWidget* CursorOver(const char* area) const
+    {
+        return Area(area)->findChild<QWidget*>(std::string(area) == "SrcImage" ? "PictureCursor" : "PlaybackCursor");
+    }
+    // Clicks the area at a share of its width; returns the x clicked.
+    int ClickAt(const char* area, double share) const
+    {
+        QWidget* widget = Area(area);
+        const int x = static_cast<int>(std::lround(share * widget->width()));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(x, widget->height() / 2));
+        return x;
+    }
+
+    // The bytes of the converted sound, as it reaches the device when played whole.
+    std::vector<std::uint8_t> PlayedWhole()
+    {
+        TestSoundDevice device(TestSoundDevice::Output::File);
+        QTest::mouseClick(PlayButton(), Qt::LeftButton);
+        EXPECT_TRUE(ProcessEventsUntilPlayShows());
+        return device.Received();
+    }
+
+    void PressShiftSpace()
+    {
+        m_pForm->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_pForm.get()));
+        QTest::keyClick(m_pForm.get(), Qt::Key_Space, Qt::ShiftModifier);
     }
 
     OffscreenPlatform m_Platform;
@@ -198,6 +236,201 @@ TEST_F(PlayButtonTest, ADeviceThatCannotBeOpenedLeavesTheButtonAtPlayAndSaysWhy)
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->isTextVisible());
     EXPECT_EQ(status->text(), "Could not play the sound: no sound output could be opened");
+}
+
+// How far along the sound a click at x of the area stands: the waveform spans the sound, and
+// a picture of 320 columns has column c's moment c / 319 in the middle of the column.
+double SoundShareAt(const QWidget* area, int x)
+{
+    const double share = double(x) / area->width();
+    return area->objectName() == "SrcImage" ? (share * 320 - 0.5) / 319 : share;
+}
+
+// Frames of the 16-bit mono sound.
+constexpr std::size_t kFrameBytes = 2;
+
+bool IsSuffixOf(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_t>& whole)
+{
+    return part.size() <= whole.size() && std::equal(part.rbegin(), part.rend(), whole.rbegin());
+}
+
+TEST_F(PlayButtonTest, PlayStartsWhereAClickChoseAndThePlaceStaysForTheNextPlay)
+{
+    struct Case {
+        const char* Name;
+        const char* Area;
+        double Share;
+    };
+    const Case cases[] = {
+        {"a click on the waveform", "ResImage", 0.75},
+        {"a click on the picture: the moment of its column", "SrcImage", 0.4},
+    };
+    OpenAndConvert("0.2");
+    const std::vector<std::uint8_t> whole = PlayedWhole();
+    ASSERT_GT(whole.size(), 0.19 * 88200);
+    EXPECT_FALSE(CursorOver("ResImage")->isVisible()) << "without a click no place is shown, as before";
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestSoundDevice device(TestSoundDevice::Output::File);
+        const int x = ClickAt(c.Area, c.Share);
+        ASSERT_TRUE(CursorOver(c.Area)->isVisible()) << "the place is shown while stopped";
+        EXPECT_NEAR(CursorOver(c.Area)->x(), x, 2);
+        EXPECT_TRUE(CursorOver(c.Area == std::string("SrcImage") ? "ResImage" : "SrcImage")->isVisible());
+
+        QTest::mouseClick(PlayButton(), Qt::LeftButton);
+        ASSERT_TRUE(ProcessEventsUntilPlayShows());
+        const std::vector<std::uint8_t> played = device.Received();
+        EXPECT_TRUE(IsSuffixOf(played, whole)) << "not the sound's own end";
+        const double expected = (1 - SoundShareAt(Area(c.Area), x)) * double(whole.size() / kFrameBytes);
+        EXPECT_NEAR(double(played.size() / kFrameBytes), expected, 1.0);
+        // After the end the place stands where it was chosen, for Play to start there again.
+        EXPECT_TRUE(CursorOver(c.Area)->isVisible());
+        EXPECT_NEAR(CursorOver(c.Area)->x(), x, 2);
+    }
+}
+
+// A click while playing continues at the place clicked, forward or back, after what the device
+// held already and a crossfade: no gap, nothing played twice. Stop then leaves the place chosen.
+TEST_F(PlayButtonTest, AClickWhilePlayingJumpsThereAndStopReturnsToThePlace)
+{
+    struct Case {
+        const char* Name;
+        double PlayedFirst; // the share of the sound played before the click
+        double To;
+    };
+    const Case cases[] = {
+        {"forward", 0.05, 0.75},
+        {"back", 0.5, 0.2},
+    };
+    OpenAndConvert("4");
+    const std::vector<std::uint8_t> whole = PlayedWhole();
+    const long fadeBytes = 44100 * 5 / 1000 * kFrameBytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::uint8_t> played;
+        int x = 0;
+        {
+            TestSoundDevice device(TestSoundDevice::Output::Fifo);
+            FifoReader reader(device.OutputPath());
+            ClickAt("ResImage", 0); // from the start, whatever the case before chose
+            QTest::mouseClick(PlayButton(), Qt::LeftButton);
+            ASSERT_TRUE(reader.WaitForBytes(static_cast<std::size_t>(c.PlayedFirst * whole.size()), 20s));
+            const std::size_t before = reader.Received().size();
+            x = ClickAt("ResImage", c.To);
+            ASSERT_TRUE(ProcessEventsUntilPlayShows());
+            ASSERT_TRUE(reader.WaitForEnd(20s));
+            played = reader.Received();
+            ASSERT_GE(played.size(), before);
+        }
+        // Where the played bytes leave the sound, and where in the sound they go on after the
+        // crossfade.
+        const auto left = std::mismatch(played.begin(), played.end(), whole.begin(), whole.end());
+        const std::size_t jumpedAt = static_cast<std::size_t>(left.first - played.begin()) / kFrameBytes * kFrameBytes;
+        ASSERT_GT(jumpedAt, c.PlayedFirst * whole.size() - 1);
+        const std::size_t resumedAt = jumpedAt + 2 * fadeBytes;
+        ASSERT_GT(played.size(), resumedAt + 1000);
+        const auto found = std::search(whole.begin(), whole.end(), played.begin() + resumedAt, played.begin() + resumedAt + 1000);
+        ASSERT_NE(found, whole.end()) << "what follows the jump is not the sound";
+        const std::size_t goesOnFrom = static_cast<std::size_t>(found - whole.begin());
+        const double target = SoundShareAt(Area("ResImage"), x) * double(whole.size() / kFrameBytes);
+        EXPECT_NEAR(double(goesOnFrom - 2 * fadeBytes) / kFrameBytes, target, 44) << "within a millisecond";
+        const std::vector<std::uint8_t> rest(whole.begin() + static_cast<long>(goesOnFrom), whole.end());
+        ASSERT_GE(played.size() - resumedAt, rest.size());
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), played.begin() + resumedAt)) << "the rest of the sound";
+        EXPECT_TRUE(std::all_of(played.begin() + resumedAt + rest.size(), played.end(), [](std::uint8_t b) { return b == 0; }));
+        EXPECT_NEAR(CursorOver("ResImage")->x(), x, 2) << "after the end the cursor stands at the place clicked";
+
+        // Stop returns to the place, not to where the sound was stopped.
+        TestSoundDevice device(TestSoundDevice::Output::Fifo);
+        FifoReader reader(device.OutputPath());
+        QTest::mouseClick(PlayButton(), Qt::LeftButton);
+        ASSERT_TRUE(reader.WaitForBytes(10000, 20s));
+        QTest::mouseClick(PlayButton(), Qt::LeftButton);
+        EXPECT_EQ(PlayButton()->text(), "&Play");
+        ASSERT_TRUE(CursorOver("ResImage")->isVisible());
+        EXPECT_NEAR(CursorOver("ResImage")->x(), x, 2);
+        ASSERT_TRUE(reader.WaitForEnd(20s));
+        const std::vector<std::uint8_t> again = reader.Received();
+        const std::size_t from = static_cast<std::size_t>(std::lround(target)) * kFrameBytes;
+        ASSERT_LE(again.size(), whole.size() - from);
+        EXPECT_TRUE(std::equal(again.begin(), again.end(), whole.begin() + static_cast<long>(from))) << "played from the place";
+    }
+}
+
+// Looping plays the sound round after round, each whole, and stays at Stop until stopped.
+TEST_F(PlayButtonTest, LoopPlaysTheSoundAgainAndAgainUntilStoppedOrUntilLoopIsTurnedOff)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Start;
+        std::function<void()> Stop;
+        bool EndsAtARound; // the stop lets the round being played end
+    };
+    QAction* loop = m_pForm->findChild<QAction*>("LoopAction");
+    const auto click = [this] { QTest::mouseClick(PlayButton(), Qt::LeftButton); };
+    const auto shiftSpace = [this] { PressShiftSpace(); };
+    const Case cases[] = {
+        {"View > Loop, then Play; Loop turned off ends the round", [&] {
+             loop->trigger();
+             click();
+         }, [&] { loop->trigger(); }, true},
+        {"Shift+Space with Loop off, stopped by Shift+Space", shiftSpace, shiftSpace, false},
+        {"Shift+Space, stopped by Play", shiftSpace, click, false},
+    };
+    OpenAndConvert("0.2");
+    const std::vector<std::uint8_t> whole = PlayedWhole();
+    ASSERT_FALSE(whole.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestSoundDevice device(TestSoundDevice::Output::Fifo);
+        FifoReader reader(device.OutputPath());
+        c.Start();
+        ASSERT_TRUE(reader.WaitForBytes(3 * whole.size() + whole.size() / 2, 20s));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(PlayButton()->text(), "Sto&p") << "past the end";
+        c.Stop();
+        ASSERT_TRUE(ProcessEventsUntilPlayShows());
+        ASSERT_TRUE(reader.WaitForEnd(20s));
+        const std::vector<std::uint8_t> played = reader.Received();
+        const std::size_t rounds = played.size() / whole.size();
+        ASSERT_GE(rounds, 3u);
+        for (std::size_t round = 0; round < rounds; ++round)
+            ASSERT_TRUE(std::equal(whole.begin(), whole.end(), played.begin() + round * whole.size())) << "round " << round;
+        const auto rest = played.begin() + rounds * whole.size();
+        if (c.EndsAtARound)
+            EXPECT_TRUE(std::all_of(rest, played.end(), [](std::uint8_t b) { return b == 0; })) << "the last round was cut";
+        else
+            EXPECT_LT(rounds, 12u) << "the stop came late";
+        EXPECT_FALSE(loop->isChecked()) << "Shift+Space leaves View > Loop as it was";
+    }
+}
+
+// With Live on, the new sound of a change takes over the looping and loops in turn.
+TEST_F(PlayButtonTest, ALiveChangeWhileLoopingKeepsLooping)
+{
+    m_pForm->findChild<QAction*>("LiveAction")->setChecked(true);
+    OpenAndConvert("0.2");
+    auto* conversion = m_pForm->findChild<TLiveConversion*>("LiveConversion");
+    conversion->WaitUntilDone();
+    QCoreApplication::processEvents();
+    TestSoundDevice device(TestSoundDevice::Output::Fifo);
+    FifoReader reader(device.OutputPath());
+    PressShiftSpace();
+    ASSERT_TRUE(reader.WaitForBytes(2 * 17640, 20s));
+
+    auto* duration = m_pForm->findChild<QLineEdit*>("DurationEdit");
+    duration->selectAll();
+    QTest::keyClicks(duration, "0.3");
+    conversion->WaitUntilDone();
+    QCoreApplication::processEvents();
+    const std::size_t atChange = reader.Received().size();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return reader.Received().size() > atChange + 4 * 26460; }));
+    EXPECT_EQ(PlayButton()->text(), "Sto&p") << "the new sound played once";
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    EXPECT_EQ(PlayButton()->text(), "&Play");
+    m_pForm->findChild<QAction*>("LiveAction")->setChecked(false);
+    ASSERT_TRUE(reader.WaitForEnd(20s));
 }
 
 class PlayButtonInterruptionTest : public PlayButtonTest {
