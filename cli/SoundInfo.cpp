@@ -44,8 +44,9 @@ SoundInfo DescribeSound(const std::string& path, int channel)
     if (!IsWaveFileName(path))
         return {false, path + ": File > Open sound opens names ending in .wav or .wave"};
     const WaveFileLoad load = LoadWaveFile(path, [channel] { return channel; });
-    if (!load.Ok())
-        return {false, load.Failure == WaveLoadFailure::StrangeData ? path + ": " + load.Message : load.Message};
+    if (load.Error)
+        return {false, load.Error->Kind == WaveLoadFailure::StrangeData ? path + ": " + load.Error->Message
+                                                                         : load.Error->Message};
     std::string text = path + ": " + ContainerName(load.Container) + ", " +
                        std::to_string(load.FileFormat.BitsPerSample) + "-bit PCM\n";
     text += "rate: " + std::to_string(load.Format.SamplesPerSec) + " Hz\n";

@@ -13,8 +13,8 @@ namespace {
 ConvertedSound FinishSound(ConversionResult result, const ConversionSettings& settings)
 {
     ConvertedSound converted;
-    if (!result.Ok) {
-        converted.Error = result.Error;
+    if (result.Error) {
+        converted.Error = std::move(result.Error);
         return converted;
     }
     FadeEnds(result.Samples, result.Channels, settings.FadeMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace fotodec {
 // A file's whole content, or why it could not be read.
 struct FileBytes {
     std::vector<std::uint8_t> Bytes;
-    std::string Failure; // empty when Bytes holds the file
+    std::optional<std::string> Error; // none when Bytes holds the file
 };
 
 // Reads the regular file at path; refuses a missing path, a directory or another kind of file,

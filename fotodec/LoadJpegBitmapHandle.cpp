@@ -25,7 +25,7 @@ void KeepFailure(std::string_view why)
 FotodecBitmap* DecodeFile(const char* path)
 {
     fotodec::DecodeResult result = fotodec::DecodePictureFile(path);
-    KeepFailure(result.Record ? result.Warning : result.Failure);
+    KeepFailure(result.Record ? result.Warning : result.Error.value_or(""));
     return result.Record.release();
 }
 

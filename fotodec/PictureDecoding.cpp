@@ -37,8 +37,8 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> bytes, long long maxPix
 DecodeResult DecodePictureFile(const char* path)
 {
     const FileBytes file = ReadFileBytes(path);
-    if (!file.Failure.empty())
-        return DecodeResult::Refused(file.Failure);
+    if (file.Error)
+        return DecodeResult::Refused(*file.Error);
     return DecodePicture(file.Bytes);
 }
 

@@ -8,7 +8,7 @@ void FuzzDecoder(PictureDecoder decode, const std::uint8_t* data, std::size_t si
 {
     const fotodec::DecodeResult result = decode(std::span<const std::uint8_t>(data, size), kFuzzedPictureLimit);
     if (!result.Record) {
-        if (result.Failure.empty())
+        if (!result.Error)
             FuzzFailure("no picture and no reason");
         return;
     }
@@ -22,6 +22,6 @@ void FuzzDecoder(PictureDecoder decode, const std::uint8_t* data, std::size_t si
     for (long long i = 0; i < pixels; ++i)
         if (record.Pixels[i] > 0xFFFFFFu)
             FuzzFailure("a pixel with its top byte set");
-    if (!result.Failure.empty())
+    if (result.Error)
         FuzzFailure("a picture with a reason for refusing it");
 }

@@ -46,8 +46,8 @@ std::optional<PictureLoadError> PictureSignal::Load(const char* fileName)
     std::optional<PictureLoadError> error;
     if (IsBitmapFileName(fileName)) {
         BitmapPixels read = ReadBitmapFile(fileName);
-        if (!read.Ok())
-            return PictureLoadError{read.Error, false};
+        if (read.Error)
+            return PictureLoadError{*read.Error, false};
         m_pBitmap->Assign(read.Width, read.Height, std::move(read.Pixels));
     } else {
         error = LoadFromLibrary(fileName);

@@ -133,10 +133,8 @@ std::optional<std::string> WaveSignal::LoadFile(const char* fileName)
         return LoadOtherKind(name);
     WaveFileLoad load = LoadWaveFile(name, [&name] { return ChannelToLoad(name); });
     // A cancelled question loads nothing and says nothing more.
-    if (load.Failure == WaveLoadFailure::Cancelled)
-        return std::string();
-    if (!load.Ok())
-        return load.Message;
+    if (load.Error)
+        return load.Error->Kind == WaveLoadFailure::Cancelled ? std::string() : load.Error->Message;
     m_Format = load.Format;
     ReplaceSamples(std::move(load.Samples), load.SampleCount);
     return std::nullopt;
@@ -146,5 +144,5 @@ std::optional<std::string> WaveSignal::LoadFile(const char* fileName)
 std::string WaveSignal::LoadOtherKind(const std::string& name)
 {
     const WaveScan scan = ScanWave(name);
-    return scan.Found() ? std::string() : CannotLoadMessage(name, scan.Refusal);
+    return scan.Found() ? std::string() : CannotLoadMessage(name, *scan.Refusal);
 }

@@ -174,7 +174,7 @@ MidiScoreResult MakeMidiScore(const TCanvas& canvas, int width, int height, cons
 {
     MidiScoreResult result;
     const ConversionPlan plan = PlanConversion(width, height, table, durationS, rangeDb);
-    if (!plan.Ok) {
+    if (plan.Error) {
         result.Error = plan.Error;
         return result;
     }

@@ -290,7 +290,7 @@ std::optional<std::string> AddTone(const StemRequest& request, const TCanvas& ca
         return std::nullopt;
     }
     ConversionResult alone = ConvertPicture(canvas, width, height, OnlySlot(table, slot), durationS, rangeDb);
-    if (!alone.Ok)
+    if (alone.Error)
         return alone.Error;
     FadeEnds(alone.Samples, alone.Channels, request.FadeMs);
     tones.push_back(std::make_unique<WholeStemTone>(std::move(alone.Samples)));
@@ -305,8 +305,8 @@ StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int wid
         return Refused(request.Folder + ": is no folder");
     // The one conversion of the mix gives the scale that every stem shares.
     ConversionResult whole = ConvertPicture(canvas, width, height, table, durationS, rangeDb);
-    if (!whole.Ok)
-        return Refused(whole.Error);
+    if (whole.Error)
+        return Refused(*whole.Error);
     FadeEnds(whole.Samples, whole.Channels, request.FadeMs);
     if (!IsMixOf(whole, request.Dither, mix))
         return Refused("the sound was made with other tones or settings: convert the picture again first");

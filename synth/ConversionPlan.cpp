@@ -164,7 +164,6 @@ ConversionPlan PlanConversion(int width, int height, const ColorTable& table, do
     if (samplesPerColumn == 1)
         return Refusal(TooFewSamplesPerColumnMessage(width));
     ConversionPlan plan;
-    plan.Ok = true;
     plan.SamplesPerColumn = samplesPerColumn;
     plan.Total = (width - 1) * samplesPerColumn;
     return plan;
@@ -193,10 +192,9 @@ ConversionResult RunConversion(int width, int height, const ColorTable& table, d
                                const ConversionCallbacks& callbacks, ConversionSteps& steps)
 {
     const ConversionPlan plan = PlanConversion(width, height, table, durationS, rangeDb);
-    if (!plan.Ok)
-        return Failure(plan.Error);
+    if (plan.Error)
+        return Failure(*plan.Error);
     ConversionResult result;
-    result.Ok = true;
     if (plan.Total == 0)
         return result;
 

@@ -2,6 +2,7 @@
 
 #include "ImageToSound.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,10 @@ struct ColorTable;
 // The length of a conversion's sound, worked out before anything is allocated, or the reason
 // why the picture and settings cannot be converted.
 struct ConversionPlan {
-    bool Ok = false;
-    std::string Error;        // what to change, when !Ok
-    int SamplesPerColumn = 0; // 0 (an empty sound) or at least 2
-    int Total = 0;            // (width - 1) * SamplesPerColumn
+    std::optional<std::string> Error; // what to change; none when the conversion can be made
+    int SamplesPerColumn = 0;         // 0 (an empty sound) or at least 2
+    int Total = 0;                    // (width - 1) * SamplesPerColumn
+    bool Ok() const { return !Error; }
 };
 
 // The longest sound: its sample count is a signed 32-bit number.

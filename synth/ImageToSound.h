@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,12 @@ struct ConversionCallbacks {
 };
 
 struct ConversionResult {
-    bool Ok = false;
-    std::string Error;          // what to change, when !Ok
+    std::optional<std::string> Error; // what to change; none when the picture was converted
     std::vector<float> Samples; // total frames of Channels samples; columns not reached after a stop are 0
     int SamplesPerColumn = 0;   // frames
     int Channels = 1;           // 2 when a colour is panned off centre
     bool Stopped = false;       // stopped with columns left over
+    bool Ok() const { return !Error; }
 };
 
 // Reads the picture as a score and mixes one sine tone per enabled table colour; a colour with

@@ -60,10 +60,9 @@ std::optional<ConversionResult> LiveConversion::Convert(std::shared_ptr<const TB
                                                         std::stop_token stop)
 {
     const ConversionPlan plan = PlanConversion(width, height, table, durationS, rangeDb);
-    if (!plan.Ok)
-        return Refusal(plan.Error);
+    if (plan.Error)
+        return Refusal(*plan.Error);
     ConversionResult result;
-    result.Ok = true;
     if (plan.Total == 0)
         return result;
     // A table of voices (pans, timbres) mixes on one thread of its own (VoiceMixer).

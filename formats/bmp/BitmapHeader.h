@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -50,8 +51,8 @@ struct BitmapHeader {
 
 struct BitmapHeaderResult {
     BitmapHeader Header;
-    std::string Error; // empty when the header is sound
-    bool Ok() const { return Error.empty(); }
+    std::optional<std::string> Error; // the message, when the header is not sound
+    bool Ok() const { return !Error; }
 };
 
 // Reads the headers from the first bytes of a file (up to kMaxHeadBytes of them) of fileSize

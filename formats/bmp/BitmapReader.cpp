@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,7 +61,7 @@ std::string Invalid(const std::string& reason)
 struct OpenedFile {
     int Fd = -1;
     std::uint64_t Size = 0;
-    std::string Error;
+    std::optional<std::string> Error;
 };
 
 // Non-blocking, so that a named pipe given as a picture cannot stall the program.
@@ -85,7 +87,7 @@ OpenedFile OpenRegularFile(const std::string& path)
 
 struct FileBytes {
     std::vector<std::uint8_t> Bytes;
-    std::string Error;
+    std::optional<std::string> Error;
 };
 
 // A file that shrank meanwhile counts as no valid bitmap, reported through the short count.
@@ -143,14 +145,14 @@ public:
     BitmapPixels Run()
     {
         const OpenedFile file = OpenRegularFile(m_Path);
-        if (!file.Error.empty())
-            return Failed(file.Error);
+        if (file.Error)
+            return Failed(*file.Error);
         FileHandle handle(file.Fd);
         m_nFileSize = file.Size;
         if (!ReadHeader(file))
-            return Failed(m_Error);
+            return Failed(*m_Error);
         if (!ReadBytes(file))
-            return Failed(m_Error);
+            return Failed(*m_Error);
         return m_Header.IsRle() ? DecodeRunLengths() : DecodeRows(file.Fd);
     }
 
@@ -208,7 +210,7 @@ private:
             const int rows = std::min(pieceRows, m_Header.Height - row);
             if (!ReadPiece(fd, m_Header.DataStart + stride * static_cast<std::uint64_t>(row), piece,
                            stride * static_cast<std::uint64_t>(rows)))
-                return Failed(m_Error);
+                return Failed(*m_Error);
             DecodeBitmapRowsInto(std::span<const std::uint8_t>(piece.data(), static_cast<std::size_t>(stride) * rows),
                                  row, m_Header, palette, pixels);
         }
@@ -226,10 +228,11 @@ private:
         return true;
     }
 
-    bool Check(const std::string& error)
+    // Keeps the error for Failed; true when there is none.
+    bool Check(std::optional<std::string> error)
     {
-        m_Error = error;
-        return error.empty();
+        m_Error = std::move(error);
+        return !m_Error;
     }
 
     static BitmapPixels Failed(const std::string& error) { return {error, 0, 0, {}}; }
@@ -238,7 +241,7 @@ private:
     std::uint64_t m_nFileSize = 0;
     BitmapHeader m_Header;
     std::vector<std::uint8_t> m_Bytes;
-    std::string m_Error;
+    std::optional<std::string> m_Error;
 };
 
 } // namespace

@@ -2,15 +2,16 @@
 
 #include "core/TColor.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 struct BitmapPixels {
-    std::string Error; // the message for the user; empty when the file was read
+    std::optional<std::string> Error; // the message for the user, when the file was not read
     int Width = 0;
     int Height = 0;
     std::vector<TColor> Pixels; // row by row from the top
-    bool Ok() const { return Error.empty(); }
+    bool Ok() const { return !Error; }
 };
 
 // Reads a Windows bitmap file of any kind: the core, OS/2 and Windows headers (12, 16, 40, 52,

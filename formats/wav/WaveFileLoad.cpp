@@ -83,8 +83,7 @@ std::optional<std::string> StrangeDataReason(const WaveScan& scan)
 
 WaveFileLoad Refused(WaveFileLoad load, WaveLoadFailure failure, std::string message)
 {
-    load.Failure = failure;
-    load.Message = std::move(message);
+    load.Error = WaveLoadError{failure, std::move(message)};
     return load;
 }
 
@@ -110,7 +109,7 @@ WaveFileLoad LoadWaveFile(const std::string& fileName, const ChannelQuestion& as
     WaveFileLoad load;
     const WaveScan scan = ScanWave(fileName);
     if (!scan.Found())
-        return Refused(std::move(load), WaveLoadFailure::CannotLoad, CannotLoadMessage(fileName, scan.Refusal));
+        return Refused(std::move(load), WaveLoadFailure::CannotLoad, CannotLoadMessage(fileName, *scan.Refusal));
     load.Container = scan.Container;
     load.FileFormat = scan.Format;
     // The question comes before the kind of data is checked, as it always has.

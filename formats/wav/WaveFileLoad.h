@@ -6,20 +6,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 enum class WaveLoadFailure {
-    None,
     CannotLoad,  // no WAV file, or none that can be read: "Can not load NAME: reason"
     StrangeData, // a WAV file whose samples are of a kind not read: "Strange kind of data! Reason."
     Cancelled,   // the channel question was cancelled: no message
 };
 
+// Why a WAV file gave no sound.
+struct WaveLoadError {
+    WaveLoadFailure Kind = WaveLoadFailure::CannotLoad;
+    std::string Message; // the whole text to show; empty for a cancelled question
+};
+
 // A WAV file loaded as the sound object holds it: one channel of 16-bit samples at the file's
-// rate; or the message that says why not.
+// rate; or the error that says why not.
 struct WaveFileLoad {
-    WaveLoadFailure Failure = WaveLoadFailure::None;
-    std::string Message; // the whole text to show, empty on success
+    std::optional<WaveLoadError> Error; // none when the file was loaded
 
     // What the file says of itself; set as soon as both chunks were found.
     WaveContainer Container = WaveContainer::Riff;
@@ -31,7 +36,7 @@ struct WaveFileLoad {
     WaveSampleBuffer Samples;
     int SampleCount = 0;
 
-    bool Ok() const { return Failure == WaveLoadFailure::None; }
+    bool Ok() const { return !Error; }
 };
 
 // Asked for a file of two channels, before its kind of samples is checked: 1 for the right

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 // The three containers of WAV data that are read: RIFF (little-endian), RIFX (the same with
@@ -24,10 +25,10 @@ struct WaveScan {
     // The data chunk's size, capped at what the file holds: a size that promises more (a cut
     // recording; sox writing to a pipe leaves 0x7FFFF000) is not believed.
     std::uint64_t DataSize = 0;
-    // Empty when both chunks were found, else why the file is no WAV file to load.
-    std::string Refusal;
+    // Why the file is no WAV file to load; none when both chunks were found.
+    std::optional<std::string> Refusal;
 
-    bool Found() const { return Refusal.empty(); }
+    bool Found() const { return !Refusal; }
 };
 
 // Walks the chunks of a WAV file from its start (a 4-byte id, a 4-byte size, the body and a pad

@@ -66,7 +66,7 @@ void MakeMix(Score& score)
 {
     const ConversionResult result = ConvertPicture(score.Picture.Canvas(), score.Picture.Width(),
                                                    score.Picture.Height(), score.Table, score.DurationS, kRangeDb);
-    ASSERT_TRUE(result.Ok) << result.Error;
+    ASSERT_FALSE(result.Error) << *result.Error;
     score.Mix = std::make_unique<WaveSignal>();
     ASSERT_TRUE(score.Mix->SetLength(static_cast<int>(result.Samples.size())));
     score.Mix->FillFromFloats(result.Samples.data(), static_cast<int>(kSampleRate), 1);

@@ -213,7 +213,7 @@ const std::vector<Score>& Scores()
 
 void ExpectSameResult(const Converted& fast, const Converted& reference)
 {
-    EXPECT_EQ(fast.result.Ok, reference.result.Ok);
+    EXPECT_EQ(fast.result.Ok(), reference.result.Ok());
     EXPECT_EQ(fast.result.Error, reference.result.Error);
     EXPECT_EQ(fast.result.SamplesPerColumn, reference.result.SamplesPerColumn);
     EXPECT_EQ(fast.result.Stopped, reference.result.Stopped);

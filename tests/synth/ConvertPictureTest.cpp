@@ -97,7 +97,7 @@ TEST_F(ConvertPictureTest, GivesEveryColumnButTheFirstTheSameWholeNumberOfSample
         SCOPED_TRACE(c.name);
         m_Picture.SetSize(c.width, 1, kRed);
         const ConversionResult result = Convert(c.durationS);
-        ASSERT_TRUE(result.Ok) << result.Error;
+        ASSERT_FALSE(result.Error) << *result.Error;
         EXPECT_EQ(result.SamplesPerColumn, c.samplesPerColumn);
         EXPECT_EQ(result.Samples.size(), static_cast<std::size_t>(c.total));
         EXPECT_FALSE(result.Stopped);
@@ -176,7 +176,7 @@ TEST_F(ConvertPictureTest, GlidesEachToneFromOneColumnsGainsToTheNext)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ConversionResult result = Convert(0.01, c.rangeDb);
-        ASSERT_TRUE(result.Ok) << result.Error;
+        ASSERT_FALSE(result.Error) << *result.Error;
         const int n = result.SamplesPerColumn;
         ASSERT_EQ(n, 220);
         const std::vector<double> tone = ToneValues(440.0, 2 * n);
@@ -216,7 +216,7 @@ TEST_F(ConvertPictureTest, AToneGlidesToSilenceWhereItsColourDoesNotSound)
         PaintColumn(1, kRed);
         PaintColumn(2, c.lastColumn);
         const ConversionResult result = Convert(0.01);
-        ASSERT_TRUE(result.Ok) << result.Error;
+        ASSERT_FALSE(result.Error) << *result.Error;
         const int n = result.SamplesPerColumn;
         const std::vector<double> tone = ToneValues(440.0, 2 * n);
         TAmplitudeRamp ramp;
@@ -247,7 +247,7 @@ TEST_F(ConvertPictureTest, APictureWithoutASoundingColourGivesSilenceOfTheFullLe
         UseSlots({{kRed, 440.0}, {kGreen, 660.0}});
         c.setUp(m_Table);
         const ConversionResult result = Convert(0.1);
-        ASSERT_TRUE(result.Ok) << result.Error;
+        ASSERT_FALSE(result.Error) << *result.Error;
         ASSERT_EQ(result.Samples.size(), 4410u);
         for (std::size_t k = 0; k < result.Samples.size(); ++k)
             ASSERT_EQ(result.Samples[k], 0.0f) << "sample " << k;
@@ -284,7 +284,7 @@ TEST_F(ConvertPictureTest, AsksForProgressBeforeAndForAStopAfterEveryColumn)
                                                  calls += 'S';
                                                  return false;
                                              }});
-    ASSERT_TRUE(result.Ok) << result.Error;
+    ASSERT_FALSE(result.Error) << *result.Error;
     EXPECT_EQ(calls, "PSPSPSPS");
     EXPECT_FALSE(result.Stopped);
 }
@@ -296,7 +296,7 @@ TEST_F(ConvertPictureTest, AStopKeepsTheFullLengthWithSilenceWhereItDidNotGet)
     Paint(3, kBlack, {0, 2});
     UseSlots({{kRed, 440.0}, {kGreen, 523.25}});
     const ConversionResult full = Convert(0.04);
-    ASSERT_TRUE(full.Ok) << full.Error;
+    ASSERT_FALSE(full.Error) << *full.Error;
     const int n = full.SamplesPerColumn;
 
     for (int lastColumn : {0, 1, 3, 4}) {
@@ -305,7 +305,7 @@ TEST_F(ConvertPictureTest, AStopKeepsTheFullLengthWithSilenceWhereItDidNotGet)
         int questions = 0;
         const ConversionResult stopped =
             Convert(0.04, 60.0, {[&] { ++columns; }, [&] { return questions++ == lastColumn; }});
-        ASSERT_TRUE(stopped.Ok) << stopped.Error;
+        ASSERT_FALSE(stopped.Error) << *stopped.Error;
         EXPECT_EQ(columns, lastColumn + 1);
         EXPECT_EQ(stopped.Stopped, lastColumn < 4);
         ASSERT_EQ(stopped.Samples.size(), full.Samples.size());
@@ -377,7 +377,7 @@ TEST_F(ConvertPictureTest, RefusesWhatItCannotConvertAndSaysWhatToChange)
         const ConversionResult result =
             ConvertPicture(m_Picture.Canvas(), c.width, c.height, m_Table, c.durationS, c.rangeDb,
                            {[&] { ++calls; }, [&] { return false; }});
-        EXPECT_FALSE(result.Ok);
+        EXPECT_TRUE(result.Error);
         EXPECT_EQ(result.Error, c.error);
         EXPECT_TRUE(result.Samples.empty());
         if (c.refusedBeforeReading) {
@@ -404,8 +404,8 @@ TEST(PlanConversion, TheDurationsItAdvisesWork)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " pixels wide, " << c.typed << " s");
         const ConversionPlan plan = PlanConversion(c.width, 1, table, ReadTypedSetting(c.typed, '.'), 60.0);
-        EXPECT_EQ(plan.Ok, c.ok) << plan.Error;
-        if (plan.Ok) {
+        EXPECT_EQ(plan.Ok(), c.ok) << plan.Error.value_or("");
+        if (plan.Ok()) {
             EXPECT_GE(plan.SamplesPerColumn, 2);
         }
     }
@@ -415,11 +415,11 @@ TEST(PlanConversion, TheDurationsItAdvisesWork)
 TEST(PlanConversion, APictureTooWideForAnySoundIsToldSo)
 {
     const ConversionPlan plan = PlanConversion(1073741720, 1, ColorTable{}, 30000.0, 60.0);
-    EXPECT_FALSE(plan.Ok);
+    EXPECT_TRUE(plan.Error);
     EXPECT_EQ(plan.Error, "The picture is 1073741720 pixels wide: no sound is long enough for 2 samples per column, "
                           "open a picture at most 1073741719 pixels wide.");
     const ConversionPlan widest = PlanConversion(1073741719, 1, ColorTable{}, ReadTypedSetting("48695.77", '.'), 60.0);
-    EXPECT_TRUE(widest.Ok) << widest.Error;
+    EXPECT_FALSE(widest.Error) << *widest.Error;
     EXPECT_EQ(widest.SamplesPerColumn, 2);
 }
 
@@ -437,7 +437,7 @@ TEST_F(ConvertPictureTest, TheSamePictureAndSettingsGiveTheSameSamplesBitForBit)
     UseSlots({{kRed, 440.0}, {kGreen, 554.37}, {kBlueTone, 659.26}});
     const ConversionResult first = Convert(0.5);
     const ConversionResult second = Convert(0.5);
-    ASSERT_TRUE(first.Ok) << first.Error;
+    ASSERT_FALSE(first.Error) << *first.Error;
     ASSERT_EQ(first.Samples.size(), second.Samples.size());
     EXPECT_EQ(std::memcmp(first.Samples.data(), second.Samples.data(), first.Samples.size() * sizeof(float)), 0);
     EXPECT_NE(first.Samples[first.Samples.size() / 2], 0.0f);

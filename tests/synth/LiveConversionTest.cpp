@@ -75,7 +75,7 @@ void ExpectWholeConversionsResult(LiveConversion& live, const Score& score)
     ASSERT_TRUE(got.has_value());
     const ConversionResult whole = ConvertPicture(score.picture->Canvas(), WidthOf(score), HeightOf(score), score.table,
                                                   score.durationS, score.rangeDb);
-    EXPECT_EQ(got->Ok, whole.Ok);
+    EXPECT_EQ(got->Ok(), whole.Ok());
     EXPECT_EQ(got->Error, whole.Error);
     EXPECT_EQ(got->SamplesPerColumn, whole.SamplesPerColumn);
     EXPECT_EQ(got->Channels, whole.Channels);

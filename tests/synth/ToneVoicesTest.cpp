@@ -70,7 +70,7 @@ TEST(ToneVoices, PeriodicTimbresHaveTheirSeriesAndNothingWhereAHarmonicWouldFold
                                 SeriesCase{ToneTimbre::Triangle, true, 2}}) {
         SCOPED_TRACE(std::string(TimbreName(c.timbre)));
         const ConversionResult result = SteadyTone(kF, c.timbre);
-        ASSERT_TRUE(result.Ok);
+        ASSERT_FALSE(result.Error);
         ASSERT_EQ(result.Channels, 1);
         const double fundamental = LevelDb(result.Samples, kF);
         for (int n = 2; n * kF < kSampleRate / 2; ++n) {
@@ -94,7 +94,7 @@ TEST(ToneVoices, NoiseFillsAThirdOfAnOctaveAroundItsToneAndNoLine)
 {
     constexpr double kF = 1000.0;
     const ConversionResult result = SteadyTone(kF, ToneTimbre::Noise);
-    ASSERT_TRUE(result.Ok);
+    ASSERT_FALSE(result.Error);
     const double low = kF * std::exp2(-1.0 / 6.0), high = kF * std::exp2(1.0 / 6.0);
     double inside = 0.0, outside = 0.0, loudestLine = -1e9;
     for (double f = 500.0; f <= 2000.0; f += 5.0) {

@@ -119,8 +119,8 @@ TEST(VoiceAgreement, PansAndTimbresGiveTheReferenceSamplesInBothForms)
         score.setUp(picture, table);
         const ConversionResult reference = Convert(ConvertPictureReference, picture, table, score);
         const ConversionResult fast = Convert(ConvertPicture, picture, table, score);
-        ASSERT_TRUE(reference.Ok) << reference.Error;
-        ASSERT_TRUE(fast.Ok) << fast.Error;
+        ASSERT_FALSE(reference.Error) << *reference.Error;
+        ASSERT_FALSE(fast.Error) << *fast.Error;
         EXPECT_EQ(reference.Channels, score.channels);
         EXPECT_EQ(fast.Channels, score.channels);
         EXPECT_EQ(fast.Stopped, reference.Stopped);
