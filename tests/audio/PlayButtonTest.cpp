@@ -1,8 +1,10 @@
 #include "FifoReader.h"
 #include "SoundServer.h"
+#include "TestSound.h"
 #include "TestSoundDevice.h"
 #include "app/TForm1.h"
 #include "app/TLiveConversion.h"
+#include "audio/PlaybackStream.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -39,6 +42,14 @@ struct OffscreenPlatform {
     }
 };
 
+// The tests run side by side, each in a process of its own: one that turns View > Loop or Live
+// on must not have another's window start with it (a sound looping where it should end). Each
+// keeps the window's settings in a folder of its own, set before the first settings are read.
+struct PrivateSettings {
+    PrivateSettings() { qputenv("XDG_CONFIG_HOME", Folder.path().toLocal8Bit()); }
+    QTemporaryDir Folder;
+};
+
 class PlayButtonTest : public testing::Test {
 protected:
     void SetUp() override
@@ -47,7 +58,7 @@ protected:
         m_pForm->show();
     }
 
-    // View > Loop is kept in the settings: no later test may find it on.
+    // View > Loop is kept in the settings: no later test of the same process may find it on.
     void TearDown() override
     {
         if (m_pForm)
@@ -128,6 +139,7 @@ protected:
     }
 
     OffscreenPlatform m_Platform;
+    PrivateSettings m_Settings;
     int m_nArgc = 1;
     char m_Name[16] = "audio_tests";
     char* m_Argv[2] = {m_Name, nullptr};
@@ -612,6 +624,150 @@ TEST_P(PlayButtonOnServerTest, ALiveChangeWhilePlayingContinuesAtTheSameMoment)
     EXPECT_GT(furthest, placeAtChange + width / 10) << "the heard position stood still";
     EXPECT_GT(clock.elapsed(), 300) << "playing stopped at the change";
     EXPECT_LT(clock.elapsed(), 2000) << "the old sound played on, or the new one from its start";
+}
+
+// Timed from the click while playing: the jump is heard once what the server holds ahead (up to
+// 200 ms) has played, and the sound ends the rest of the sound after the place clicked.
+TEST_P(PlayButtonOnServerTest, PlayStartsAtTheClickedPlaceAndAClickWhilePlayingJumpsThere)
+{
+    OpenAndConvert("2");
+    const int width = Area("ResImage")->width();
+    ClickAt("ResImage", 0.5);
+    ASSERT_TRUE(Cursor()->isVisible());
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    std::vector<int> places;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        if (Cursor()->isVisible())
+            places.push_back(Cursor()->x());
+        return !places.empty() && places.back() >= width * 6 / 10;
+    }));
+    EXPECT_GE(places.front(), width * 45 / 100) << "played from the start";
+
+    const int x = ClickAt("ResImage", 0.1);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 jumpedAfter = -1;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        if (jumpedAfter < 0 && Cursor()->isVisible() && Cursor()->x() < width * 3 / 10)
+            jumpedAfter = clock.elapsed();
+        return PlayButton()->text() == "&Play";
+    }));
+    ASSERT_GE(jumpedAfter, 0) << "the cursor never went back to the place clicked";
+    EXPECT_LT(jumpedAfter, 600);
+    EXPECT_GT(clock.elapsed(), 1500) << "the sound ended before the rest after the place";
+    EXPECT_LT(clock.elapsed(), 1800 + 800) << "the sound did not jump";
+    EXPECT_TRUE(Cursor()->isVisible()) << "the place stays for the next Play";
+    EXPECT_NEAR(Cursor()->x(), x, 2);
+}
+
+TEST_P(PlayButtonOnServerTest, LoopPlaysPastTheEndWithTheButtonAtStopUntilStop)
+{
+    OpenAndConvert("1");
+    m_pForm->findChild<QAction*>("LoopAction")->setChecked(true);
+    const int width = Area("ResImage")->width();
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    int rounds = 0;
+    int last = -1;
+    bool atStop = true;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        atStop = PlayButton()->text() == "Sto&p";
+        if (Cursor()->isVisible()) {
+            rounds += last >= 0 && Cursor()->x() < last - width / 2;
+            last = Cursor()->x();
+        }
+        return rounds >= 2 || !atStop;
+    }));
+    EXPECT_TRUE(atStop) << "the loop ended";
+    EXPECT_GE(rounds, 2);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_EQ(PlayButton()->text(), "&Play");
+    EXPECT_FALSE(Cursor()->isVisible());
+    EXPECT_TRUE(ProcessEventsUntil([this] { return m_Server.StreamCount() == 0; })) << "the stream is still there";
+}
+
+// With Live on, a tone change while the sound plays, as the sink's monitor records it: the old
+// sound up to the swap, the new one from the very moment the old one had reached (no gap, no
+// shift), and at the swap no step from sample to sample beyond the two sounds' own there.
+TEST_P(PlayButtonOnServerTest, ALiveChangeWhilePlayingIsRecordedWithoutAGapOrAStep)
+{
+    const std::string folder = m_Server.Directory();
+    const auto convert = [&](const std::string& name, const std::vector<std::string>& options) {
+        std::vector<std::string> arguments{SONOPIX_EXAMPLE_PICTURE, "-o", folder + "/" + name, "--duration", "4"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        ChildProcess program(SONOPIX_CONVERT_PROGRAM, arguments, folder);
+        EXPECT_EQ(program.Wait(), 0) << program.Stderr();
+        return SamplesOfWaveFile(folder + "/" + name);
+    };
+    const std::vector<short> before = convert("before.wav", {});
+    const std::vector<short> after = convert("after.wav", {"--note-step", "7"});
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_TRUE(m_Server.StartRecording()) << "the sink's monitor cannot be recorded";
+
+    QAction* live = m_pForm->findChild<QAction*>("LiveAction");
+    live->setChecked(true);
+    OpenAndConvert("4");
+    auto* conversion = m_pForm->findChild<TLiveConversion*>("LiveConversion");
+    conversion->WaitUntilDone();
+    QCoreApplication::processEvents();
+    const int width = Area("ResImage")->width();
+    const long recordedAtPlay = m_Server.RecordedFrames();
+    QTest::mouseClick(PlayButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Cursor()->isVisible() && Cursor()->x() >= width / 2; }));
+    auto* noteStep = m_pForm->findChild<QLineEdit*>("NoteStepEdit");
+    noteStep->selectAll();
+    QTest::keyClicks(noteStep, "7");
+    conversion->WaitUntilDone();
+    EXPECT_TRUE(ProcessEventsUntilPlayShows());
+    live->setChecked(false);
+    // The recorder may lag behind what is heard by a second or more: it has the whole sound once
+    // it has recorded that long past the Play.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_Server.RecordedFrames() > recordedAtPlay + long(before.size()) + kTestRate / 2; }));
+    const std::vector<short> recording = m_Server.StopRecording();
+
+    // The old sound is looked for from well before the change on: a sink that has been idle may
+    // leave the first second of a new stream out of its monitor's recording.
+    const long from = kTestRate * 6 / 5;
+    const long found = FindSoundStart(recording, std::vector<short>(before.begin() + from, before.end()));
+    ASSERT_GE(found, 0) << "the old sound was not heard before the change";
+    const long start = found - from;
+    const long swapped = from + MatchingPrefix(recording, found, std::vector<short>(before.begin() + from, before.end()));
+    EXPECT_GT(swapped, 2 * kTestRate) << "the old sound broke off before the change";
+    ASSERT_LT(swapped, 3 * kTestRate) << "the new sound was not heard";
+    // Past the block of the swap and the crossfade, the new sound from the same sample on.
+    const long resumed = swapped + kMatchBlock * 3;
+    const std::vector<short> rest(after.begin() + resumed, after.end());
+    EXPECT_EQ(MatchingPrefix(recording, start + resumed, rest), long(rest.size())) << "a gap or a shift at the swap";
+
+    const auto largestStep = [](const std::vector<short>& samples, long first, long end) {
+        int largest = 0;
+        for (long i = std::max(first, 1L); i < std::min<long>(end, samples.size()); ++i)
+            largest = std::max(largest, std::abs(samples[i] - samples[i - 1]));
+        return largest;
+    };
+    const long window = kTestRate / 20;
+    const auto recorded = [&](long first, long end) { return largestStep(recording, start + first, start + end); };
+    const int atSwap = recorded(swapped - window, swapped + window);
+    const int own = std::max(largestStep(before, swapped - window, swapped + window),
+                             largestStep(after, swapped - window, swapped + window));
+    // A server may play the sound louder or softer and resample it (PipeWire mixes a mono stream
+    // into both channels of its 48 kHz sink): the steps as it plays each sound just beside the
+    // swap against the sound's own there.
+    const double asPlayed = std::max(
+        double(recorded(swapped - 3 * window, swapped - window)) / largestStep(before, swapped - 3 * window, swapped - window),
+        double(recorded(swapped + window, swapped + 3 * window)) / largestStep(after, swapped + window, swapped + 3 * window));
+    // The crossfade moves from one sound to the other in equal parts over its frames, which adds
+    // at most their difference shared out over them to a step; a click is the whole difference.
+    const long fadeFrames = kTestRate * PlaybackStream::kCrossfadeMs / 1000;
+    int difference = 0;
+    for (long i = swapped - window; i < swapped + window; ++i)
+        difference = std::max(difference, std::abs(after[i] - before[i]));
+    const double blend = own + double(difference) / (fadeFrames + 1);
+    EXPECT_LE(atSwap, blend * asPlayed * 1.1) << "the swap clicks: a step of " << atSwap << " against the sounds' own "
+                                               << own << " and their blend's " << blend << ", played at " << asPlayed
+                                               << " times their steps";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PlayButtonOnServerTest,
