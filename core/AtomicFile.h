@@ -27,8 +27,15 @@ public:
     // folder that does not exist, say), found without touching the target.
     static int Probe(const std::string& path);
 
+    // Whether Open would write the target in place (it exists and is no regular file), where
+    // nothing can be read back or written again.
+    static bool WritesInPlace(const std::string& path);
+
     // False when the file cannot be created.
     bool Open(const std::string& path);
+    // The open file, for writers that write at places of their own (pwrite) and read back what
+    // they wrote (pread: a file beside the target is open for both); -1 when none is open.
+    int Descriptor() const { return m_nFile; }
     // False once any write has failed; later writes are not attempted.
     bool Write(const void* bytes, std::size_t size);
     // Flushes, closes and puts the file in place; false on any failure, which leaves the
