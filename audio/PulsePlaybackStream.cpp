@@ -227,9 +227,9 @@ void PulsePlaybackStream::Replace(PlaybackSound sound)
 
 bool PulsePlaybackStream::Jump(long frame)
 {
-    pa_threaded_mainloop_lock(m_pLoop);
+    Pa().pa_threaded_mainloop_lock(m_pLoop);
     const bool jumps = m_bPlaying && !m_bFedAll && m_Feed.Jump(frame);
-    pa_threaded_mainloop_unlock(m_pLoop);
+    Pa().pa_threaded_mainloop_unlock(m_pLoop);
     return jumps;
 }
 
