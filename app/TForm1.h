@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAbstractButton;
@@ -57,7 +58,6 @@ protected:
 
 private:
     void CreateUi();
-    void CreateDialogs();
     void CreateMenu();
     void CreateMusicTools();
     void ConnectUi();
@@ -72,6 +72,11 @@ private:
     void ConvertButtonClick();
     // sender is null when the call comes from PlaybackEnded.
     void PlayButtonClick(QObject* sender);
+    // Shift+Space: plays looped, or stops.
+    void PlayLoopedClick();
+    // From the chosen place, or from the start when none was chosen.
+    void StartPlaying(bool loop);
+    void StopPlaying();
     // The sound output told the end of a playing: heard to the end, or broken off.
     void PlaybackEnded(const PlaybackEnd& end);
     void ShowPlaying(bool playing);
@@ -92,6 +97,9 @@ private:
 
     // Whether the unsaved converted sound may be replaced: asks first; true when it is saved.
     bool MayReplaceSound() const;
+    // The Open and Save dialogs, made when first used.
+    TFileDialog& OpenDialog();
+    TFileDialog& SaveDialog();
     // Shows the Open dialog with the filter selected; false when it was cancelled.
     bool ChooseFileToOpen(const QString& filter, QString& path, const QString& defaultSuffix);
     // Opens a picture file; shownName is what the caption shows.
@@ -151,10 +159,22 @@ private:
     void CreatePictureCursor();
     void LiveSoundReady(ConvertedSound sound);
 
+    // A click on the waveform or the picture chooses where Play starts, and jumps there while
+    // playing; the cursors stand there while stopped.
+    void CreatePlayPlaces();
+    void ChoosePlayPlace(double soundShare);
+    // After a new sound: the place stays while the sound is long enough for it.
+    void KeepPlayPlace();
+    void ShowPlayPlace();
+    long SoundFrames() const;
+    // View > Loop, kept in the settings, and Shift+Space.
+    void CreateLoop();
+    void SetLoop(bool loop);
+
     std::unique_ptr<Ui::TForm1> m_pUi;
     TMainMenu* m_pMenu = nullptr;           // owned by the menu bar
-    TFileDialog* OpenDialog1 = nullptr;     // owned by this window
-    TFileDialog* SaveDialog1 = nullptr;     // owned by this window
+    TFileDialog* OpenDialog1 = nullptr;     // owned by this window; made by the first OpenDialog
+    TFileDialog* SaveDialog1 = nullptr;     // owned by this window; made by the first SaveDialog
     TColPropForm* m_pColPropForm = nullptr; // owned by the program's window set
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
     TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
@@ -166,6 +186,8 @@ private:
     TLiveConversion* m_pLive = nullptr;   // owned by this window
     bool m_bLive = false;
     bool m_bShowsLiveRefusal = false; // the progress bar's line says why Live made no sound
+    bool m_bLoop = false;             // View > Loop
+    std::optional<long> m_PlayFrom;   // the frame a click chose for Play; none: the start
 
     // The picture, its colour table (default-constructed in slot order with the window), the
     // settings and the sound.
