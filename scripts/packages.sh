@@ -5,7 +5,7 @@ BUILD_PACKAGES=(
     qt6-base-dev libgl-dev libegl-dev libxkbcommon-dev
     libjpeg62-turbo-dev libexif-dev libpng-dev libgif-dev libwebp-dev libtiff-dev libheif-dev
     libasound2-dev libpulse-dev
-    libfftw3-dev libsndfile1-dev libsoxr-dev libtomlplusplus-dev libmp3lame-dev
+    libfftw3-dev libsndfile1-dev libsoxr-dev libtomlplusplus-dev libmp3lame-dev libopus-dev libogg-dev
 )
 # What configuring the default preset needs beyond those: it declares the tests, whose
 # frameworks and driver must be found even to build only the programs.

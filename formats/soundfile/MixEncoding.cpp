@@ -1,6 +1,7 @@
 #include "MixEncoding.h"
 
 #include "Mp3Encoder.h"
+#include "OggOpusPeak.h"
 
 #include <unistd.h>
 
@@ -88,7 +89,7 @@ SampleSource<float> ScaledSource(const MixStream& mix, double factor)
 }
 
 FileEncoding EncodeOnceInto(int file, SoundFileKind kind, const MixStream& mix, double factor,
-                                          double highestToneHz)
+                                          double highestToneHz, const ByteObserver& observer = {})
 {
     const SampleSource<float> scaled = ScaledSource(mix, factor);
     const long long items = mix.Frames * mix.Channels;
@@ -101,7 +102,30 @@ FileEncoding EncodeOnceInto(int file, SoundFileKind kind, const MixStream& mix, 
     }
     const bool best = kind == SoundFileKind::OggVorbis && highestToneHz > kVorbisUsualTopHz;
     const double level = best ? kVorbisBestLevel : -1.0;
-    return SoundFileEncoder::EncodeInto(file, kind, scaled, items, mix.RateHz, mix.Channels, level);
+    return SoundFileEncoder::EncodeInto(file, kind, scaled, items, mix.RateHz, mix.Channels, level, observer);
+}
+
+// Encodes once and finds the decoded file's peak (DecodedPeak): for Opus while the file is
+// written, its pages decoded beside the encoder (OggOpusPeak), read back only when that cannot
+// give the same peak.
+FileEncoding EncodeOnceAndMeasure(int file, SoundFileKind kind, const MixStream& mix, double factor,
+                                  double highestToneHz, std::optional<double>& decoded)
+{
+    if (kind == SoundFileKind::OggOpus) {
+        OggOpusPeak peak(mix.Frames, mix.RateHz);
+        const FileEncoding encoding = EncodeOnceInto(
+            file, kind, mix, factor, highestToneHz,
+            [&peak](const void* bytes, std::size_t count, long long position) { peak.Take(bytes, count, position); });
+        decoded = peak.Finish();
+        if (!encoding.Ok() || decoded)
+            return encoding;
+        decoded = SoundFileEncoder::DecodedPeak(file, mix.Frames, mix.RateHz);
+        return encoding;
+    }
+    const FileEncoding encoding = EncodeOnceInto(file, kind, mix, factor, highestToneHz);
+    if (encoding.Ok())
+        decoded = SoundFileEncoder::DecodedPeak(file, mix.Frames, mix.RateHz);
+    return encoding;
 }
 
 FileEncoding WriteLossyInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz)
@@ -112,10 +136,10 @@ FileEncoding WriteLossyInto(int file, SoundFileKind kind, const MixStream& mix, 
             return FileEncoding{std::nullopt, errno};
         mix.Restart();
         const double factor = mix.Peak > 0.0 ? DbToGain(targetDb) / mix.Peak : 0.0;
-        const FileEncoding encoding = EncodeOnceInto(file, kind, mix, factor, highestToneHz);
+        std::optional<double> decoded;
+        const FileEncoding encoding = EncodeOnceAndMeasure(file, kind, mix, factor, highestToneHz, decoded);
         if (!encoding.Ok())
             return encoding;
-        const std::optional<double> decoded = SoundFileEncoder::DecodedPeak(file, mix.Frames, mix.RateHz);
         if (!decoded || *decoded <= DbToGain(kDecodedCeilingDb))
             return encoding;
         targetDb -= 20.0 * std::log10(*decoded) - kDecodedCeilingDb + kRetryMarginDb;

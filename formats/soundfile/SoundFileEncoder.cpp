@@ -69,7 +69,7 @@ public:
 // come out. The first failure's error number is kept for the message.
 class DescriptorFile : public ByteFile {
 public:
-    explicit DescriptorFile(int file) : m_nFile(file) {}
+    explicit DescriptorFile(int file, ByteObserver observer = {}) : m_nFile(file), m_Observer(std::move(observer)) {}
 
     sf_count_t Length() override
     {
@@ -95,6 +95,8 @@ public:
     }
     sf_count_t Write(const void* source, sf_count_t count) override
     {
+        if (m_Observer)
+            m_Observer(source, static_cast<std::size_t>(count), Position);
         sf_count_t done = 0;
         while (done < count) {
             const ssize_t n = ::pwrite(m_nFile, static_cast<const char*>(source) + done,
@@ -122,6 +124,7 @@ private:
 
     int m_nFile = -1;
     int m_nError = 0;
+    ByteObserver m_Observer;
 };
 
 ByteFile& FileOf(void* user)
@@ -372,9 +375,10 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
 // An encoding into an open file, with the error number of a failed write.
 template <typename Sample>
 FileEncoding EncodeIntoFile(int fd, SoundFileKind kind, const SampleSource<Sample>& source, std::size_t items,
-                            int sampleRate, int channels, double compressionLevel = -1.0)
+                            int sampleRate, int channels, double compressionLevel = -1.0,
+                            const ByteObserver& observer = {})
 {
-    DescriptorFile file(fd);
+    DescriptorFile file(fd, observer);
     FileEncoding encoding;
     encoding.Error = EncodeInto<Sample>(file, kind, source, items, sampleRate, channels, compressionLevel);
     encoding.WriteError = file.Error();
@@ -446,10 +450,10 @@ FileEncoding SoundFileEncoder::EncodeInto(int file, SoundFileKind kind, const Sa
 
 FileEncoding SoundFileEncoder::EncodeInto(int file, SoundFileKind kind, const SampleSource<float>& source,
                                                         long long items, int sampleRate, int channels,
-                                                        double compressionLevel)
+                                                        double compressionLevel, const ByteObserver& observer)
 {
     return EncodeIntoFile<float>(file, kind, source, static_cast<std::size_t>(items), sampleRate, channels,
-                                 compressionLevel);
+                                 compressionLevel, observer);
 }
 
 FileEncoding SoundFileEncoder::Encode24Into(int file, SoundFileKind kind, const SampleSource<int>& source,

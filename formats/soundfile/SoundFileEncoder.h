@@ -12,6 +12,7 @@
 // A sound's samples handed over in order: fills `to` with the next `items` samples (whole
 // frames, interleaved). False when they cannot be had, which ends the encoding without a file.
 template <typename Sample> using SampleSource = std::function<bool(Sample* to, std::size_t items)>;
+using ByteObserver = std::function<void(const void* bytes, std::size_t count, long long position)>;
 
 // An encoding written into an open file: why there is no file, and when a write of the file
 // failed, its error number (the file system's reason, such as ENOSPC).
@@ -51,8 +52,10 @@ public:
     // items samples from the source, instead of into memory: the same bytes.
     static FileEncoding EncodeInto(int file, SoundFileKind kind, const SampleSource<short>& source, long long items,
                                    int sampleRate, int channels);
+    // observer, when given, sees every write first: its bytes and where in the file they go.
     static FileEncoding EncodeInto(int file, SoundFileKind kind, const SampleSource<float>& source, long long items,
-                                   int sampleRate, int channels, double compressionLevel = -1.0);
+                                   int sampleRate, int channels, double compressionLevel = -1.0,
+                                   const ByteObserver& observer = {});
     static FileEncoding Encode24Into(int file, SoundFileKind kind, const SampleSource<int>& source, long long items,
                                      int sampleRate, int channels);
     // DecodedPeak of an open file's bytes, read as they lie in the file.
