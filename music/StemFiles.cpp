@@ -122,12 +122,12 @@ public:
     std::optional<std::string> Write(AtomicFileSet& files, const std::vector<std::string>& names)
     {
         for (std::size_t n = 0; n < m_Slots.size(); ++n) {
-            const int file = files.Create(names[n]);
+            const AtomicFileSet::NewFile file = files.Create(names[n]);
             m_Streams.push_back(std::make_unique<SoundFileStream>());
-            if (file < 0)
-                return files.Error();
+            if (file.Error)
+                return file.Error;
             if (std::optional<std::string> error =
-                    m_Streams.back()->Open(file, m_Request.Float ? SoundFileKind::WavFloat : SoundFileKind::Wav16,
+                    m_Streams.back()->Open(file.File, m_Request.Float ? SoundFileKind::WavFloat : SoundFileKind::Wav16,
                                            static_cast<int>(kSampleRate), m_nChannels))
                 return names[n] + ": " + *error;
         }
@@ -328,13 +328,13 @@ StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int wid
         names.push_back(StemFileName(request.Name, slot, table.Tones[slot].Color));
 
     AtomicFileSet files;
-    if (!files.Open(request.Folder, request.Name + "-stems"))
-        return Refused(files.Error());
+    if (std::optional<std::string> error = files.Open(request.Folder, request.Name + "-stems"))
+        return Refused(*error);
     StemWriter writer(request, std::move(tones), slots, mix, scale, channels);
     if (std::optional<std::string> error = writer.Write(files, names))
         return Refused(*error);
-    if (!files.Commit(EarlierStems(request.Folder, request.Name)))
-        return Refused(files.Error());
+    if (std::optional<std::string> error = files.Commit(EarlierStems(request.Folder, request.Name)))
+        return Refused(*error);
     StemReport report;
     for (const std::string& name : names)
         report.Paths.push_back((std::filesystem::path(request.Folder) / name).string());
