@@ -104,7 +104,12 @@ float ToFloat(int sample)
 
 using Resampler = std::unique_ptr<soxr, decltype(&soxr_delete)>;
 
-Resampler MakeResampler(int sampleRate, int channels, std::string& error)
+struct MadeResampler {
+    Resampler Made;
+    std::optional<std::string> Error; // set exactly when Made is null
+};
+
+MadeResampler MakeResampler(int sampleRate, int channels)
 {
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     quality.passband_end = kOpusPassbandEnd;
@@ -114,20 +119,28 @@ Resampler MakeResampler(int sampleRate, int channels, std::string& error)
                                     &quality, nullptr),
                         soxr_delete);
     if (!resampler)
-        error = std::string("cannot resample the sound for Opus: ") + (failure ? failure : "no resampler");
-    return resampler;
+        return {std::move(resampler), std::string("cannot resample the sound for Opus: ") + (failure ? failure : "no resampler")};
+    return {std::move(resampler), std::nullopt};
 }
+
+// Why the samples were not all written: the resampler's message, or none when libsndfile
+// refused them (its own message then says why).
+struct WriteRefusal {
+    std::optional<std::string> Resampling;
+};
 
 // Resamples to 48000 Hz and writes the sound block by block: a block of frames in, whatever the
 // resampler gives out written at once, and at the end what it still holds. (Handed a whole long
 // sound at once, soxr grows its buffer by reallocating it again and again: ten minutes took
 // 235 s under the sanitizers.)
 template <typename Sample>
-bool WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleRate, int channels, std::string& error)
+std::optional<WriteRefusal> WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleRate, int channels)
 {
-    const Resampler resampler = MakeResampler(sampleRate, channels, error);
-    if (!resampler)
-        return false;
+    MadeResampler created = MakeResampler(sampleRate, channels);
+    if (created.Error)
+        return WriteRefusal{std::move(created.Error)};
+    const Resampler resampler = std::move(created.Made);
+    std::optional<std::string> error; // the resampler's, when it fails
     const std::size_t width = static_cast<std::size_t>(channels);
     std::vector<float> input(kFramesPerWrite * width);
     std::vector<float> output(kResampledRoom * width);
@@ -152,17 +165,17 @@ bool WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleR
         for (std::size_t taken = 0; taken < count;) {
             std::size_t used = 0;
             if (!resample(input.data() + taken * width, count - taken, used))
-                return false;
+                return WriteRefusal{error};
             taken += used;
         }
         done += count;
     }
     for (;;) {
         std::size_t unused = 0;
-        const std::optional<std::size_t> made = resample(nullptr, 0, unused);
-        if (!made)
-            return false;
-        if (*made == 0)
+        const std::optional<std::size_t> flushed = resample(nullptr, 0, unused);
+        if (!flushed)
+            return WriteRefusal{error};
+        if (*flushed == 0)
             break;
     }
     // libsndfile's Opus writer ends some sounds with a burst many times full scale in the last
@@ -170,7 +183,9 @@ bool WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleR
     // sound keeps it out. (An empty sound stays empty, and is refused as such.)
     const std::vector<float> silence(static_cast<std::size_t>(kOpusEndSilenceFrames) * width, 0.0f);
     const sf_count_t items = static_cast<sf_count_t>(silence.size());
-    return frames == 0 || sf_write_float(sound, silence.data(), items) == items;
+    if (frames != 0 && sf_write_float(sound, silence.data(), items) != items)
+        return WriteRefusal{};
+    return std::nullopt;
 }
 
 sf_count_t WriteItems(SNDFILE* sound, const short* items, sf_count_t count)
@@ -190,11 +205,11 @@ sf_count_t WriteItems(SNDFILE* sound, const int* items, sf_count_t count)
 
 // Writes the samples as they are, resampled for Opus, or as floats for Opus at its own rate.
 template <typename Sample>
-bool WriteSound(SNDFILE* sound, SoundFileKind kind, std::span<const Sample> samples, int sampleRate, int channels,
-                std::string& error)
+std::optional<WriteRefusal> WriteSound(SNDFILE* sound, SoundFileKind kind, std::span<const Sample> samples,
+                                       int sampleRate, int channels)
 {
     if (kind == SoundFileKind::OggOpus && sampleRate != kOpusSampleRate)
-        return WriteResampled(sound, samples, sampleRate, channels, error);
+        return WriteResampled(sound, samples, sampleRate, channels);
     if constexpr (std::is_same_v<Sample, short>) {
         if (kind == SoundFileKind::OggOpus) {
             std::vector<float> block(kFramesPerWrite);
@@ -203,12 +218,14 @@ bool WriteSound(SNDFILE* sound, SoundFileKind kind, std::span<const Sample> samp
                 std::transform(samples.begin() + done, samples.begin() + done + count, block.begin(),
                                [](short sample) { return ToFloat(sample); });
                 if (sf_write_float(sound, block.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
-                    return false;
+                    return WriteRefusal{};
             }
-            return true;
+            return std::nullopt;
         }
     }
-    return WriteInBlocks<Sample>(sound, samples, WriteItems);
+    if (!WriteInBlocks<Sample>(sound, samples, WriteItems))
+        return WriteRefusal{};
+    return std::nullopt;
 }
 
 template <typename Sample>
@@ -239,9 +256,8 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
     // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
     if (samples.empty())
         sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    std::string resampling;
-    if (!WriteSound(sound, kind, samples, sampleRate, channels, resampling))
-        encoded.Error = !resampling.empty() ? resampling
+    if (std::optional<WriteRefusal> refusal = WriteSound(sound, kind, samples, sampleRate, channels))
+        encoded.Error = refusal->Resampling ? *refusal->Resampling
                                             : "cannot write " + std::string(SoundFileKindName(kind)) + ": " +
                                                   sf_strerror(sound);
     if (sf_close(sound) != 0 && encoded.Ok())
