@@ -9,6 +9,7 @@
 #include "music/Scale.h"
 #include "music/ToneMapping.h"
 #include "palette/census/ColorCensus.h"
+#include "palette/census/RowCensus.h"
 
 #include <algorithm>
 #include <new>
@@ -65,11 +66,20 @@ void Document::Tell(DocumentChange change)
 std::optional<PictureLoadError> Document::OpenPicture(const std::string& path, const std::string& shownName)
 {
     auto picture = std::make_shared<PictureSignal>(nullptr);
-    if (std::optional<PictureLoadError> error = picture->Load(path.c_str()))
+    // The fast census counts the rows the decoder has finished while it decodes the others.
+    RowCensus rows;
+    std::function<void(const TBitmap&, int)> rowsDone;
+    if (!m_bReferenceForms)
+        rowsDone = [&rows](const TBitmap& bitmap, int done) { rows.RowsDone(bitmap, done); };
+    if (std::optional<PictureLoadError> error = picture->Load(path.c_str(), rowsDone))
         return error;
-    const auto countColors = m_bReferenceForms ? CountColorsReference : CountColors;
-    m_Caption = countColors(shownName, picture->GetBitmap()->Canvas(), picture->GetWidth(), picture->GetHeight(),
-                            m_Settings.Downgrade, m_Table);
+    TCanvas& canvas = picture->GetBitmap()->Canvas();
+    if (m_bReferenceForms)
+        m_Caption = CountColorsReference(shownName, canvas, picture->GetWidth(), picture->GetHeight(),
+                                         m_Settings.Downgrade, m_Table);
+    else
+        m_Caption = CountColors(shownName, canvas, picture->GetWidth(), picture->GetHeight(), m_Settings.Downgrade,
+                                m_Table, rows);
     m_pPicture = std::move(picture);
     m_pSound.reset();
     m_Mix.clear();

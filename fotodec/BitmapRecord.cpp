@@ -22,7 +22,8 @@ thread_local PixelSource* tSource = nullptr;
 
 } // namespace
 
-PixelSource::PixelSource(FotodecPixelsFunction pixels, void* context) : m_pPixels(pixels), m_pContext(context)
+PixelSource::PixelSource(FotodecPixelsFunction pixels, void* context, FotodecRowsFunction rows)
+    : m_pPixels(pixels), m_pContext(context), m_pRows(rows)
 {
     tSource = this;
 }
@@ -39,7 +40,14 @@ std::uint32_t* PixelSource::Take(int width, int height, bool& taken)
         return nullptr;
     tSource->m_bUsed = true;
     taken = true;
-    return tSource->m_pPixels(tSource->m_pContext, width, height);
+    tSource->m_pGiven = tSource->m_pPixels(tSource->m_pContext, width, height);
+    return const_cast<std::uint32_t*>(tSource->m_pGiven);
+}
+
+void PixelSource::RowsDone(const FotodecBitmap& record, int rows)
+{
+    if (tSource && tSource->m_pRows && tSource->m_pGiven && record.Pixels == tSource->m_pGiven)
+        tSource->m_pRows(tSource->m_pContext, rows);
 }
 
 FotodecBitmap* AllocateBitmapRecord(int width, int height)

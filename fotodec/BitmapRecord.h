@@ -24,17 +24,22 @@ FotodecBitmap* AllocateBitmapRecord(int width, int height);
 // The caller's memory for the pixels of the next record allocated on this thread, while it lives.
 class PixelSource {
 public:
-    PixelSource(FotodecPixelsFunction pixels, void* context);
+    PixelSource(FotodecPixelsFunction pixels, void* context, FotodecRowsFunction rows = nullptr);
     ~PixelSource();
     PixelSource(const PixelSource&) = delete;
     PixelSource& operator=(const PixelSource&) = delete;
 
     // The pixels for a record of this size, once; null when there is no source or it was used.
     static std::uint32_t* Take(int width, int height, bool& taken);
+    // Tells the source that rows 0 ... rows-1 of record are final, where the record's pixels
+    // are the source's and it listens.
+    static void RowsDone(const FotodecBitmap& record, int rows);
 
 private:
     FotodecPixelsFunction m_pPixels = nullptr;
     void* m_pContext = nullptr;
+    FotodecRowsFunction m_pRows = nullptr;
+    const std::uint32_t* m_pGiven = nullptr; // the pixels handed out
     bool m_bUsed = false;
 };
 

@@ -234,11 +234,16 @@ bool DecodeRows(JpegReading& reading, FotodecBitmap& record, const PictureOrient
     JSAMPARRAY samples = (*jpeg.mem->alloc_sarray)(common, JPOOL_IMAGE, jpeg.output_width * kRgbxBytes, 1);
     auto* row = static_cast<std::uint32_t*>(
         (*jpeg.mem->alloc_large)(common, JPOOL_IMAGE, jpeg.output_width * sizeof(std::uint32_t)));
+    // Rows that land in order from the top are final at once; the caller may count them while
+    // the rest is decoded.
+    const bool topDown = orientation.KeepsRowsFromTheTop();
     while (jpeg.output_scanline < jpeg.output_height) {
         const int y = static_cast<int>(jpeg.output_scanline);
         jpeg_read_scanlines(&jpeg, samples, 1);
         PackRow(samples[0], row, jpeg.output_width, cmyk);
         orientation.PlaceRow(record, y, row);
+        if (topDown)
+            PixelSource::RowsDone(record, y + 1);
     }
     if (reading.m_Errors.EndMissing && !HasAllScans(jpeg))
         Refuse(common, JWRN_JPEG_EOF);

@@ -54,6 +54,15 @@ extern "C" __attribute__((visibility("default"))) FotodecBitmap* _LoadBitmapInto
     return _LoadJpegBitmapHandle(path);
 }
 
+extern "C" __attribute__((visibility("default"))) FotodecBitmap* _LoadBitmapIntoByRows(const char* path,
+                                                                               FotodecPixelsFunction pixels,
+                                                                               FotodecRowsFunction rows,
+                                                                               void* context)
+{
+    const fotodec::PixelSource source(pixels, context, rows);
+    return _LoadJpegBitmapHandle(path);
+}
+
 extern "C" __attribute__((visibility("default"))) const char* _GetLastLoadError(void)
 {
     return tLastFailure;

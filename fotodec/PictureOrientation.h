@@ -16,6 +16,8 @@ public:
     PictureOrientation(int value, int storedWidth, int storedHeight);
 
     bool IsAsStored() const { return m_nValue == 1; }
+    // Stored row y becomes shown row y (as stored, or mirrored left to right).
+    bool KeepsRowsFromTheTop() const { return m_nValue <= 2; }
     int ShownWidth() const { return m_bSwapsSides ? m_nStoredHeight : m_nStoredWidth; }
     int ShownHeight() const { return m_bSwapsSides ? m_nStoredWidth : m_nStoredHeight; }
 

@@ -39,6 +39,12 @@ void PictureSignal::Draw(TCanvas* canvas)
 
 std::optional<PictureLoadError> PictureSignal::Load(const char* fileName)
 {
+    return Load(fileName, {});
+}
+
+std::optional<PictureLoadError> PictureSignal::Load(const char* fileName,
+                                                    const std::function<void(const TBitmap&, int rows)>& rowsDone)
+{
     assert(fileName);
     if (!m_pBitmap)
         SetBitmap(new TBitmap);
@@ -50,17 +56,21 @@ std::optional<PictureLoadError> PictureSignal::Load(const char* fileName)
             return PictureLoadError{*read.Error, false};
         m_pBitmap->Assign(read.Width, read.Height, std::move(read.Pixels));
     } else {
-        error = LoadFromLibrary(fileName);
+        std::function<void(int rows)> rowsOfBitmap;
+        if (rowsDone)
+            rowsOfBitmap = [&](int rows) { rowsDone(*m_pBitmap, rows); };
+        error = LoadFromLibrary(fileName, rowsOfBitmap);
     }
     ObtainCanvas();
     return error;
 }
 
-std::optional<PictureLoadError> PictureSignal::LoadFromLibrary(const char* fileName)
+std::optional<PictureLoadError> PictureSignal::LoadFromLibrary(const char* fileName,
+                                                               const std::function<void(int rows)>& rowsDone)
 {
     const TFotodec* fotodec = ProgramFotodec::Current();
     if (fotodec)
-        fotodec->LoadInto(fileName, *m_pBitmap);
+        fotodec->LoadInto(fileName, *m_pBitmap, rowsDone);
     else
         SetBitmapHandle(*m_pBitmap, nullptr);
     if (m_pBitmap->Width() != 0 && m_pBitmap->Height() != 0) {

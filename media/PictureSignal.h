@@ -2,6 +2,7 @@
 
 #include "TSignalBase.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ public:
     // nothing or is missing, which comes back as the reason; so does a bitmap file that the
     // reader refuses.
     std::optional<PictureLoadError> Load(const char* fileName);
+    // Load that tells rowsDone(bitmap, rows) while the decoding library goes on once rows 0 ...
+    // rows-1 of the bitmap are final, as far as the library tells (TFotodec::LoadInto), so that
+    // they can be read meanwhile; rowsDone(bitmap, 0) takes back the rows told. Bitmap files are
+    // read whole and tell nothing.
+    std::optional<PictureLoadError> Load(const char* fileName, const std::function<void(const TBitmap&, int rows)>& rowsDone);
     // Shows "WIDTH X HEIGHT" as the control's hint; without a bitmap hides the hint and leaves
     // its text.
     void UpdateHint(TControl* control);
@@ -47,7 +53,7 @@ public:
     static bool IsBitmapFileName(const char* fileName);
 
 private:
-    std::optional<PictureLoadError> LoadFromLibrary(const char* fileName);
+    std::optional<PictureLoadError> LoadFromLibrary(const char* fileName, const std::function<void(int rows)>& rowsDone);
     void ObtainCanvas();
 
     std::unique_ptr<TBitmap> m_pBitmap; // null until the first Load

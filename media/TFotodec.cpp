@@ -16,6 +16,7 @@ TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadModule(moduleName)), 
         m_pLoad = reinterpret_cast<FotodecLoadFunction>(FindExport(m_hModule, kFotodecLoadName));
         m_pGetError = reinterpret_cast<FotodecErrorFunction>(FindExport(m_hModule, kFotodecErrorName));
         m_pLoadInto = reinterpret_cast<FotodecLoadIntoFunction>(FindExport(m_hModule, kFotodecLoadIntoName));
+        m_pLoadByRows = reinterpret_cast<FotodecLoadByRowsFunction>(FindExport(m_hModule, kFotodecLoadByRowsName));
     }
 }
 
@@ -36,6 +37,25 @@ void TFotodec::LoadInto(const char* path, TBitmap& bitmap) const
         SetDecodedBitmapHandle(bitmap, m_pLoadInto(path, BitmapPixelsFor, &bitmap));
     else
         SetBitmapHandle(bitmap, LoadBitmap(path));
+}
+
+void TFotodec::LoadInto(const char* path, TBitmap& bitmap, const std::function<void(int rows)>& rowsDone) const
+{
+    if (!m_pLoad || !m_pLoadByRows || !rowsDone) {
+        LoadInto(path, bitmap);
+        return;
+    }
+    int told = 0;
+    const std::function<void(int rows)> telling = [&](int rows) {
+        told = rows;
+        rowsDone(rows);
+    };
+    DecodeTarget target{&bitmap, &telling};
+    FotodecBitmap* handle = m_pLoadByRows(path, TargetPixelsFor, TargetRowsDone, &target);
+    // Whoever reads the rows told must stop before the bitmap takes pixels from elsewhere.
+    if (told > 0 && !IsDecodedInPlace(bitmap, handle))
+        rowsDone(0);
+    SetDecodedBitmapHandle(bitmap, handle);
 }
 
 std::string TFotodec::GetLastError() const

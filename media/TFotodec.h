@@ -3,6 +3,7 @@
 #include "platform/FotodecBitmap.h"
 #include "platform/ModuleLoader.h"
 
+#include <functional>
 #include <string>
 
 class TBitmap;
@@ -13,6 +14,8 @@ inline constexpr const char* kFotodecModuleName = "libfotodec.so";
 inline constexpr const char* kFotodecLoadName = "_LoadJpegBitmapHandle";
 // The library's export that decodes a file into the caller's pixels.
 inline constexpr const char* kFotodecLoadIntoName = "_LoadBitmapInto";
+// The library's export that decodes into the caller's pixels and tells which rows are finished.
+inline constexpr const char* kFotodecLoadByRowsName = "_LoadBitmapIntoByRows";
 // The library's export that says why the last decoding on this thread gave no picture.
 inline constexpr const char* kFotodecErrorName = "_GetLastLoadError";
 
@@ -32,6 +35,11 @@ public:
     // Decodes the file at path into bitmap, straight into its pixels where the library can;
     // leaves the bitmap empty (0 x 0) when the library produced no picture or is not there.
     void LoadInto(const char* path, TBitmap& bitmap) const;
+    // LoadInto that tells rowsDone(rows) once rows 0 ... rows-1 of the bitmap hold their final
+    // pixels, while the library goes on decoding the others (as far as it can tell; a library
+    // that cannot tells nothing); rowsDone(0) afterwards takes back the rows told, when the
+    // pixels were not decoded in place after all.
+    void LoadInto(const char* path, TBitmap& bitmap, const std::function<void(int rows)>& rowsDone) const;
     // Why this thread's last LoadBitmap gave no picture, such as "the file ends before its
     // picture data does"; a text about the library itself when it is missing or lacks its
     // export; after a picture, the damage it was decoded despite or empty; empty when a library
@@ -43,6 +51,7 @@ private:
     FotodecLoadFunction m_pLoad = nullptr;
     FotodecErrorFunction m_pGetError = nullptr; // null in a library that predates the export
     FotodecLoadIntoFunction m_pLoadInto = nullptr; // null in a library that predates the export
+    FotodecLoadByRowsFunction m_pLoadByRows = nullptr; // likewise
     std::string m_sModuleName;
 };
 

@@ -17,6 +17,20 @@ bool IsUsableRecord(const FotodecBitmap& record)
            static_cast<long long>(record.Width) * record.Height <= kMaxPicturePixels;
 }
 
+bool HasTopBytes(const TColor* row, int width)
+{
+    std::uint32_t bits = 0;
+    for (int x = 0; x < width; ++x)
+        bits |= static_cast<std::uint32_t>(row[x]);
+    return (bits & 0xFF000000u) != 0;
+}
+
+void ClearTopBytes(TColor* row, int width)
+{
+    for (int x = 0; x < width; ++x)
+        row[x] &= 0xFFFFFF;
+}
+
 } // namespace
 
 void SetBitmapHandle(TBitmap& bitmap, FotodecBitmap* handle)
@@ -49,12 +63,16 @@ std::uint32_t* BitmapPixelsFor(void* bitmap, std::int32_t width, std::int32_t he
     return reinterpret_cast<std::uint32_t*>(target.Row(0));
 }
 
+bool IsDecodedInPlace(const TBitmap& bitmap, const FotodecBitmap* handle)
+{
+    return handle && IsUsableRecord(*handle) && !bitmap.Empty() &&
+           handle->Pixels == reinterpret_cast<const std::uint32_t*>(bitmap.Row(0)) &&
+           handle->Width == bitmap.Width() && handle->Height == bitmap.Height();
+}
+
 void SetDecodedBitmapHandle(TBitmap& bitmap, FotodecBitmap* handle)
 {
-    const bool inPlace = handle && IsUsableRecord(*handle) && !bitmap.Empty() &&
-                         handle->Pixels == reinterpret_cast<const std::uint32_t*>(bitmap.Row(0)) &&
-                         handle->Width == bitmap.Width() && handle->Height == bitmap.Height();
-    if (!inPlace) {
+    if (!IsDecodedInPlace(bitmap, handle)) {
         SetBitmapHandle(bitmap, handle);
         return;
     }
@@ -63,14 +81,29 @@ void SetDecodedBitmapHandle(TBitmap& bitmap, FotodecBitmap* handle)
     constexpr long long kFewestPixelsPerThread = 1 << 20;
     const long long pixels = static_cast<long long>(bitmap.Width()) * bitmap.Height();
     const int parts = static_cast<int>(std::clamp<long long>(pixels / kFewestPixelsPerThread, 1, WorkerThreads()));
+    // Only a pixel with a top byte is written: rows the library told of as finished may be read
+    // by another thread meanwhile (a census of the rows as they come), and most decoders leave
+    // no top byte.
     RunInParallel(parts, [&](int part) {
         const PartRange range = RangeOfPart(bitmap.Height(), part, parts);
         for (long long y = range.First; y < range.End; ++y) {
             TColor* row = bitmap.Row(static_cast<int>(y));
-            for (int x = 0; x < bitmap.Width(); ++x)
-                row[x] &= 0xFFFFFF;
+            if (HasTopBytes(row, bitmap.Width()))
+                ClearTopBytes(row, bitmap.Width());
         }
     });
+}
+
+std::uint32_t* TargetPixelsFor(void* target, std::int32_t width, std::int32_t height)
+{
+    return BitmapPixelsFor(static_cast<DecodeTarget*>(target)->Bitmap, width, height);
+}
+
+void TargetRowsDone(void* target, std::int32_t rows)
+{
+    const DecodeTarget& decoding = *static_cast<DecodeTarget*>(target);
+    if (decoding.RowsDone && *decoding.RowsDone)
+        (*decoding.RowsDone)(rows);
 }
 
 void FreeBitmapHandle(FotodecBitmap* handle)

@@ -3,6 +3,7 @@
 #include "FotodecBitmap.h"
 
 #include <cstdint>
+#include <functional>
 
 class TBitmap;
 
@@ -22,3 +23,16 @@ std::uint32_t* BitmapPixelsFor(void* bitmap, std::int32_t width, std::int32_t he
 // Makes the record that _LoadBitmapInto gave the picture of bitmap, as SetBitmapHandle does:
 // pixels decoded into the bitmap stay there, others are copied, and the record is freed.
 void SetDecodedBitmapHandle(TBitmap& bitmap, FotodecBitmap* handle);
+// Whether the record's pixels are the bitmap's own, as decoded in place.
+bool IsDecodedInPlace(const TBitmap& bitmap, const FotodecBitmap* handle);
+
+// What _LoadBitmapIntoByRows decodes into (its context): the bitmap, and who hears which of its
+// rows are final (rows 0 ... rows-1; must not throw).
+struct DecodeTarget {
+    TBitmap* Bitmap = nullptr;
+    const std::function<void(int rows)>* RowsDone = nullptr;
+};
+// BitmapPixelsFor on the target's bitmap.
+std::uint32_t* TargetPixelsFor(void* target, std::int32_t width, std::int32_t height);
+// Passes the library's finished rows on to the target's listener.
+void TargetRowsDone(void* target, std::int32_t rows);

@@ -53,6 +53,20 @@ typedef uint32_t* (*FotodecPixelsFunction)(void* context, int32_t width, int32_t
  * A library without this export (an older build) decodes through _LoadJpegBitmapHandle only. */
 typedef FotodecBitmap* (*FotodecLoadIntoFunction)(const char* path, FotodecPixelsFunction pixels, void* context);
 
+/* Told by the library's export _LoadBitmapIntoByRows that rows 0 ... rows-1 of the caller's
+ * pixels hold their final values: the library writes them no more, and they stay where they are
+ * until the call returns. Called on the decoding thread, with rows growing from one call to the
+ * next; never for a picture that is decoded into memory of the library's own. */
+typedef void (*FotodecRowsFunction)(void* context, int32_t rows);
+
+/* The library's export _LoadBitmapIntoByRows: decodes as _LoadBitmapInto does, and tells
+ * rows(context, ...) of the rows that are finished while it goes on with the others, so that
+ * the caller can read them before the picture is whole. Decoders and orientations that finish
+ * no rows before the end tell nothing. A library without this export (an older build) decodes
+ * through _LoadBitmapInto only. */
+typedef FotodecBitmap* (*FotodecLoadByRowsFunction)(const char* path, FotodecPixelsFunction pixels,
+                                                    FotodecRowsFunction rows, void* context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class RowCensus;
 class TCanvas;
 
 // Colour -> pixel count in the census, colour -> slot index in the conversion; ascending
@@ -26,9 +27,12 @@ std::string FileNamePart(const std::string& path);
 // The census with optional downgrade: counts the non-black colours, coarsens them to at most
 // 32 when downgrade is set (rewriting the pixels), gives the lowest colours to the table's
 // slots and returns the window caption "Sonopix: NAME [N colors]". This is the fast form
-// (FastCensus.cpp); it gives exactly the results of CountColorsReference.
+// (FastCensus.cpp); it gives exactly the results of CountColorsReference. Where the picture's
+// rows were counted while it was decoded (RowCensus), counted finishes that count.
 std::string CountColors(const std::string& fileName, TCanvas& canvas, int width, int height, bool downgrade,
                         ColorTable& table);
+std::string CountColors(const std::string& fileName, TCanvas& canvas, int width, int height, bool downgrade,
+                        ColorTable& table, RowCensus& counted);
 // The same census in its plain form: an ordered map filled pixel by pixel, column by column.
 std::string CountColorsReference(const std::string& fileName, TCanvas& canvas, int width, int height,
                                  bool downgrade, ColorTable& table);

@@ -45,6 +45,7 @@ public:
     ColorCounts MaskedCounts(int level) const;
 
 private:
+    friend class RowCensus; // which counts rows as they are decoded
     ColorTally() = default;
 
     ColorCounts m_List;                        // when the colours are few

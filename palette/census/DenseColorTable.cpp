@@ -182,11 +182,15 @@ void DenseColorTable::CountRuns(const TBitmap& bitmap, int columns, const std::v
         for (int y = run.FirstRow; y < run.EndRow; ++y)
             CountRowShared(bitmap.Row(y), y == run.FirstRow ? run.First : 0, columns, carries[part], topBits[part]);
     });
-    for (int part = 0; part < parts; ++part) {
-        m_TopBits |= topBits[part];
-        for (const auto& [index, count] : carries[part])
-            m_Carries[index] += count;
-    }
+    for (int part = 0; part < parts; ++part)
+        AddCarries(carries[part], topBits[part]);
+}
+
+void DenseColorTable::AddCarries(const Carries& carries, std::uint32_t topBits)
+{
+    m_TopBits |= topBits;
+    for (const auto& [index, count] : carries)
+        m_Carries[index] += count;
 }
 
 void DenseColorTable::Finish()

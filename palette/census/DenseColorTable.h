@@ -36,6 +36,12 @@ public:
     };
     // Counts the runs, each on a thread of its own; the counts are the same as row by row.
     void CountRuns(const TBitmap& bitmap, int columns, const std::vector<RowRun>& runs);
+    using Carries = std::unordered_map<std::uint32_t, std::int32_t>;
+    // CountRow for one of several threads at once: the counters are stepped atomically, the
+    // carries and top bits gathered apart and added by the caller (AddCarries).
+    void CountRowShared(const TColor* row, int left, int right, Carries& carries, std::uint32_t& topBits);
+    // Adds what CountRowShared gathered of one thread.
+    void AddCarries(const Carries& carries, std::uint32_t topBits);
     bool SawTopByte() const { return (m_TopBits & 0xFF000000u) != 0; }
     // Drops black, which the census does not count; after this the table is only read.
     void Finish();
@@ -53,10 +59,6 @@ public:
 private:
     std::uint8_t* Counters() const { return static_cast<std::uint8_t*>(m_Block.Data()); }
     std::int64_t PixelsOf(std::uint32_t index) const;
-    using Carries = std::unordered_map<std::uint32_t, std::int32_t>;
-    // CountRow for one of several threads at once: the counters are stepped atomically, the
-    // carries and top bits gathered apart and added by the caller.
-    void CountRowShared(const TColor* row, int left, int right, Carries& carries, std::uint32_t& topBits);
 
     HugePageBlock m_Block;
     std::unordered_map<std::uint32_t, std::int32_t> m_Carries; // colour -> carries of 255

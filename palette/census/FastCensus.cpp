@@ -2,6 +2,7 @@
 
 #include "ColorCensus.h"
 #include "ColorMaskPass.h"
+#include "RowCensus.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
 
@@ -35,13 +36,14 @@ CensusOutcome::CensusOutcome(int level, ColorCounts downgraded)
 {
 }
 
-CensusOutcome TakeCensus(TCanvas& canvas, int width, int height, bool downgrade)
+CensusOutcome TakeCensus(TCanvas& canvas, int width, int height, bool downgrade, RowCensus* counted)
 {
     TBitmap& bitmap = canvas.Bitmap();
     // Pixels outside the bitmap read as black, which is not counted.
     const int columns = std::clamp(width, 0, bitmap.Width());
     const int rows = std::clamp(height, 0, bitmap.Height());
-    std::optional<ColorTally> tally = ColorTally::Count(bitmap, columns, rows);
+    std::optional<ColorTally> tally =
+        counted ? counted->Finish(bitmap, columns, rows) : ColorTally::Count(bitmap, columns, rows);
     if (!tally)
         return FromReference(TakeCensusReference(canvas, width, height, downgrade));
     if (!downgrade)
@@ -53,6 +55,13 @@ CensusOutcome TakeCensus(TCanvas& canvas, int width, int height, bool downgrade)
     if (mask != ColorMask(0xFF))
         ApplyMaskToPixels(bitmap, RewrittenArea(canvas, columns, rows), mask);
     return CensusOutcome(level, tally->MaskedCounts(level));
+}
+
+std::string CountColors(const std::string& fileName, TCanvas& canvas, int width, int height, bool downgrade,
+                        ColorTable& table, RowCensus& counted)
+{
+    const CensusOutcome outcome = TakeCensus(canvas, width, height, downgrade, &counted);
+    return FillColorTable(fileName, outcome.ColorCount(), outcome.Lowest(kColorTableSize), table);
 }
 
 std::string CountColors(const std::string& fileName, TCanvas& canvas, int width, int height, bool downgrade,

@@ -2,6 +2,7 @@
 
 #include "ColorTally.h"
 
+class RowCensus;
 class TCanvas;
 
 // The census as CountColors takes it: the level the pixels were rewritten at (0 without
@@ -26,5 +27,6 @@ private:
 // Exactly what TakeCensusReference gives, by another road: one row-by-row pass that counts the
 // colours (ColorTally), the level and the final counts worked out from the counted colours
 // (DowngradeLevel.h, DenseColorTable), and at most one more pass that masks the pixels
-// (ColorMaskPass), as ApplyColorMask writes them.
-CensusOutcome TakeCensus(TCanvas& canvas, int width, int height, bool downgrade);
+// (ColorMaskPass), as ApplyColorMask writes them. With rows counted while the picture was
+// decoded, the count is theirs, finished (RowCensus).
+CensusOutcome TakeCensus(TCanvas& canvas, int width, int height, bool downgrade, RowCensus* counted = nullptr);

@@ -1,5 +1,5 @@
-# Fails unless the shared library LIBRARY defines exactly its three dynamic symbols:
-# _LoadJpegBitmapHandle, _LoadBitmapInto and _GetLastLoadError.
+# Fails unless the shared library LIBRARY defines exactly its four dynamic symbols:
+# _LoadJpegBitmapHandle, _LoadBitmapInto, _LoadBitmapIntoByRows and _GetLastLoadError.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -11,6 +11,6 @@ foreach(line IN LISTS lines)
     list(APPEND exported "${name}")
 endforeach()
 list(SORT exported)
-if(NOT exported STREQUAL "_GetLastLoadError;_LoadBitmapInto;_LoadJpegBitmapHandle")
+if(NOT exported STREQUAL "_GetLastLoadError;_LoadBitmapInto;_LoadBitmapIntoByRows;_LoadJpegBitmapHandle")
     message(FATAL_ERROR "libfotodec.so exports: ${exported}")
 endif()

@@ -3,10 +3,13 @@
 #include "core/TBitmap.h"
 #include "media/PictureSignal.h"
 #include "palette/census/ColorCensus.h"
+#include "palette/census/RowCensus.h"
+#include "tests/support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -92,6 +95,74 @@ TEST(DecodedCensus, APngCountsTheColoursItStoresWhateverItsColourChunksSay)
         EXPECT_EQ(census.Pixels, source.Pixels);
         const std::size_t listed = std::min<std::size_t>(stored.size(), 32);
         EXPECT_EQ(census.TableColors, std::vector<TColor>(stored.begin(), stored.begin() + listed));
+    }
+}
+
+// A JPEG's colours are counted while the library decodes it, row by row on the other cores,
+// and the census must be the one of the whole picture; a file that fails halfway fails with the
+// same message. The pictures are large enough to be counted by rows (two million pixels).
+TEST(DecodedCensus, AJpegCountedWhileItIsDecodedCountsAsTheWholePicture)
+{
+    ScratchDirectory dir;
+    WritePpm(dir / "source.ppm", GradientPicture(2048, 1040));
+    ASSERT_TRUE(RunTool("cjpeg -quality 90 " + Quote(dir / "source.ppm") + " > " + Quote(dir / "baseline.jpg")))
+        << "needs cjpeg (libjpeg-turbo-progs)";
+    ASSERT_TRUE(RunTool("cjpeg -quality 80 -progressive " + Quote(dir / "source.ppm") + " > " +
+                        Quote(dir / "progressive.jpg")));
+    ASSERT_TRUE(RunTool("cjpeg -grayscale " + Quote(dir / "source.ppm") + " > " + Quote(dir / "grey.jpg")));
+    const Bytes baseline = ReadBytes(dir / "baseline.jpg");
+    for (int orientation : {2, 6}) {
+        const std::string name = "turned" + std::to_string(orientation) + ".jpg";
+        WriteBytes(dir / name, baseline);
+        ASSERT_TRUE(RunTool("exiftool -q -overwrite_original -Orientation#=" + std::to_string(orientation) + " " +
+                            Quote(dir / name)))
+            << "needs exiftool (libimage-exiftool-perl)";
+    }
+    Bytes damaged = baseline;
+    std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(damaged.size() / 2),
+              damaged.begin() + static_cast<std::ptrdiff_t>(damaged.size() / 2 + 64), 0);
+    WriteBytes(dir / "damaged.jpg", damaged);
+    WriteBytes(dir / "cut.jpg", Bytes(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(baseline.size() / 2)));
+    struct Case {
+        const char* Name;
+        bool RowsTold; // whether the library can tell rows before the end
+    };
+    const Case cases[] = {{"baseline.jpg", true},    {"progressive.jpg", true}, {"grey.jpg", true},
+                          {"turned2.jpg", true},     {"turned6.jpg", false},    {"damaged.jpg", true},
+                          {"cut.jpg", true}};
+    const ThreadCount threads(ThreadCount::kCounts[2]);
+    for (const Case& c : cases) {
+        for (bool downgrade : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (downgrade ? ", downgraded" : ", as counted"));
+            PictureSignal whole(nullptr);
+            const std::optional<PictureLoadError> wholeError = whole.Load((dir / c.Name).c_str());
+            PictureSignal byRows(nullptr);
+            RowCensus rows;
+            int told = 0;
+            const std::optional<PictureLoadError> error =
+                byRows.Load((dir / c.Name).c_str(), [&](const TBitmap& bitmap, int done) {
+                    told = std::max(told, done);
+                    rows.RowsDone(bitmap, done);
+                });
+            EXPECT_EQ(told > 0, c.RowsTold);
+            EXPECT_EQ(byRows.GetLoadWarning(), whole.GetLoadWarning());
+            ASSERT_EQ(error.has_value(), wholeError.has_value());
+            if (error) {
+                EXPECT_EQ(error->Reason, wholeError->Reason);
+                EXPECT_EQ(byRows.GetWidth(), 0);
+                continue;
+            }
+            ColorTable wholeTable, table;
+            const std::string wholeCaption = CountColors(c.Name, whole.GetBitmap()->Canvas(), whole.GetWidth(),
+                                                         whole.GetHeight(), downgrade, wholeTable);
+            const std::string caption = CountColors(c.Name, byRows.GetBitmap()->Canvas(), byRows.GetWidth(),
+                                                    byRows.GetHeight(), downgrade, table, rows);
+            EXPECT_EQ(caption, wholeCaption);
+            EXPECT_EQ(table.ColorCount, wholeTable.ColorCount);
+            for (int i = 0; i < table.ColorCount; ++i)
+                EXPECT_EQ(table.Tones[i].Color, wholeTable.Tones[i].Color) << "slot " << i;
+            EXPECT_TRUE(byRows.GetBitmap()->Pixels() == whole.GetBitmap()->Pixels());
+        }
     }
 }
 
