@@ -8,6 +8,7 @@
 #include "core/AtomicFile.h"
 #include "core/TBitmap.h"
 #include "core/WholeFileSave.h"
+#include "document/StreamedSound.h"
 #include "formats/soundfile/SoundFileEncoder.h"
 #include "formats/soundfile/MixEncoding.h"
 #include "formats/soundfile/SoundFileSave.h"
@@ -165,14 +166,38 @@ std::optional<std::string> ConvertJob::CheckOutput() const
     return std::nullopt;
 }
 
+bool ConvertJob::StreamsToFile() const
+{
+    return !m_Options.ReferencePaths && m_Options.StemsFolder.empty() && !m_Options.Play &&
+           !AtomicFile::WritesInPlace(m_Options.OutputPath);
+}
+
 ConversionReport ConvertJob::Convert(const ConversionCallbacks& callbacks)
 {
+    if (StreamsToFile()) {
+        auto streamed = std::make_unique<StreamedSound>(m_Document.Snapshot());
+        if (streamed->Ok()) {
+            ConversionReport report = streamed->Measure(callbacks);
+            if (!report.Error)
+                m_pStreamed = std::move(streamed);
+            return report;
+        }
+    }
     return m_Document.Convert(callbacks);
 }
 
 std::optional<std::string> ConvertJob::Save()
 {
     const std::string& path = m_Options.OutputPath;
+    if (m_pStreamed) {
+        SignalDeferral deferral;
+        const std::optional<SoundFileKind> kind = OutputKind(path, m_Options.Sound.Depth);
+        if (!kind) {
+            if (std::optional<std::string> error = CannotSave(path))
+                return error;
+        }
+        return m_pStreamed->Save(path, kind, HighestHeardHz(m_Document.GetTable()));
+    }
     if (!m_Document.GetSound())
         return "cannot write " + path;
     SignalDeferral deferral;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class PlayableWaveSignal;
+class StreamedSound;
 
 // One run of the command line through the document the window uses: open the picture and take
 // its census, give the table its tones, convert, save. Each step reports its failure as a value.
@@ -44,7 +45,13 @@ public:
     PlayableWaveSignal* PlayableSound();
 
 private:
+    // Whether the sound goes to its file as it is made (StreamedSound) instead of being held:
+    // the fast forms, when nothing else needs the whole sound (stems, playing) and the output
+    // is a file that can be written again where the encoder seeks.
+    bool StreamsToFile() const;
+
     ConvertOptions m_Options;
     Document m_Document;
+    std::unique_ptr<StreamedSound> m_pStreamed; // after Convert, when the sound streams
     std::unique_ptr<PlayableWaveSignal> m_pPlayable; // made by the first PlayableSound
 };

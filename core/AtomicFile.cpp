@@ -110,6 +110,12 @@ int AtomicFile::ProbeNumber(const std::string& path)
     return S_ISREG(st.st_mode) ? ProbeBeside(target) : 0;
 }
 
+bool AtomicFile::WritesInPlace(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(ResolveLink(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 AtomicFile::~AtomicFile()
 {
     Discard();
@@ -180,7 +186,7 @@ bool AtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> kee
 {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         const std::string name = TempName(path, attempt);
-        m_nFile = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_nFile = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_nFile >= 0) {
             m_TempPath = name;
             NotePendingTemporary(name);

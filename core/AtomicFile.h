@@ -29,11 +29,18 @@ public:
     // not exist, say), found without touching the target.
     static std::optional<FileError> Probe(const std::string& path);
 
+    // Whether Open would write the target in place (it exists and is no regular file), where
+    // nothing can be read back or written again.
+    static bool WritesInPlace(const std::string& path);
+
     // Each step gives the first failure so far, nothing while all went well. After a failure
     // later writes are not attempted, and Commit gives that same failure and leaves the target
     // as it was; so a caller may write on and ask only Commit.
     // Creates the file (or opens a target that cannot be replaced).
     std::optional<FileError> Open(const std::string& path);
+    // The open file, for writers that write at places of their own (pwrite) and read back what
+    // they wrote (pread: a file beside the target is open for both); -1 when none is open.
+    int Descriptor() const { return m_nFile; }
     std::optional<FileError> Write(const void* bytes, std::size_t size);
     // Flushes, closes and puts the file in place.
     std::optional<FileError> Commit();

@@ -110,6 +110,34 @@ bool ScaleToFullRangeDithered(const float* data, int count, short* samples)
     return true;
 }
 
+FullRangeScaler::FullRangeScaler(float peak, bool dither)
+    : m_Peak(peak), m_Scale(peak != 0.0f ? kFullScale / peak : 0.0f),
+      m_WideScale(peak != 0.0f ? static_cast<double>(kFullScale) / peak : 0.0), m_bDither(dither)
+{
+}
+
+void FullRangeScaler::Scale(const float* data, int count, short* samples)
+{
+    if (m_Peak == 0.0f) {
+        std::fill_n(samples, count, short(0));
+        return;
+    }
+    if (m_bDither) {
+        // FullScaleFactor's scale, in double precision.
+        const double scale = std::isfinite(m_Scale) ? m_Scale : m_WideScale;
+        for (int i = 0; i < count; ++i) {
+            const double value = std::nearbyint(data[i] * scale + m_Dither.Next());
+            samples[i] = static_cast<short>(std::clamp(value, -32768.0, static_cast<double>(kFullScale)));
+        }
+    } else if (std::isfinite(m_Scale)) {
+        for (int i = 0; i < count; ++i)
+            samples[i] = TruncToSample(data[i] * m_Scale);
+    } else {
+        for (int i = 0; i < count; ++i)
+            samples[i] = TruncToSample(static_cast<double>(data[i]) * m_WideScale);
+    }
+}
+
 Sound SoundFromFloats(const std::vector<float>& data, int rateHz, int channels, bool dither)
 {
     Sound sound;

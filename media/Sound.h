@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TpdfDither.h"
+
 #include <vector>
 
 // A sound as plain data: signed 16-bit samples, frames of Channels interleaved samples, at
@@ -23,3 +25,19 @@ bool ScaleToFullRangeDithered(const float* data, int count, short* samples);
 // A sound of the values (frames of channels interleaved samples) scaled to full range, with
 // dither or without; silent when every value is 0.
 Sound SoundFromFloats(const std::vector<float>& data, int rateHz, int channels = 1, bool dither = false);
+
+// The scaling of ScaleToFullRange (or, with dither, ScaleToFullRangeDithered) of a sound whose
+// peak magnitude is known, applied to its values piece after piece from the first: the same
+// samples as the whole sound's scaling gives. A peak of 0 gives silence.
+class FullRangeScaler {
+public:
+    FullRangeScaler(float peak, bool dither);
+    void Scale(const float* data, int count, short* samples);
+
+private:
+    float m_Peak = 0.0f;
+    float m_Scale = 0.0f;
+    double m_WideScale = 0.0;
+    bool m_bDither = false;
+    TpdfDither m_Dither;
+};

@@ -44,7 +44,9 @@ public:
         if (NeedsVoices(m_Table)) {
             const VoicePlan voices = PlanVoices(m_Table);
             m_nChannels = voices.Channels;
-            m_Voices.emplace(voices, m_Ramp, samples, plan.Total);
+            samples.assign(static_cast<std::size_t>(plan.Total) * m_nChannels, 0.0f);
+            m_pSamples = &samples;
+            m_Voices.emplace(voices, m_Ramp);
         } else {
             m_Mixer.emplace(m_Table, m_Ramp, samples, plan.Total, m_nThreads);
         }
@@ -56,7 +58,8 @@ public:
             m_Targets->SumBand(m_Bitmap, m_nWidth, x, *m_pGains, *m_Slots, m_nThreads);
         const double* columnTargets = m_Targets->Of(x);
         if (x != 0 && m_Voices) {
-            m_Voices->MixColumn(m_Starts.data(), columnTargets, m_nSamplesPerColumn, m_nOffset);
+            m_Voices->MixColumn(m_Starts.data(), columnTargets, 0, m_nSamplesPerColumn,
+                                m_pSamples->data() + static_cast<std::size_t>(m_nOffset) * m_nChannels);
             m_nOffset += m_nSamplesPerColumn;
         } else if (x != 0) {
             for (int slot = 0; slot < kColorTableSize; ++slot)
@@ -92,6 +95,7 @@ private:
     std::optional<ColumnTargets> m_Targets;
     std::optional<ColumnMixer> m_Mixer;
     std::optional<VoiceMixer> m_Voices; // in place of the mixer for a table of voices
+    std::vector<float>* m_pSamples = nullptr; // the result's, which the voices mix into
     int m_nChannels = 1;
     Amplitudes m_Starts{};
     Amplitudes m_Deltas{};

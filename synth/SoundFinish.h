@@ -11,3 +11,8 @@ void FadeEnds(std::vector<float>& samples, int channels, double fadeMs);
 
 // The fade's length in frames at the sample rate.
 int FadeFrames(double fadeMs);
+
+// FadeEnds for a part of a sound of totalFrames frames: the count frames from frame
+// firstFrame on, faded exactly as FadeEnds fades them in the whole sound.
+void FadeFramesOf(float* frames, long long firstFrame, long long count, int channels, long long totalFrames,
+                  double fadeMs);

@@ -24,10 +24,9 @@ std::vector<double> PhasesOf(const std::vector<ToneVoice>& voices, std::size_t f
 
 } // namespace
 
-VoiceMixer::VoiceMixer(const VoicePlan& plan, const TAmplitudeRamp& ramp, std::vector<float>& samples, int total)
-    : m_Samples(samples), m_nChannels(plan.Channels), m_ThreeN(ramp.ThreeN), m_NCubed(ramp.NCubed)
+VoiceMixer::VoiceMixer(const VoicePlan& plan, const TAmplitudeRamp& ramp)
+    : m_nChannels(plan.Channels), m_ThreeN(ramp.ThreeN), m_NCubed(ramp.NCubed)
 {
-    m_Samples.assign(static_cast<std::size_t>(total) * m_nChannels, 0.0f);
     const std::vector<ToneVoice>& voices = plan.Voices;
     for (int channel = 0; channel < m_nChannels; ++channel) {
         for (std::size_t first = 0; first < voices.size(); first += kColorTableSize) {
@@ -43,7 +42,7 @@ VoiceMixer::VoiceMixer(const VoicePlan& plan, const TAmplitudeRamp& ramp, std::v
     }
 }
 
-void VoiceMixer::MixColumn(const double* starts, const double* targets, int count, int offset)
+void VoiceMixer::MixColumn(const double* starts, const double* targets, int first, int count, float* frames)
 {
     for (int channel = 0; channel < m_nChannels; ++channel) {
         std::vector<Bank>& banks = m_Banks[channel];
@@ -59,13 +58,13 @@ void VoiceMixer::MixColumn(const double* starts, const double* targets, int coun
             }
         }
         for (int done = 0; done < count; done += kChunk)
-            MixChunk(banks, channel, done, std::min(kChunk, count - done), offset + done);
+            MixChunk(banks, channel, first + done, std::min(kChunk, count - done),
+                     frames + static_cast<std::size_t>(done) * m_nChannels);
     }
 }
 
-// Samples first ... first + count - 1 of the column, bank after bank, into the sound at frame
-// `offset` on.
-void VoiceMixer::MixChunk(std::vector<Bank>& banks, int channel, int first, int count, int offset)
+// Samples first ... first + count - 1 of the column, bank after bank, into the frames.
+void VoiceMixer::MixChunk(std::vector<Bank>& banks, int channel, int first, int count, float* frames)
 {
     const std::size_t last = banks.size() - 1;
     for (std::size_t b = 0; b < banks.size(); ++b) {
@@ -75,10 +74,10 @@ void VoiceMixer::MixChunk(std::vector<Bank>& banks, int channel, int first, int 
         if (b < last) {
             bank.Tones.Mix(span, partial, m_Sums.data());
         } else if (m_nChannels == 1) {
-            bank.Tones.Mix(span, partial, m_Samples.data() + offset);
+            bank.Tones.Mix(span, partial, frames);
         } else {
             bank.Tones.Mix(span, partial, m_Chunk.data());
-            float* out = m_Samples.data() + static_cast<std::size_t>(offset) * m_nChannels + channel;
+            float* out = frames + channel;
             for (int i = 0; i < count; ++i)
                 out[static_cast<std::size_t>(i) * m_nChannels] = m_Chunk[i];
         }

@@ -14,12 +14,13 @@ struct TAmplitudeRamp;
 // is an option, and its voices are many only where a timbre asks for them.
 class VoiceMixer {
 public:
-    // samples is sized for total frames of the plan's channels, silent, at once.
-    VoiceMixer(const VoicePlan& plan, const TAmplitudeRamp& ramp, std::vector<float>& samples, int total);
+    VoiceMixer(const VoicePlan& plan, const TAmplitudeRamp& ramp);
 
-    // Mixes count frames of one column from frame `offset` on, every voice gliding from its
-    // slot's start to its slot's target amplitude (kColorTableSize each), times its gain.
-    void MixColumn(const double* starts, const double* targets, int count, int offset);
+    // Mixes the frames first ... first + count - 1 of one column into frames (count frames of
+    // the plan's channels, interleaved), every voice gliding from its slot's start to its
+    // slot's target amplitude (kColorTableSize each), times its gain. A column may be mixed in
+    // several pieces, one after another: each frame comes out the same.
+    void MixColumn(const double* starts, const double* targets, int first, int count, float* frames);
 
 private:
     // The running sums of a chunk of one column stay in the first-level cache.
@@ -34,9 +35,8 @@ private:
         alignas(32) std::array<double, kColorTableSize> Deltas{};
     };
 
-    void MixChunk(std::vector<Bank>& banks, int channel, int first, int count, int offset);
+    void MixChunk(std::vector<Bank>& banks, int channel, int first, int count, float* frames);
 
-    std::vector<float>& m_Samples;
     int m_nChannels = 1;
     double m_ThreeN = 0.0;
     double m_NCubed = 0.0;

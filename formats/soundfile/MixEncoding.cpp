@@ -2,8 +2,12 @@
 
 #include "Mp3Encoder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -62,16 +66,93 @@ EncodedSound EncodeOnce(SoundFileKind kind, std::span<const float> scaled, int s
     return SoundFileEncoder::Encode(kind, scaled, sampleRate, channels, level);
 }
 
+double Pcm24Scale(double peak)
+{
+    return peak > 0.0 ? kPcm24FullScale / peak : 0.0;
+}
+
+int ToPcm24(float value, double scale)
+{
+    return static_cast<int>(std::clamp(std::nearbyint(value * scale), -kPcm24FullScale, kPcm24FullScale));
+}
+
+// The mix's values times factor, in single precision as Scaled makes them.
+SampleSource<float> ScaledSource(const MixStream& mix, double factor)
+{
+    return [&mix, factor](float* to, std::size_t items) {
+        if (!mix.Fill(to, items))
+            return false;
+        std::transform(to, to + items, to, [factor](float value) { return static_cast<float>(value * factor); });
+        return true;
+    };
+}
+
+FileEncoding EncodeOnceInto(int file, SoundFileKind kind, const MixStream& mix, double factor,
+                                          double highestToneHz)
+{
+    const SampleSource<float> scaled = ScaledSource(mix, factor);
+    const long long items = mix.Frames * mix.Channels;
+    if (kind == SoundFileKind::Mp3) {
+        const int lowpass = highestToneHz > kMp3OwnLowpassHz
+                                ? static_cast<int>(std::min<double>(Mp3Encoder::kHighestLowpassHz,
+                                                                    highestToneHz + kMp3LowpassMarginHz))
+                                : 0;
+        return Mp3Encoder::EncodeInto(file, scaled, mix.Frames, mix.RateHz, mix.Channels, lowpass);
+    }
+    const bool best = kind == SoundFileKind::OggVorbis && highestToneHz > kVorbisUsualTopHz;
+    const double level = best ? kVorbisBestLevel : -1.0;
+    return SoundFileEncoder::EncodeInto(file, kind, scaled, items, mix.RateHz, mix.Channels, level);
+}
+
+FileEncoding WriteLossyInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz)
+{
+    double targetDb = kLossyPeakDb;
+    for (int attempt = 0; attempt < kMostTries; ++attempt) {
+        if (::ftruncate(file, 0) != 0)
+            return FileEncoding{std::nullopt, errno};
+        mix.Restart();
+        const double factor = mix.Peak > 0.0 ? DbToGain(targetDb) / mix.Peak : 0.0;
+        const FileEncoding encoding = EncodeOnceInto(file, kind, mix, factor, highestToneHz);
+        if (!encoding.Ok())
+            return encoding;
+        const std::optional<double> decoded = SoundFileEncoder::DecodedPeak(file, mix.Frames, mix.RateHz);
+        if (!decoded || *decoded <= DbToGain(kDecodedCeilingDb))
+            return encoding;
+        targetDb -= 20.0 * std::log10(*decoded) - kDecodedCeilingDb + kRetryMarginDb;
+    }
+    return {};
+}
+
 } // namespace
+
+FileEncoding WriteMixInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz)
+{
+    if (IsLossyKind(kind))
+        return WriteLossyInto(file, kind, mix, highestToneHz);
+    mix.Restart();
+    const long long items = mix.Frames * mix.Channels;
+    if (kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24) {
+        const double scale = Pcm24Scale(mix.Peak);
+        std::vector<float> values;
+        const SampleSource<int> pcm = [&](int* to, std::size_t count) {
+            values.resize(count);
+            if (!mix.Fill(values.data(), count))
+                return false;
+            std::transform(values.begin(), values.end(), to, [scale](float value) { return ToPcm24(value, scale); });
+            return true;
+        };
+        return SoundFileEncoder::Encode24Into(file, kind, pcm, items, mix.RateHz, mix.Channels);
+    }
+    const SampleSource<float> scaled = ScaledSource(mix, mix.Peak > 0.0 ? 1.0 / mix.Peak : 0.0);
+    return SoundFileEncoder::EncodeInto(file, kind, scaled, items, mix.RateHz, mix.Channels);
+}
 
 std::vector<int> MixToPcm24(std::span<const float> mix)
 {
     const double peak = PeakOf(mix);
-    const double scale = peak > 0.0 ? kPcm24FullScale / peak : 0.0;
+    const double scale = Pcm24Scale(peak);
     std::vector<int> samples(mix.size());
-    std::transform(mix.begin(), mix.end(), samples.begin(), [scale](float value) {
-        return static_cast<int>(std::clamp(std::nearbyint(value * scale), -kPcm24FullScale, kPcm24FullScale));
-    });
+    std::transform(mix.begin(), mix.end(), samples.begin(), [scale](float value) { return ToPcm24(value, scale); });
     return samples;
 }
 

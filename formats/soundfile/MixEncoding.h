@@ -2,7 +2,10 @@
 
 #include "SoundFileEncoder.h"
 
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 // The mix's float samples (any scale) written at a depth other than the 16 bits of the sound
@@ -27,3 +30,18 @@ EncodedSound EncodeLossyMix(SoundFileKind kind, std::span<const float> mix, int 
 double HighestCarriedHz(SoundFileKind kind);
 
 constexpr double kLossyPeakDb = -1.0;
+
+// A mix that can be made again from its start, for a file written as the mix is made: a lossy
+// file may take it more than once. Its peak (the largest magnitude) is known beforehand.
+struct MixStream {
+    std::function<void()> Restart;    // back to the first frame
+    SampleSource<float> Fill;         // the next values, in order
+    double Peak = 0.0;
+    long long Frames = 0;
+    int RateHz = 44100;
+    int Channels = 1;
+};
+
+// The file of the kind that the whole mix gives (MixToPcm24, MixToFloat, EncodeLossyMix),
+// written into an open file (read and write, empty) as the mix is made: the same bytes.
+FileEncoding WriteMixInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz);

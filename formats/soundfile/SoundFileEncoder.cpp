@@ -4,9 +4,12 @@
 
 #include <sndfile.h>
 #include <soxr.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -23,29 +26,119 @@ int RateFor(SoundFileKind kind, int sampleRate)
     return kind == SoundFileKind::OggOpus ? kOpusSampleRate : sampleRate;
 }
 
-// libsndfile's view of a growing file in memory.
-struct MemoryFile {
-    std::vector<unsigned char> Bytes;
+// Where libsndfile puts a file's bytes and reads them back: memory or an open file.
+class ByteFile {
+public:
+    virtual ~ByteFile() = default;
+    virtual sf_count_t Length() = 0;
+    virtual sf_count_t Read(void* destination, sf_count_t count) = 0;
+    virtual sf_count_t Write(const void* source, sf_count_t count) = 0;
     sf_count_t Position = 0;
 };
 
-MemoryFile& FileOf(void* user)
+// A growing file in memory.
+class MemoryFile : public ByteFile {
+public:
+    MemoryFile() = default;
+    explicit MemoryFile(std::vector<unsigned char> bytes) : Bytes(std::move(bytes)) {}
+
+    sf_count_t Length() override { return static_cast<sf_count_t>(Bytes.size()); }
+    sf_count_t Read(void* destination, sf_count_t count) override
+    {
+        const sf_count_t size = static_cast<sf_count_t>(Bytes.size());
+        const sf_count_t available = std::clamp<sf_count_t>(size - Position, 0, count);
+        if (available > 0)
+            std::memcpy(destination, Bytes.data() + Position, static_cast<std::size_t>(available));
+        Position += available;
+        return available;
+    }
+    sf_count_t Write(const void* source, sf_count_t count) override
+    {
+        const std::size_t end = static_cast<std::size_t>(Position + count);
+        if (end > Bytes.size())
+            Bytes.resize(end);
+        std::memcpy(Bytes.data() + Position, source, static_cast<std::size_t>(count));
+        Position += count;
+        return count;
+    }
+
+    std::vector<unsigned char> Bytes;
+};
+
+// An open file, read and written where libsndfile asks, as the memory file is: the same bytes
+// come out. The first failure's error number is kept for the message.
+class DescriptorFile : public ByteFile {
+public:
+    explicit DescriptorFile(int file) : m_nFile(file) {}
+
+    sf_count_t Length() override
+    {
+        struct stat st {};
+        return ::fstat(m_nFile, &st) == 0 ? static_cast<sf_count_t>(st.st_size) : Fail(errno);
+    }
+    sf_count_t Read(void* destination, sf_count_t count) override
+    {
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(m_nFile, static_cast<char*>(destination) + done,
+                                      static_cast<std::size_t>(count - done), Position + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                Fail(errno);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        Position += done;
+        return done;
+    }
+    sf_count_t Write(const void* source, sf_count_t count) override
+    {
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pwrite(m_nFile, static_cast<const char*>(source) + done,
+                                       static_cast<std::size_t>(count - done), Position + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                Fail(n < 0 ? errno : EIO);
+                break;
+            }
+            done += n;
+        }
+        Position += done;
+        return done;
+    }
+    int Error() const { return m_nError; }
+
+private:
+    sf_count_t Fail(int error)
+    {
+        if (m_nError == 0)
+            m_nError = error;
+        return -1;
+    }
+
+    int m_nFile = -1;
+    int m_nError = 0;
+};
+
+ByteFile& FileOf(void* user)
 {
-    return *static_cast<MemoryFile*>(user);
+    return *static_cast<ByteFile*>(user);
 }
 
 sf_count_t Length(void* user)
 {
-    return static_cast<sf_count_t>(FileOf(user).Bytes.size());
+    return FileOf(user).Length();
 }
 
 sf_count_t Seek(sf_count_t offset, int whence, void* user)
 {
-    MemoryFile& file = FileOf(user);
-    const sf_count_t base = whence == SEEK_CUR ? file.Position
-                            : whence == SEEK_END ? static_cast<sf_count_t>(file.Bytes.size())
-                                                 : 0;
-    if (base + offset < 0)
+    ByteFile& file = FileOf(user);
+    const sf_count_t base = whence == SEEK_CUR ? file.Position : whence == SEEK_END ? file.Length() : 0;
+    if (base < 0 || base + offset < 0)
         return -1;
     file.Position = base + offset;
     return file.Position;
@@ -53,29 +146,27 @@ sf_count_t Seek(sf_count_t offset, int whence, void* user)
 
 sf_count_t Read(void* destination, sf_count_t count, void* user)
 {
-    MemoryFile& file = FileOf(user);
-    const sf_count_t size = static_cast<sf_count_t>(file.Bytes.size());
-    const sf_count_t available = std::clamp<sf_count_t>(size - file.Position, 0, count);
-    if (available > 0)
-        std::memcpy(destination, file.Bytes.data() + file.Position, static_cast<std::size_t>(available));
-    file.Position += available;
-    return available;
+    return FileOf(user).Read(destination, count);
 }
 
 sf_count_t Write(const void* source, sf_count_t count, void* user)
 {
-    MemoryFile& file = FileOf(user);
-    const std::size_t end = static_cast<std::size_t>(file.Position + count);
-    if (end > file.Bytes.size())
-        file.Bytes.resize(end);
-    std::memcpy(file.Bytes.data() + file.Position, source, static_cast<std::size_t>(count));
-    file.Position += count;
-    return count;
+    return FileOf(user).Write(source, count);
 }
 
 sf_count_t Tell(void* user)
 {
     return FileOf(user).Position;
+}
+
+// The sound's samples in order, from a whole sound in memory.
+template <typename Sample> SampleSource<Sample> SourceOf(std::span<const Sample> samples)
+{
+    return [samples, done = std::size_t(0)](Sample* to, std::size_t items) mutable {
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(done), items, to);
+        done += items;
+        return true;
+    };
 }
 
 // soxr's high quality with its passband widened to 95 % of 22050 Hz: every tone up to 21 kHz
@@ -123,8 +214,8 @@ MadeResampler MakeResampler(int sampleRate, int channels)
     return {std::move(resampler), std::nullopt};
 }
 
-// Why the samples were not all written: the resampler's message, or none when libsndfile
-// refused them (its own message then says why).
+// Why the samples were not all written: the resampler's message, or none when the source or
+// libsndfile gave up (libsndfile's own message then says why).
 struct WriteRefusal {
     std::optional<std::string> Resampling;
 };
@@ -134,7 +225,8 @@ struct WriteRefusal {
 // sound at once, soxr grows its buffer by reallocating it again and again: ten minutes took
 // 235 s under the sanitizers.)
 template <typename Sample>
-std::optional<WriteRefusal> WriteResampled(SNDFILE* sound, std::span<const Sample> samples, int sampleRate, int channels)
+std::optional<WriteRefusal> WriteResampled(SNDFILE* sound, const SampleSource<Sample>& source, std::size_t frames,
+                                           int sampleRate, int channels)
 {
     MadeResampler created = MakeResampler(sampleRate, channels);
     if (created.Error)
@@ -142,6 +234,7 @@ std::optional<WriteRefusal> WriteResampled(SNDFILE* sound, std::span<const Sampl
     const Resampler resampler = std::move(created.Made);
     std::optional<std::string> error; // the resampler's, when it fails
     const std::size_t width = static_cast<std::size_t>(channels);
+    std::vector<Sample> block(kFramesPerWrite * width);
     std::vector<float> input(kFramesPerWrite * width);
     std::vector<float> output(kResampledRoom * width);
     // Frames in (none: the end), frames written; nothing on a failure.
@@ -157,10 +250,11 @@ std::optional<WriteRefusal> WriteResampled(SNDFILE* sound, std::span<const Sampl
             return std::optional<std::size_t>();
         return std::optional<std::size_t>(made);
     };
-    const std::size_t frames = samples.size() / width;
     for (std::size_t done = 0; done < frames;) {
         const std::size_t count = std::min<std::size_t>(kFramesPerWrite, frames - done);
-        std::transform(samples.begin() + done * width, samples.begin() + (done + count) * width, input.begin(),
+        if (!source(block.data(), count * width))
+            return WriteRefusal{};
+        std::transform(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count * width), input.begin(),
                        [](Sample sample) { return ToFloat(sample); });
         for (std::size_t taken = 0; taken < count;) {
             std::size_t used = 0;
@@ -203,19 +297,36 @@ sf_count_t WriteItems(SNDFILE* sound, const int* items, sf_count_t count)
     return sf_write_int(sound, items, count);
 }
 
+// Writes the items kFramesPerWrite at a time, as WriteInBlocks does.
+template <typename Sample>
+bool WriteFromSource(SNDFILE* sound, const SampleSource<Sample>& source, std::size_t items)
+{
+    std::vector<Sample> block(std::min<std::size_t>(kFramesPerWrite, items));
+    for (std::size_t done = 0; done < items; done += kFramesPerWrite) {
+        const std::size_t count = std::min<std::size_t>(kFramesPerWrite, items - done);
+        if (!source(block.data(), count) ||
+            WriteItems(sound, block.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
+            return false;
+    }
+    return true;
+}
+
 // Writes the samples as they are, resampled for Opus, or as floats for Opus at its own rate.
 template <typename Sample>
-std::optional<WriteRefusal> WriteSound(SNDFILE* sound, SoundFileKind kind, std::span<const Sample> samples,
-                                       int sampleRate, int channels)
+std::optional<WriteRefusal> WriteSound(SNDFILE* sound, SoundFileKind kind, const SampleSource<Sample>& source,
+                                       std::size_t items, int sampleRate, int channels)
 {
     if (kind == SoundFileKind::OggOpus && sampleRate != kOpusSampleRate)
-        return WriteResampled(sound, samples, sampleRate, channels);
+        return WriteResampled(sound, source, items / static_cast<std::size_t>(channels), sampleRate, channels);
     if constexpr (std::is_same_v<Sample, short>) {
         if (kind == SoundFileKind::OggOpus) {
+            std::vector<short> samples(kFramesPerWrite);
             std::vector<float> block(kFramesPerWrite);
-            for (std::size_t done = 0; done < samples.size(); done += kFramesPerWrite) {
-                const std::size_t count = std::min<std::size_t>(kFramesPerWrite, samples.size() - done);
-                std::transform(samples.begin() + done, samples.begin() + done + count, block.begin(),
+            for (std::size_t done = 0; done < items; done += kFramesPerWrite) {
+                const std::size_t count = std::min<std::size_t>(kFramesPerWrite, items - done);
+                if (!source(samples.data(), count))
+                    return WriteRefusal{};
+                std::transform(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(count), block.begin(),
                                [](short sample) { return ToFloat(sample); });
                 if (sf_write_float(sound, block.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
                     return WriteRefusal{};
@@ -223,9 +334,42 @@ std::optional<WriteRefusal> WriteSound(SNDFILE* sound, SoundFileKind kind, std::
             return std::nullopt;
         }
     }
-    if (!WriteInBlocks<Sample>(sound, samples, WriteItems))
+    if (!WriteFromSource(sound, source, items))
         return WriteRefusal{};
     return std::nullopt;
+}
+
+// Encodes items samples from the source into the file; the error when it cannot.
+template <typename Sample>
+std::optional<std::string> EncodeInto(ByteFile& file, SoundFileKind kind, const SampleSource<Sample>& source,
+                                      std::size_t items, int sampleRate, int channels, double compressionLevel)
+{
+    // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
+    if (items == 0 && kind != SoundFileKind::Wav16 && kind != SoundFileKind::WavFloat && kind != SoundFileKind::Flac &&
+        kind != SoundFileKind::Wav24 && kind != SoundFileKind::Flac24)
+        return "an empty sound cannot be written as " + std::string(SoundFileKindName(kind)) + "; choose WAV or FLAC";
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    info.samplerate = RateFor(kind, sampleRate);
+    info.channels = channels;
+    info.format = FormatOf(kind);
+    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!sound)
+        return "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(nullptr);
+    if (compressionLevel >= 0.0)
+        sf_command(sound, SFC_SET_COMPRESSION_LEVEL, &compressionLevel, sizeof compressionLevel);
+    // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
+    if (items == 0)
+        sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    std::optional<std::string> error;
+    if (std::optional<WriteRefusal> refusal = WriteSound(sound, kind, source, items, sampleRate, channels))
+        error = refusal->Resampling ? *refusal->Resampling
+                                    : "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(sound);
+    if (sf_close(sound) != 0 && !error)
+        error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
+    if (!error && file.Length() <= 0)
+        error = "libsndfile wrote no " + std::string(SoundFileKindName(kind)) + " file of the sound";
+    return error;
 }
 
 template <typename Sample>
@@ -233,40 +377,46 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
                            double compressionLevel = -1.0)
 {
     EncodedSound encoded;
-    // libsndfile writes no MP3 of nothing, and its Ogg writers lose memory when closed unwritten.
-    if (samples.empty() && kind != SoundFileKind::Wav16 && kind != SoundFileKind::WavFloat &&
-        kind != SoundFileKind::Flac && kind != SoundFileKind::Wav24 && kind != SoundFileKind::Flac24) {
-        encoded.Error = "an empty sound cannot be written as " + std::string(SoundFileKindName(kind)) +
-                        "; choose WAV or FLAC";
-        return encoded;
-    }
     MemoryFile file;
-    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-    SF_INFO info{};
-    info.samplerate = RateFor(kind, sampleRate);
-    info.channels = channels;
-    info.format = FormatOf(kind);
-    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-    if (!sound) {
-        encoded.Error = "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(nullptr);
-        return encoded;
-    }
-    if (compressionLevel >= 0.0)
-        sf_command(sound, SFC_SET_COMPRESSION_LEVEL, &compressionLevel, sizeof compressionLevel);
-    // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
-    if (samples.empty())
-        sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    if (std::optional<WriteRefusal> refusal = WriteSound(sound, kind, samples, sampleRate, channels))
-        encoded.Error = refusal->Resampling ? *refusal->Resampling
-                                            : "cannot write " + std::string(SoundFileKindName(kind)) + ": " +
-                                                  sf_strerror(sound);
-    if (sf_close(sound) != 0 && encoded.Ok())
-        encoded.Error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
-    if (encoded.Ok() && file.Bytes.empty())
-        encoded.Error = "libsndfile wrote no " + std::string(SoundFileKindName(kind)) + " file of the sound";
+    encoded.Error = EncodeInto<Sample>(file, kind, SourceOf(samples), samples.size(), sampleRate, channels,
+                                       compressionLevel);
     if (encoded.Ok())
         encoded.Bytes = std::move(file.Bytes);
     return encoded;
+}
+
+// An encoding into an open file, with the error number of a failed write.
+template <typename Sample>
+FileEncoding EncodeIntoFile(int fd, SoundFileKind kind, const SampleSource<Sample>& source, std::size_t items,
+                            int sampleRate, int channels, double compressionLevel = -1.0)
+{
+    DescriptorFile file(fd);
+    FileEncoding encoding;
+    encoding.Error = EncodeInto<Sample>(file, kind, source, items, sampleRate, channels, compressionLevel);
+    encoding.WriteError = file.Error();
+    return encoding;
+}
+
+// The peak of a file's decoded samples (DecodedPeak).
+std::optional<double> PeakDecoded(ByteFile& file, long long frames, int sampleRate)
+{
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+    if (!sound)
+        return std::nullopt;
+    const int channels = std::max(info.channels, 1);
+    std::vector<float> block(static_cast<std::size_t>(kFramesPerWrite * channels));
+    sf_count_t left = static_cast<sf_count_t>(static_cast<double>(frames) * info.samplerate / sampleRate);
+    double peak = 0.0;
+    for (sf_count_t got; left > 0 && (got = sf_readf_float(sound, block.data(),
+                                                           std::min<sf_count_t>(kFramesPerWrite, left))) > 0;) {
+        for (sf_count_t i = 0; i < got * channels; ++i)
+            peak = std::max(peak, static_cast<double>(std::abs(block[i])));
+        left -= got;
+    }
+    sf_close(sound);
+    return peak;
 }
 
 } // namespace
@@ -294,24 +444,40 @@ EncodedSound SoundFileEncoder::Encode24(SoundFileKind kind, std::span<const int>
 std::optional<double> SoundFileEncoder::DecodedPeak(const std::vector<unsigned char>& bytes, long long frames,
                                                     int sampleRate)
 {
-    MemoryFile file{bytes, 0};
-    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-    SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
-    if (!sound)
-        return std::nullopt;
-    const int channels = std::max(info.channels, 1);
-    std::vector<float> block(static_cast<std::size_t>(kFramesPerWrite * channels));
-    sf_count_t left = static_cast<sf_count_t>(static_cast<double>(frames) * info.samplerate / sampleRate);
-    double peak = 0.0;
-    for (sf_count_t got; left > 0 && (got = sf_readf_float(sound, block.data(),
-                                                           std::min<sf_count_t>(kFramesPerWrite, left))) > 0;) {
-        for (sf_count_t i = 0; i < got * channels; ++i)
-            peak = std::max(peak, static_cast<double>(std::abs(block[i])));
-        left -= got;
-    }
-    sf_close(sound);
-    return peak;
+    MemoryFile file(bytes);
+    return PeakDecoded(file, frames, sampleRate);
+}
+
+std::optional<double> SoundFileEncoder::DecodedPeak(int file, long long frames, int sampleRate)
+{
+    DescriptorFile opened(file);
+    return PeakDecoded(opened, frames, sampleRate);
+}
+
+FileEncoding SoundFileEncoder::EncodeInto(int file, SoundFileKind kind, const SampleSource<short>& source,
+                                                        long long items, int sampleRate, int channels)
+{
+    return EncodeIntoFile<short>(file, kind, source, static_cast<std::size_t>(items), sampleRate, channels);
+}
+
+FileEncoding SoundFileEncoder::EncodeInto(int file, SoundFileKind kind, const SampleSource<float>& source,
+                                                        long long items, int sampleRate, int channels,
+                                                        double compressionLevel)
+{
+    return EncodeIntoFile<float>(file, kind, source, static_cast<std::size_t>(items), sampleRate, channels,
+                                 compressionLevel);
+}
+
+FileEncoding SoundFileEncoder::Encode24Into(int file, SoundFileKind kind, const SampleSource<int>& source,
+                                                          long long items, int sampleRate, int channels)
+{
+    const SampleSource<int> shifted = [&source](int* to, std::size_t count) {
+        if (!source(to, count))
+            return false;
+        std::transform(to, to + count, to, [](int sample) { return static_cast<int>(static_cast<unsigned>(sample) << 8); });
+        return true;
+    };
+    return EncodeIntoFile<int>(file, kind, shifted, static_cast<std::size_t>(items), sampleRate, channels);
 }
 
 bool SoundFileEncoder::CanWrite(SoundFileKind kind)

@@ -2,10 +2,24 @@
 
 #include "SoundFileKind.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+// A sound's samples handed over in order: fills `to` with the next `items` samples (whole
+// frames, interleaved). False when they cannot be had, which ends the encoding without a file.
+template <typename Sample> using SampleSource = std::function<bool(Sample* to, std::size_t items)>;
+
+// An encoding written into an open file: why there is no file, and when a write of the file
+// failed, its error number (the file system's reason, such as ENOSPC).
+struct FileEncoding {
+    std::optional<std::string> Error;
+    int WriteError = 0;
+    bool Ok() const { return !Error && WriteError == 0; }
+};
 
 struct EncodedSound {
     std::vector<unsigned char> Bytes; // the whole file
@@ -33,6 +47,16 @@ public:
     // trim.)
     static std::optional<double> DecodedPeak(const std::vector<unsigned char>& bytes, long long frames,
                                              int sampleRate);
+    // The same encodings written into an open file (read and write, empty) as they are made,
+    // items samples from the source, instead of into memory: the same bytes.
+    static FileEncoding EncodeInto(int file, SoundFileKind kind, const SampleSource<short>& source, long long items,
+                                   int sampleRate, int channels);
+    static FileEncoding EncodeInto(int file, SoundFileKind kind, const SampleSource<float>& source, long long items,
+                                   int sampleRate, int channels, double compressionLevel = -1.0);
+    static FileEncoding Encode24Into(int file, SoundFileKind kind, const SampleSource<int>& source, long long items,
+                                     int sampleRate, int channels);
+    // DecodedPeak of an open file's bytes, read as they lie in the file.
+    static std::optional<double> DecodedPeak(int file, long long frames, int sampleRate);
     // Whether this libsndfile writes the kind at all.
     static bool CanWrite(SoundFileKind kind);
 };

@@ -1,6 +1,7 @@
-// Encoding the converted sound (Opus resampled to 48000 Hz, the others scaled or shifted) takes
+// Encoding a sound held whole (Opus resampled to 48000 Hz, the others scaled or shifted) takes
 // copies of it after the conversion had its memory; running out there must end in one message,
-// no file and no exception. Each large allocation of the save fails in turn.
+// no file and no exception. Each large allocation of the save fails in turn. A sound that goes
+// to its file as it is made takes no large allocation at all.
 
 #include "cli/ConvertJob.h"
 #include "core/TBitmap.h"
@@ -36,12 +37,17 @@ protected:
 
 TEST_F(SaveOutOfMemory, EveryLargeAllocationOfAnEncodedSaveFailsWithOneMessageAndNoFile)
 {
-    for (const char* name : {"take.opus", "take.ogg"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* Name;
+        bool Held; // --play keeps the whole sound for playing it after the save
+    } cases[] = {{"take.opus", true}, {"take.ogg", true}, {"take.opus", false}, {"take.ogg", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + (c.Held ? ", held" : ", streamed"));
         ConvertOptions options;
         options.PicturePath = (m_Folder / "bands.bmp").string();
-        options.OutputPath = (m_Folder / name).string();
+        options.OutputPath = (m_Folder / c.Name).string();
         options.DurationS = 2.0;
+        options.Play = c.Held;
         ConvertJob job(options);
         ASSERT_EQ(job.PreparePicture(), std::nullopt);
         ASSERT_FALSE(job.Convert({}).Error);
@@ -64,7 +70,10 @@ TEST_F(SaveOutOfMemory, EveryLargeAllocationOfAnEncodedSaveFailsWithOneMessageAn
             EXPECT_NE(error->find("not enough memory"), std::string::npos) << *error;
             EXPECT_FALSE(std::filesystem::exists(options.OutputPath));
         }
-        EXPECT_GT(failures, 0);
+        if (c.Held)
+            EXPECT_GT(failures, 0);
+        else
+            EXPECT_EQ(failures, 0);
         std::filesystem::remove(options.OutputPath);
     }
 }
