@@ -135,7 +135,7 @@ std::optional<std::string> StreamedSound::SaveEncoded(const std::string& path, S
         return "cannot write " + path + ": " + Reason(error->Number);
     const int channels = m_Stream->Channels();
     const int rateHz = static_cast<int>(kSampleRate);
-    FileEncoding encoding;
+    std::optional<FileEncodingError> failure;
     if (IsFromMix(kind)) {
         MixStream mix;
         mix.Restart = [this] { m_Stream->Restart(); };
@@ -144,7 +144,7 @@ std::optional<std::string> StreamedSound::SaveEncoded(const std::string& path, S
         mix.Frames = m_Stream->Frames();
         mix.RateHz = rateHz;
         mix.Channels = channels;
-        encoding = WriteMixInto(output.Descriptor(), kind, mix, highestToneHz);
+        failure = WriteMixInto(output.Descriptor(), kind, mix, highestToneHz);
     } else {
         m_Stream->Restart();
         FullRangeScaler scaler(m_Peak, m_Input.Settings.Dither);
@@ -155,13 +155,13 @@ std::optional<std::string> StreamedSound::SaveEncoded(const std::string& path, S
             scaler.Scale(m_Block.data(), static_cast<int>(items), to);
             return true;
         };
-        encoding = SoundFileEncoder::EncodeInto(output.Descriptor(), kind, samples, m_Stream->Frames() * channels,
-                                                rateHz, channels);
+        failure = SoundFileEncoder::EncodeInto(output.Descriptor(), kind, samples, m_Stream->Frames() * channels,
+                                               rateHz, channels);
     }
-    if (encoding.WriteError != 0)
-        return "cannot write " + path + ": " + Reason(encoding.WriteError);
-    if (encoding.Error)
-        return path + ": " + *encoding.Error;
+    if (failure && failure->Write)
+        return "cannot write " + path + ": " + Reason(failure->Write->Number);
+    if (failure)
+        return path + ": " + failure->Message;
     if (const std::optional<FileError> error = output.Commit())
         return "cannot write " + path + ": " + Reason(error->Number);
     return std::nullopt;

@@ -387,14 +387,14 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
 
 // An encoding into an open file, with the error number of a failed write.
 template <typename Sample>
-FileEncoding EncodeIntoFile(int fd, SoundFileKind kind, const SampleSource<Sample>& source, std::size_t items,
-                            int sampleRate, int channels, double compressionLevel = -1.0)
+std::optional<FileEncodingError> EncodeIntoFile(int fd, SoundFileKind kind, const SampleSource<Sample>& source,
+                                                std::size_t items, int sampleRate, int channels,
+                                                double compressionLevel = -1.0)
 {
     DescriptorFile file(fd);
-    FileEncoding encoding;
-    encoding.Error = EncodeInto<Sample>(file, kind, source, items, sampleRate, channels, compressionLevel);
-    encoding.WriteError = file.Error();
-    return encoding;
+    std::optional<std::string> error =
+        EncodeInto<Sample>(file, kind, source, items, sampleRate, channels, compressionLevel);
+    return EncodingFailure(file.Error(), std::move(error));
 }
 
 // The peak of a file's decoded samples (DecodedPeak).
@@ -420,6 +420,15 @@ std::optional<double> PeakDecoded(ByteFile& file, long long frames, int sampleRa
 }
 
 } // namespace
+
+std::optional<FileEncodingError> EncodingFailure(int writeError, std::optional<std::string> error)
+{
+    if (writeError != 0)
+        return FileEncodingError{FileError{writeError}, error.value_or("")};
+    if (error)
+        return FileEncodingError{std::nullopt, std::move(*error)};
+    return std::nullopt;
+}
 
 EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate, int channels)
 {
@@ -454,22 +463,24 @@ std::optional<double> SoundFileEncoder::DecodedPeak(int file, long long frames, 
     return PeakDecoded(opened, frames, sampleRate);
 }
 
-FileEncoding SoundFileEncoder::EncodeInto(int file, SoundFileKind kind, const SampleSource<short>& source,
-                                                        long long items, int sampleRate, int channels)
+std::optional<FileEncodingError> SoundFileEncoder::EncodeInto(int file, SoundFileKind kind,
+                                                              const SampleSource<short>& source, long long items,
+                                                              int sampleRate, int channels)
 {
     return EncodeIntoFile<short>(file, kind, source, static_cast<std::size_t>(items), sampleRate, channels);
 }
 
-FileEncoding SoundFileEncoder::EncodeInto(int file, SoundFileKind kind, const SampleSource<float>& source,
-                                                        long long items, int sampleRate, int channels,
-                                                        double compressionLevel)
+std::optional<FileEncodingError> SoundFileEncoder::EncodeInto(int file, SoundFileKind kind,
+                                                              const SampleSource<float>& source, long long items,
+                                                              int sampleRate, int channels, double compressionLevel)
 {
     return EncodeIntoFile<float>(file, kind, source, static_cast<std::size_t>(items), sampleRate, channels,
                                  compressionLevel);
 }
 
-FileEncoding SoundFileEncoder::Encode24Into(int file, SoundFileKind kind, const SampleSource<int>& source,
-                                                          long long items, int sampleRate, int channels)
+std::optional<FileEncodingError> SoundFileEncoder::Encode24Into(int file, SoundFileKind kind,
+                                                                const SampleSource<int>& source, long long items,
+                                                                int sampleRate, int channels)
 {
     const SampleSource<int> shifted = [&source](int* to, std::size_t count) {
         if (!source(to, count))
