@@ -1,5 +1,6 @@
 #include "PulsePlaybackStream.h"
 
+#include "PulseLibrary.h"
 #include "core/SignalsBlocked.h"
 
 #include <pulse/pulseaudio.h>
@@ -39,9 +40,15 @@ constexpr auto kEndLimit = 1500ms;
 // replacement to be heard soon.
 constexpr pa_usec_t kTargetLatencyUs = 200000;
 
+// The library Open found; everything below runs after it.
+const PulseLibrary& Pa()
+{
+    return *OpenPulseLibrary();
+}
+
 std::string ServerErrorText(const std::string& what, int error)
 {
-    return what + ": " + pa_strerror(error);
+    return what + ": " + Pa().pa_strerror(error);
 }
 
 // A server that refuses the connection is none at all, which lets the caller fall back to the
@@ -56,7 +63,7 @@ PulsePlaybackStream::ServerRefusal ConnectionRefusal(int error)
 pa_channel_map ChannelMapOf(unsigned channels)
 {
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, channels, PA_CHANNEL_MAP_DEFAULT);
+    Pa().pa_channel_map_init_extend(&map, channels, PA_CHANNEL_MAP_DEFAULT);
     return map;
 }
 
@@ -69,16 +76,19 @@ PulsePlaybackStream::PulsePlaybackStream(const Settings& settings)
 
 PulsePlaybackStream::ServerOpening PulsePlaybackStream::Open(const Settings& settings)
 {
+    // Without the client library no server can be reached, as when none runs.
+    if (!OpenPulseLibrary())
+        return {nullptr, ServerRefusal{"the sound server's client library (libpulse) cannot be loaded", true}};
     const pa_sample_spec spec{PA_SAMPLE_S16LE, settings.Rate, static_cast<std::uint8_t>(settings.Channels)};
-    if (!pa_sample_spec_valid(&spec) || settings.Channels > 2)
+    if (!Pa().pa_sample_spec_valid(&spec) || settings.Channels > 2)
         return {nullptr, ServerRefusal{"cannot play sound of " + std::to_string(settings.Channels) + " channel(s) at " +
                                        std::to_string(settings.Rate) + " Hz"}};
     std::unique_ptr<PulsePlaybackStream> stream(new PulsePlaybackStream(settings));
     if (std::optional<std::string> error = stream->StartLoop())
         return {nullptr, ServerRefusal{std::move(*error)}};
-    pa_threaded_mainloop_lock(stream->m_pLoop);
+    Pa().pa_threaded_mainloop_lock(stream->m_pLoop);
     std::optional<ServerRefusal> refusal = stream->Connect();
-    pa_threaded_mainloop_unlock(stream->m_pLoop);
+    Pa().pa_threaded_mainloop_unlock(stream->m_pLoop);
     if (refusal)
         return {nullptr, std::move(refusal)};
     return {std::move(stream), std::nullopt};
@@ -88,31 +98,31 @@ PulsePlaybackStream::~PulsePlaybackStream()
 {
     if (!m_pLoop)
         return;
-    pa_threaded_mainloop_lock(m_pLoop);
+    Pa().pa_threaded_mainloop_lock(m_pLoop);
     DropStream();
     if (m_pTick)
-        pa_threaded_mainloop_get_api(m_pLoop)->time_free(m_pTick);
+        Pa().pa_threaded_mainloop_get_api(m_pLoop)->time_free(m_pTick);
     if (m_pContext) {
-        pa_context_set_state_callback(m_pContext, nullptr, nullptr);
-        pa_context_disconnect(m_pContext);
+        Pa().pa_context_set_state_callback(m_pContext, nullptr, nullptr);
+        Pa().pa_context_disconnect(m_pContext);
     }
-    pa_threaded_mainloop_unlock(m_pLoop);
-    pa_threaded_mainloop_stop(m_pLoop);
+    Pa().pa_threaded_mainloop_unlock(m_pLoop);
+    Pa().pa_threaded_mainloop_stop(m_pLoop);
     if (m_pContext)
-        pa_context_unref(m_pContext);
-    pa_threaded_mainloop_free(m_pLoop);
+        Pa().pa_context_unref(m_pContext);
+    Pa().pa_threaded_mainloop_free(m_pLoop);
 }
 
 std::optional<std::string> PulsePlaybackStream::StartLoop()
 {
-    m_pLoop = pa_threaded_mainloop_new();
+    m_pLoop = Pa().pa_threaded_mainloop_new();
     if (m_pLoop)
-        m_pContext = pa_context_new(pa_threaded_mainloop_get_api(m_pLoop), "Sonopix");
+        m_pContext = Pa().pa_context_new(Pa().pa_threaded_mainloop_get_api(m_pLoop), "Sonopix");
     if (!m_pContext)
         return "cannot start talking to the sound server";
-    pa_context_set_state_callback(m_pContext, OnContextState, this);
+    Pa().pa_context_set_state_callback(m_pContext, OnContextState, this);
     TSignalsBlocked blocked;
-    if (pa_threaded_mainloop_start(m_pLoop) < 0)
+    if (Pa().pa_threaded_mainloop_start(m_pLoop) < 0)
         return "cannot start the thread that talks to the sound server";
     return std::nullopt;
 }
@@ -121,28 +131,28 @@ std::optional<std::string> PulsePlaybackStream::StartLoop()
 // time. A server that is not there lets the caller fall back to the device.
 std::optional<PulsePlaybackStream::ServerRefusal> PulsePlaybackStream::Connect()
 {
-    if (pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return ConnectionRefusal(pa_context_errno(m_pContext));
+    if (Pa().pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return ConnectionRefusal(Pa().pa_context_errno(m_pContext));
     const auto deadline = TClock::now() + kOpenWait;
     for (;;) {
-        const pa_context_state_t state = pa_context_get_state(m_pContext);
+        const pa_context_state_t state = Pa().pa_context_get_state(m_pContext);
         if (state == PA_CONTEXT_READY)
             return std::nullopt;
         if (!PA_CONTEXT_IS_GOOD(state))
-            return ConnectionRefusal(pa_context_errno(m_pContext));
+            return ConnectionRefusal(Pa().pa_context_errno(m_pContext));
         if (m_Settings.KeepWaiting && !m_Settings.KeepWaiting())
             return ServerRefusal{};
         if (TClock::now() > deadline)
             return ServerRefusal{"the sound server does not answer"};
-        pa_threaded_mainloop_unlock(m_pLoop);
+        Pa().pa_threaded_mainloop_unlock(m_pLoop);
         std::this_thread::sleep_for(kOpenPoll);
-        pa_threaded_mainloop_lock(m_pLoop);
+        Pa().pa_threaded_mainloop_lock(m_pLoop);
     }
 }
 
 std::uint64_t PulsePlaybackStream::Play(PlaybackSound sound, long fromFrame, bool loop)
 {
-    pa_threaded_mainloop_lock(m_pLoop);
+    Pa().pa_threaded_mainloop_lock(m_pLoop);
     DropStream();
     const std::uint64_t play = m_nPlay = NextPlayNumber();
     m_Feed.Start(std::move(sound), fromFrame, loop);
@@ -156,10 +166,10 @@ std::uint64_t PulsePlaybackStream::Play(PlaybackSound sound, long fromFrame, boo
     m_nHeard = 0;
     if (!StartStream())
         Finish(PlaybackEnd::Kind::Failed, ServerErrorText("the sound server refused to play",
-                                                          pa_context_errno(m_pContext)));
+                                                          Pa().pa_context_errno(m_pContext)));
     else
         ScheduleTick();
-    pa_threaded_mainloop_unlock(m_pLoop);
+    Pa().pa_threaded_mainloop_unlock(m_pLoop);
     return play;
 }
 
@@ -167,19 +177,19 @@ bool PulsePlaybackStream::StartStream()
 {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, m_Settings.Rate, static_cast<std::uint8_t>(m_Settings.Channels)};
     const pa_channel_map map = ChannelMapOf(m_Settings.Channels);
-    m_pStream = pa_stream_new(m_pContext, "Sonopix", &spec, &map);
+    m_pStream = Pa().pa_stream_new(m_pContext, "Sonopix", &spec, &map);
     if (!m_pStream)
         return false;
-    pa_stream_set_state_callback(m_pStream, OnStreamState, this);
-    pa_stream_set_write_callback(m_pStream, OnWrite, this);
+    Pa().pa_stream_set_state_callback(m_pStream, OnStreamState, this);
+    Pa().pa_stream_set_write_callback(m_pStream, OnWrite, this);
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+    attributes.tlength = static_cast<std::uint32_t>(Pa().pa_usec_to_bytes(kTargetLatencyUs, &spec));
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED);
-    return pa_stream_connect_playback(m_pStream, nullptr, &attributes, flags, nullptr, nullptr) >= 0;
+    return Pa().pa_stream_connect_playback(m_pStream, nullptr, &attributes, flags, nullptr, nullptr) >= 0;
 }
 
 // The server forgets the stream at once; nothing of it calls back from here on.
@@ -187,36 +197,36 @@ void PulsePlaybackStream::DropStream()
 {
     if (!m_pStream)
         return;
-    pa_stream_set_state_callback(m_pStream, nullptr, nullptr);
-    pa_stream_set_write_callback(m_pStream, nullptr, nullptr);
-    pa_stream_disconnect(m_pStream);
-    pa_stream_unref(m_pStream);
+    Pa().pa_stream_set_state_callback(m_pStream, nullptr, nullptr);
+    Pa().pa_stream_set_write_callback(m_pStream, nullptr, nullptr);
+    Pa().pa_stream_disconnect(m_pStream);
+    Pa().pa_stream_unref(m_pStream);
     m_pStream = nullptr;
 }
 
 void PulsePlaybackStream::Replace(PlaybackSound sound)
 {
-    pa_threaded_mainloop_lock(m_pLoop);
+    Pa().pa_threaded_mainloop_lock(m_pLoop);
     if (m_bPlaying && !m_bFedAll)
         m_Feed.Replace(std::move(sound));
-    pa_threaded_mainloop_unlock(m_pLoop);
+    Pa().pa_threaded_mainloop_unlock(m_pLoop);
 }
 
 void PulsePlaybackStream::SetLooping(bool loop)
 {
-    pa_threaded_mainloop_lock(m_pLoop);
+    Pa().pa_threaded_mainloop_lock(m_pLoop);
     if (m_bPlaying && !m_bFedAll)
         m_Feed.SetLooping(loop);
-    pa_threaded_mainloop_unlock(m_pLoop);
+    Pa().pa_threaded_mainloop_unlock(m_pLoop);
 }
 
 void PulsePlaybackStream::Stop()
 {
-    pa_threaded_mainloop_lock(m_pLoop);
+    Pa().pa_threaded_mainloop_lock(m_pLoop);
     m_bPlaying = false;
     DropStream();
     m_Feed.Clear();
-    pa_threaded_mainloop_unlock(m_pLoop);
+    Pa().pa_threaded_mainloop_unlock(m_pLoop);
 }
 
 // Carried forward by the clock from the server's last report, by at most kLongestGuess, so that a
@@ -224,7 +234,7 @@ void PulsePlaybackStream::Stop()
 // for a second or more, which libpulse's own interpolation would run past).
 long PulsePlaybackStream::HeardFrame() const
 {
-    pa_threaded_mainloop_lock(m_pLoop);
+    Pa().pa_threaded_mainloop_lock(m_pLoop);
     long frame = -1;
     if (m_bPlaying) {
         if (m_nReported >= 0) {
@@ -234,7 +244,7 @@ long PulsePlaybackStream::HeardFrame() const
         }
         frame = m_Feed.SoundFrameAt(std::min(m_nHeard, m_Feed.Produced()));
     }
-    pa_threaded_mainloop_unlock(m_pLoop);
+    Pa().pa_threaded_mainloop_unlock(m_pLoop);
     return frame;
 }
 
@@ -259,7 +269,7 @@ void PulsePlaybackStream::Fill(std::size_t bytes)
     }
     // The rest of the chunk is silence once the sound has ended.
     if (m_bFedAll || made > 0)
-        pa_stream_write(m_pStream, m_Chunk.data(), (m_bFedAll ? frames : made) * frameBytes, nullptr, 0,
+        Pa().pa_stream_write(m_pStream, m_Chunk.data(), (m_bFedAll ? frames : made) * frameBytes, nullptr, 0,
                         PA_SEEK_RELATIVE);
 }
 
@@ -280,13 +290,13 @@ void PulsePlaybackStream::Timed()
 // that stalled.
 long PulsePlaybackStream::ReportedHeard() const
 {
-    if (!m_pStream || pa_stream_get_state(m_pStream) != PA_STREAM_READY)
+    if (!m_pStream || Pa().pa_stream_get_state(m_pStream) != PA_STREAM_READY)
         return -1;
-    const pa_timing_info* timing = pa_stream_get_timing_info(m_pStream);
+    const pa_timing_info* timing = Pa().pa_stream_get_timing_info(m_pStream);
     if (!timing || timing->read_index_corrupt || timing->read_index < 0)
         return -1;
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_pStream);
-    const pa_usec_t read = pa_bytes_to_usec(static_cast<std::uint64_t>(timing->read_index), spec);
+    const pa_sample_spec* spec = Pa().pa_stream_get_sample_spec(m_pStream);
+    const pa_usec_t read = Pa().pa_bytes_to_usec(static_cast<std::uint64_t>(timing->read_index), spec);
     const pa_usec_t heard = read > timing->sink_usec ? read - timing->sink_usec : 0;
     return static_cast<long>(heard * m_Settings.Rate / PA_USEC_PER_SEC) - LeadInFrames();
 }
@@ -320,9 +330,9 @@ void PulsePlaybackStream::Tick()
         Uncork();
         return;
     }
-    if (!m_bAsking && pa_stream_get_state(m_pStream) == PA_STREAM_READY) {
-        if (pa_operation* asking = pa_stream_update_timing_info(m_pStream, OnTimingInfo, this)) {
-            pa_operation_unref(asking);
+    if (!m_bAsking && Pa().pa_stream_get_state(m_pStream) == PA_STREAM_READY) {
+        if (pa_operation* asking = Pa().pa_stream_update_timing_info(m_pStream, OnTimingInfo, this)) {
+            Pa().pa_operation_unref(asking);
             m_bAsking = true;
             m_AskedAt = now;
         }
@@ -335,8 +345,8 @@ void PulsePlaybackStream::Tick()
 void PulsePlaybackStream::Uncork()
 {
     m_bCorked = false;
-    if (pa_operation* uncork = pa_stream_cork(m_pStream, 0, OnTimingInfo, this)) {
-        pa_operation_unref(uncork);
+    if (pa_operation* uncork = Pa().pa_stream_cork(m_pStream, 0, OnTimingInfo, this)) {
+        Pa().pa_operation_unref(uncork);
         m_bAsking = true;
         m_AskedAt = TClock::now();
     }
@@ -344,13 +354,13 @@ void PulsePlaybackStream::Uncork()
 
 void PulsePlaybackStream::ContextChanged()
 {
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_pContext)))
+    if (!PA_CONTEXT_IS_GOOD(Pa().pa_context_get_state(m_pContext)))
         Finish(PlaybackEnd::Kind::Failed, "playback stopped: the sound server or the sound device stopped working");
 }
 
 void PulsePlaybackStream::StreamChanged()
 {
-    const pa_stream_state_t state = pa_stream_get_state(m_pStream);
+    const pa_stream_state_t state = Pa().pa_stream_get_state(m_pStream);
     if (state == PA_STREAM_READY)
         Timed();
     else if (!PA_STREAM_IS_GOOD(state))
@@ -371,11 +381,11 @@ void PulsePlaybackStream::Finish(PlaybackEnd::Kind kind, const std::string& reas
 
 void PulsePlaybackStream::ScheduleTick()
 {
-    const pa_usec_t at = pa_rtclock_now() + std::chrono::microseconds(kTickInterval).count();
+    const pa_usec_t at = Pa().pa_rtclock_now() + std::chrono::microseconds(kTickInterval).count();
     if (m_pTick)
-        pa_context_rttime_restart(m_pContext, m_pTick, at);
+        Pa().pa_context_rttime_restart(m_pContext, m_pTick, at);
     else
-        m_pTick = pa_context_rttime_new(m_pContext, at, OnTick, this);
+        m_pTick = Pa().pa_context_rttime_new(m_pContext, at, OnTick, this);
 }
 
 void PulsePlaybackStream::OnContextState(pa_context*, void* self)

@@ -1,4 +1,5 @@
 #include "Benchmarks.h"
+#include "BusyMachine.h"
 #include "JobFiles.h"
 #include "ProgramRun.h"
 
@@ -172,11 +173,9 @@ JobCase ExampleJob()
     return {"job example 5s", SONOPIX_EXAMPLE_PICTURE, example.Width, example.Height, 5.0};
 }
 
-} // namespace
-
 // The floors as the targets are set: the photo's job against decoding alone, the others against
 // reading, the synthesis where it is the work, and writing.
-void RegisterFloorBenchmarks()
+void RegisterQuietJobs()
 {
     Register("job 24MP JPEG 60s/production", [](benchmark::State& state) {
         if (Ready(state))
@@ -190,4 +189,36 @@ void RegisterFloorBenchmarks()
         if (Ready(state))
             RunJobAndFloor(state, ExampleJob(), {false, false, true});
     });
+}
+
+// The same jobs and floors with another job on every core, each pair of runs in the same load.
+void RegisterJobsAtLoad()
+{
+    Register("job 24MP JPEG 60s at load/production", [](benchmark::State& state) {
+        const BusyMachine busy;
+        if (Ready(state))
+            RunJobAndFloor(state, {"job 24MP JPEG 60s", Files().Jpeg, 6000, 4000, 60.0}, {true, false, false});
+        state.counters["other_jobs"] = busy.Jobs();
+    });
+    Register("job 1080p bitmap 60s at load/production", [](benchmark::State& state) {
+        const BusyMachine busy;
+        if (Ready(state))
+            RunJobAndFloor(state, {"job 1080p bitmap 60s", Files().Bitmap, 1920, 1080, 60.0}, {false, true, true});
+        state.counters["other_jobs"] = busy.Jobs();
+    });
+    Register("job example 5s at load/production", [](benchmark::State& state) {
+        const BusyMachine busy;
+        if (Ready(state))
+            RunJobAndFloor(state, ExampleJob(), {false, false, true});
+        state.counters["other_jobs"] = busy.Jobs();
+    });
+}
+
+} // namespace
+
+// The whole jobs beside their floors, on a quiet machine and at load.
+void RegisterFloorBenchmarks()
+{
+    RegisterQuietJobs();
+    RegisterJobsAtLoad();
 }

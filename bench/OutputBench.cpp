@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,8 +50,9 @@ const std::string& JobWave()
 
 // The mix written in a format by the converter, each run followed by the format's own encoder
 // (its defaults) encoding the converter's WAV of the same sound: the floor of the whole job.
+// targetRatio: the most the job may take, in multiples of the encoder alone.
 void RunEncodedMix(benchmark::State& state, const std::string& extension, const std::string& encoder,
-                   const std::vector<std::string>& encoderArguments)
+                   const std::vector<std::string>& encoderArguments, double targetRatio)
 {
     if (!Files().Error.empty()) {
         state.SkipWithError(Files().Error.c_str());
@@ -72,6 +75,7 @@ void RunEncodedMix(benchmark::State& state, const std::string& extension, const 
         state.counters["floor_ms"] = floorS * 1e3;
         state.counters[std::filesystem::path(encoder).filename().string() + "_ms"] = floorS * 1e3;
         state.counters["ratio"] = jobS / floorS;
+        state.counters["target_ratio"] = targetRatio;
     }
     state.counters["peak_MiB"] = peakMiB;
 }
@@ -149,6 +153,38 @@ void RunLargeBitmap(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
+// A long sound from the 1080p bitmap, written as the converter writes it: its peak memory
+// beside the target of 64 MiB plus the picture's pixels, whatever the duration. One run: the
+// figure is a size, not a time.
+void RunLongSound(benchmark::State& state, int hours, const std::string& extension)
+{
+    if (!Files().Error.empty()) {
+        state.SkipWithError(Files().Error.c_str());
+        return;
+    }
+    const std::string output = Files().Directory / ("long." + extension);
+    // 16-bit mono takes 318 MB an hour; the room for it and the temporary beside the target.
+    constexpr double kBytesPerHour = 3600.0 * 44100.0 * 2.0;
+    std::error_code error;
+    const auto space = std::filesystem::space(std::filesystem::path(output).parent_path(), error);
+    if (error || static_cast<double>(space.available) < 1.5 * hours * kBytesPerHour) {
+        state.SkipWithError("not enough disk space for the long sound");
+        return;
+    }
+    double peakMiB = 0.0;
+    for (auto _ : state) {
+        double seconds = 0.0;
+        if (!Run(state, {kConvertProgram, Files().Bitmap, "--duration", std::to_string(hours * 3600), "-o", output},
+                 seconds, peakMiB))
+            break;
+        state.SetIterationTime(seconds);
+    }
+    std::filesystem::remove(output);
+    const double pixelsMiB = 1920.0 * 1080.0 * sizeof(TColor) / (1 << 20);
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["target_MiB"] = 64.0 + pixelsMiB;
+}
+
 template <class Function> void Register(const std::string& name, Function function)
 {
     benchmark::RegisterBenchmark(name.c_str(), function)
@@ -164,18 +200,28 @@ template <class Function> void Register(const std::string& name, Function functi
 void RegisterOutputBenchmarks()
 {
     Register("mix Opus 60s/production", [](benchmark::State& state) {
-        RunEncodedMix(state, "opus", "/usr/bin/opusenc", {"--quiet"});
+        RunEncodedMix(state, "opus", "/usr/bin/opusenc", {"--quiet"}, 1.5);
     });
     Register("mix Ogg Vorbis 60s/production", [](benchmark::State& state) {
-        RunEncodedMix(state, "ogg", "/usr/bin/oggenc", {"-Q"});
+        RunEncodedMix(state, "ogg", "/usr/bin/oggenc", {"-Q"}, 1.5);
     });
     Register("mix FLAC 60s/production", [](benchmark::State& state) {
-        RunEncodedMix(state, "flac", "/usr/bin/flac", {"-s", "-f"});
+        RunEncodedMix(state, "flac", "/usr/bin/flac", {"-s", "-f"}, 1.3);
     });
     Register("mix MP3 60s/production", [](benchmark::State& state) {
-        RunEncodedMix(state, "mp3", "/usr/bin/lame", {"--quiet"});
+        RunEncodedMix(state, "mp3", "/usr/bin/lame", {"--quiet"}, 1.3);
     });
     Register("bitmap 100MP 1s/production", [](benchmark::State& state) { RunLargeBitmap(state); });
     Register("stems 32 16-bit 60s/production", [](benchmark::State& state) { RunStems(state, false); });
     Register("stems 32 float 60s/production", [](benchmark::State& state) { RunStems(state, true); });
+    for (const auto& [hours, extension] : std::vector<std::pair<int, std::string>>{{1, "wav"}, {1, "flac"}, {10, "wav"}}) {
+        const std::string name = "sound " + std::to_string(hours) + "h " + extension + " memory/production";
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [hours, extension](benchmark::State& state) {
+                                         RunLongSound(state, hours, extension);
+                                     })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
 }

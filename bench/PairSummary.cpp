@@ -52,6 +52,10 @@ void PairSummary::ReportRuns(const std::vector<Run>& runs)
                 measured.FloorMs = static_cast<double>(value);
             else if (counter == "ratio")
                 measured.Ratio = static_cast<double>(value);
+            else if (counter == "target_ratio")
+                measured.TargetRatio = static_cast<double>(value);
+            else if (counter == "target_MiB")
+                measured.TargetMiB = static_cast<double>(value);
             else if (counter.size() > 3 && counter.substr(counter.size() - 3) == "_ms")
                 measured.PartsMs.emplace_back(counter.substr(0, counter.size() - 3), static_cast<double>(value));
         }
@@ -72,6 +76,8 @@ void PairSummary::PrintPairs() const
     PrintFloors();
     for (const std::string& name : m_Order) {
         const Pair& pair = m_Pairs.at(name);
+        if (pair.Production.TargetMiB > 0.0)
+            continue; // in PrintTargets
         if (pair.Reference.PeakMiB > 0.0 && pair.Production.PeakMiB > 0.0)
             std::printf("%s peak memory: reference %.0f MiB, production %.0f MiB\n", name.c_str(),
                         pair.Reference.PeakMiB, pair.Production.PeakMiB);
@@ -82,7 +88,25 @@ void PairSummary::PrintPairs() const
         else if (pair.Production.PeakMiB > 0.0)
             std::printf("%s peak memory: production %.0f MiB\n", name.c_str(), pair.Production.PeakMiB);
     }
+    PrintTargets();
     std::fflush(stdout);
+}
+
+// Each target beside what was measured in this run, and whether it is met:
+//   mix FLAC 60s target: 1.30x the floor, measured 1.21x, met
+//   sound 1h wav memory target: 72 MiB (64 MiB and the picture), measured 21 MiB, met
+void PairSummary::PrintTargets() const
+{
+    for (const std::string& name : m_Order) {
+        const Side& production = m_Pairs.at(name).Production;
+        if (production.TargetRatio > 0.0 && production.Ratio > 0.0)
+            std::printf("%s target: %.2fx the floor, measured %.2fx, %s\n", name.c_str(), production.TargetRatio,
+                        production.Ratio, production.Ratio <= production.TargetRatio ? "met" : "NOT met");
+        if (production.TargetMiB > 0.0 && production.PeakMiB > 0.0)
+            std::printf("%s target: %.0f MiB (64 MiB and the picture), measured %.0f MiB, %s\n", name.c_str(),
+                        production.TargetMiB, production.PeakMiB,
+                        production.PeakMiB <= production.TargetMiB ? "met" : "NOT met");
+    }
 }
 
 // The floor's parts in the order of their names, each job's ratio the median of its runs' ratios

@@ -27,6 +27,8 @@ private:
         bool FromMedian = false;
         double FloorMs = 0.0; // the floor measured beside it, 0 for none
         double Ratio = 0.0;   // the median of the runs' ratios to their floors
+        double TargetRatio = 0.0; // the most the ratio may be, 0 for none
+        double TargetMiB = 0.0;   // the most the peak memory may be, 0 for none
         std::vector<std::pair<std::string, double>> PartsMs; // the floor's parts, by counter name
     };
     struct Pair {
@@ -34,6 +36,7 @@ private:
         Side Production;
     };
     void PrintFloors() const;
+    void PrintTargets() const;
 
     std::vector<std::string> m_Order;
     std::map<std::string, Pair> m_Pairs;

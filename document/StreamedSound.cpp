@@ -1,6 +1,9 @@
 #include "StreamedSound.h"
 
 #include "core/AtomicFile.h"
+#include "core/ParallelWork.h"
+#include "core/SignalsBlocked.h"
+#include "core/WorkerThreads.h"
 #include "core/TBitmap.h"
 #include "formats/soundfile/MixEncoding.h"
 #include "formats/soundfile/SoundFileEncoder.h"
@@ -16,8 +19,11 @@
 
 namespace {
 
-// 256 KiB of mono floats a piece: the peak pass and the writing stay in the caches.
-constexpr long long kPieceFrames = 1 << 16;
+// A piece is mixed on all threads at once: 1 MiB of mono floats keeps the threads' start
+// (some tens of microseconds) small beside their work.
+constexpr long long kPieceFrames = 1 << 18;
+// The WAV's samples are written in pieces of 128 KiB.
+constexpr long long kWaveFrames = 1 << 16;
 
 std::string Reason(int error)
 {
@@ -30,16 +36,48 @@ bool IsFromMix(SoundFileKind kind)
            kind == SoundFileKind::WavFloat;
 }
 
+struct Extremes {
+    float Maximum = 0.0f;
+    float Minimum = 0.0f;
+    bool Finite = true;
+};
+
+// The largest and smallest values and whether all are finite, scanned by several threads,
+// each over a run of its own: the extremes do not depend on the order they are found in.
+Extremes ExtremesOf(const float* values, long long count)
+{
+    constexpr long long kFewestPerThread = 1 << 16;
+    const int parts = static_cast<int>(std::clamp<long long>(count / kFewestPerThread, 1, WorkerThreads()));
+    std::vector<Extremes> found(static_cast<std::size_t>(parts));
+    RunInParallel(parts, [&](int part) {
+        const PartRange range = RangeOfPart(count, part, parts, 64);
+        Extremes& mine = found[static_cast<std::size_t>(part)];
+        for (long long i = range.First; i < range.End; ++i) {
+            mine.Maximum = std::max(mine.Maximum, values[i]);
+            mine.Minimum = std::min(mine.Minimum, values[i]);
+        }
+        mine.Finite = std::all_of(values + range.First, values + range.End, [](float v) { return std::isfinite(v); });
+    });
+    Extremes all;
+    for (const Extremes& part : found) {
+        all.Maximum = std::max(all.Maximum, part.Maximum);
+        all.Minimum = std::min(all.Minimum, part.Minimum);
+        all.Finite = all.Finite && part.Finite;
+    }
+    return all;
+}
+
 } // namespace
 
-StreamedSound::StreamedSound(ConversionInput input) : m_Input(std::move(input))
+StreamedSound::StreamedSound(ConversionInput input, long long mostHeldValues)
+    : m_Input(std::move(input)), m_nMostHeldValues(mostHeldValues)
 {
     if (!m_Input.Picture || !m_Input.Picture->GetBitmap() || m_Input.ReferenceForms)
         return;
     PictureSignal& picture = *m_Input.Picture;
     const ConversionSettings& settings = m_Input.Settings;
     m_Stream.emplace(*picture.GetBitmap(), picture.GetWidth(), picture.GetHeight(), m_Input.Table,
-                     settings.DurationS, settings.RangeDb, settings.FadeMs);
+                     settings.DurationS, settings.RangeDb, settings.FadeMs, WorkerThreads());
 }
 
 bool StreamedSound::Ok() const
@@ -54,15 +92,19 @@ ConversionReport StreamedSound::Measure(const ConversionCallbacks& callbacks)
     float maximum = 0.0f, minimum = 0.0f;
     bool finite = true;
     try {
-        std::vector<float> piece(static_cast<std::size_t>(kPieceFrames * channels));
-        for (long long made; (made = m_Stream->Next(piece.data(), kPieceFrames, callbacks)) > 0;) {
-            for (long long i = 0; i < made * channels; ++i) {
-                const float value = piece[i];
-                finite = finite && std::isfinite(value);
-                maximum = std::max(maximum, value);
-                minimum = std::min(minimum, value);
-            }
+        const long long values = m_Stream->Frames() * channels;
+        const bool hold = values <= m_nMostHeldValues;
+        std::vector<float> piece(static_cast<std::size_t>(hold ? values : kPieceFrames * channels));
+        long long at = 0;
+        for (long long made; (made = m_Stream->Next(piece.data() + (hold ? at : 0), kPieceFrames, callbacks)) > 0;) {
+            const Extremes found = ExtremesOf(piece.data() + (hold ? at : 0), made * channels);
+            at += made * channels;
+            finite = finite && found.Finite;
+            maximum = std::max(maximum, found.Maximum);
+            minimum = std::min(minimum, found.Minimum);
         }
+        if (hold)
+            m_Held = std::move(piece);
     } catch (const std::bad_alloc&) {
         report.Error = NotEnoughMemoryMessage(static_cast<int>(m_Stream->Frames()));
         return report;
@@ -77,12 +119,6 @@ ConversionReport StreamedSound::Measure(const ConversionCallbacks& callbacks)
     report.SampleCount = static_cast<int>(m_Stream->Frames());
     report.Stopped = m_Stream->Stopped();
     return report;
-}
-
-bool StreamedSound::Fill(float* to, std::size_t items)
-{
-    const long long frames = static_cast<long long>(items) / m_Stream->Channels();
-    return m_Stream->Next(to, frames) == frames;
 }
 
 std::optional<std::string> StreamedSound::Save(const std::string& path, std::optional<SoundFileKind> kind,
@@ -109,19 +145,27 @@ std::optional<std::string> StreamedSound::SaveWave(const std::string& path)
     WaveFormat format = MonoPcm16Format(static_cast<std::uint32_t>(kSampleRate));
     format.Channels = static_cast<std::uint16_t>(channels);
     const WaveHeader header = MakeWaveHeader(format, static_cast<int>(items));
-    bool written = !output.Write(header.data(), header.size());
-    m_Stream->Restart();
+    std::optional<FileError> failure = output.Write(header.data(), header.size());
+    PieceSupply supply(*m_Stream, m_Held);
+    supply.Restart();
     FullRangeScaler scaler(m_Peak, m_Input.Settings.Dither);
-    std::vector<float> piece(static_cast<std::size_t>(kPieceFrames * channels));
+    std::vector<float> piece(static_cast<std::size_t>(kWaveFrames * channels));
     std::vector<short> samples(piece.size());
-    for (long long made; written && (made = m_Stream->Next(piece.data(), kPieceFrames)) > 0;) {
-        const int count = static_cast<int>(made * channels);
+    for (long long done = 0; !failure && done < items;) {
+        const int count = static_cast<int>(std::min<long long>(static_cast<long long>(piece.size()), items - done));
+        // Samples that cannot be made have no error number: Reason tells an input/output error.
+        if (!supply.Fill(piece.data(), static_cast<std::size_t>(count))) {
+            failure = FileError{};
+            break;
+        }
         scaler.Scale(piece.data(), count, samples.data());
-        written = !output.Write(samples.data(), static_cast<std::size_t>(count) * sizeof(short));
+        failure = output.Write(samples.data(), static_cast<std::size_t>(count) * sizeof(short));
+        done += count;
     }
-    // A failed write stops the pieces; Commit then gives its failure.
-    if (const std::optional<FileError> error = output.Commit())
-        return "Can not write " + path + ": " + Reason(error->Number);
+    if (!failure)
+        failure = output.Commit();
+    if (failure)
+        return "Can not write " + path + ": " + Reason(failure->Number);
     return std::nullopt;
 }
 
@@ -136,21 +180,22 @@ std::optional<std::string> StreamedSound::SaveEncoded(const std::string& path, S
     const int channels = m_Stream->Channels();
     const int rateHz = static_cast<int>(kSampleRate);
     std::optional<FileEncodingError> failure;
+    PieceSupply supply(*m_Stream, m_Held);
     if (IsFromMix(kind)) {
         MixStream mix;
-        mix.Restart = [this] { m_Stream->Restart(); };
-        mix.Fill = [this](float* to, std::size_t items) { return Fill(to, items); };
+        mix.Restart = [&supply] { supply.Restart(); };
+        mix.Fill = [&supply](float* to, std::size_t items) { return supply.Fill(to, items); };
         mix.Peak = m_Peak;
         mix.Frames = m_Stream->Frames();
         mix.RateHz = rateHz;
         mix.Channels = channels;
         failure = WriteMixInto(output.Descriptor(), kind, mix, highestToneHz);
     } else {
-        m_Stream->Restart();
+        supply.Restart();
         FullRangeScaler scaler(m_Peak, m_Input.Settings.Dither);
         const SampleSource<short> samples = [&](short* to, std::size_t items) {
             m_Block.resize(items);
-            if (!Fill(m_Block.data(), items))
+            if (!supply.Fill(m_Block.data(), items))
                 return false;
             scaler.Scale(m_Block.data(), static_cast<int>(items), to);
             return true;
@@ -165,4 +210,115 @@ std::optional<std::string> StreamedSound::SaveEncoded(const std::string& path, S
     if (const std::optional<FileError> error = output.Commit())
         return "cannot write " + path + ": " + Reason(error->Number);
     return std::nullopt;
+}
+
+StreamedSound::PieceSupply::PieceSupply(ConversionStream& stream, const std::vector<float>& held)
+    : m_Stream(stream), m_Held(held), m_Pieces(kPieces), m_Values(kPieces, 0)
+{
+    // The encoder takes a core of its own.
+    m_Stream.SetThreads(std::max(1, WorkerThreads() - 1));
+}
+
+StreamedSound::PieceSupply::~PieceSupply()
+{
+    Stop();
+    m_Stream.SetThreads(WorkerThreads());
+}
+
+void StreamedSound::PieceSupply::Stop()
+{
+    if (!m_Maker.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_bStopping = true;
+    }
+    m_Changed.notify_all();
+    m_Maker.join();
+}
+
+void StreamedSound::PieceSupply::Restart()
+{
+    m_nHeldTaken = 0;
+    if (!m_Held.empty())
+        return;
+    Stop();
+    m_Stream.Restart();
+    m_nMade = 0;
+    m_nTaken = 0;
+    m_nOffset = 0;
+    m_bEnd = false;
+    m_bFailed = false;
+    m_bStopping = false;
+    // The signals go to the program's own thread, which defers them while a file is written.
+    const TSignalsBlocked blocked;
+    m_Maker = std::thread([this] { Make(); });
+}
+
+void StreamedSound::PieceSupply::Make()
+{
+    const int channels = m_Stream.Channels();
+    for (;;) {
+        std::size_t index = 0;
+        {
+            std::unique_lock lock(m_Mutex);
+            m_Changed.wait(lock, [this] { return m_bStopping || m_nMade - m_nTaken < kPieces; });
+            if (m_bStopping)
+                return;
+            index = static_cast<std::size_t>(m_nMade % kPieces);
+        }
+        long long made = 0;
+        bool failed = false;
+        try {
+            m_Pieces[index].resize(static_cast<std::size_t>(kPieceFrames * channels));
+            made = m_Stream.Next(m_Pieces[index].data(), kPieceFrames);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        {
+            const std::lock_guard lock(m_Mutex);
+            m_bFailed = failed;
+            m_bEnd = made == 0;
+            if (made > 0) {
+                m_Values[index] = made * channels;
+                ++m_nMade;
+            }
+        }
+        m_Changed.notify_all();
+        if (made == 0)
+            return;
+    }
+}
+
+bool StreamedSound::PieceSupply::Fill(float* to, std::size_t items)
+{
+    if (!m_Held.empty()) {
+        if (items > m_Held.size() - m_nHeldTaken)
+            return false;
+        std::copy_n(m_Held.begin() + static_cast<std::ptrdiff_t>(m_nHeldTaken), items, to);
+        m_nHeldTaken += items;
+        return true;
+    }
+    std::unique_lock lock(m_Mutex);
+    while (items > 0) {
+        m_Changed.wait(lock, [this] { return m_nTaken < m_nMade || m_bEnd || m_bFailed; });
+        if (m_nTaken == m_nMade)
+            return false;
+        const std::size_t index = static_cast<std::size_t>(m_nTaken % kPieces);
+        const std::size_t left = static_cast<std::size_t>(m_Values[index]) - m_nOffset;
+        const std::size_t count = std::min(left, items);
+        // The piece is the taker's until it is handed back, so it is read without the lock.
+        lock.unlock();
+        std::copy_n(m_Pieces[index].begin() + static_cast<std::ptrdiff_t>(m_nOffset), count, to);
+        lock.lock();
+        to += count;
+        items -= count;
+        m_nOffset += count;
+        if (m_nOffset == static_cast<std::size_t>(m_Values[index])) {
+            m_nOffset = 0;
+            ++m_nTaken;
+            m_Changed.notify_all();
+        }
+    }
+    return true;
 }

@@ -5,19 +5,26 @@
 #include "formats/soundfile/SoundFileKind.h"
 #include "synth/ConversionStream.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A conversion whose sound goes to its file as it is made, never held whole: the converter's
 // way, so that its memory does not grow with the duration (an hour held whole took 924 MiB).
-// The sound is made twice: once for its peak, which the scaling to full range needs before
+// A long sound is made twice: once for its peak, which the scaling to full range needs before
 // the first sample is written, and again as it is written (the synthesis costs under a second
-// an hour). The file holds the bytes Document::SaveSound or SaveSoundAs write of the whole
+// an hour); a sound of up to 32 MiB of floats (three minutes in mono) is kept from the first
+// pass instead. The file holds the bytes Document::SaveSound or SaveSoundAs write of the whole
 // sound that Document::Convert makes of the same input.
 class StreamedSound {
 public:
-    explicit StreamedSound(ConversionInput input);
+    // A sound of up to mostHeldValues samples is kept from the first pass.
+    static constexpr long long kMostHeldValues = 1 << 23;
+    explicit StreamedSound(ConversionInput input, long long mostHeldValues = kMostHeldValues);
 
     // Whether the input streams: a picture, the fast forms, and a sound that is planned and not
     // empty. The others go the whole way, which gives the refusals and the empty files.
@@ -33,14 +40,54 @@ public:
                                     double highestToneHz);
 
 private:
+    class PieceSupply;
+
     std::optional<std::string> SaveWave(const std::string& path);
     std::optional<std::string> SaveEncoded(const std::string& path, SoundFileKind kind, double highestToneHz);
-    // The next items values (whole frames), made into `to`.
-    bool Fill(float* to, std::size_t items);
 
     ConversionInput m_Input;
     std::optional<ConversionStream> m_Stream;
     float m_Peak = 0.0f;
     bool m_bMeasured = false;
     std::vector<float> m_Block; // the values being scaled to 16 bits
+    long long m_nMostHeldValues = kMostHeldValues;
+    std::vector<float> m_Held;  // the whole sound from the first pass, when it is short
+};
+
+// The sound's pieces made on a thread of their own (itself mixing on the threads it may use)
+// while the caller's thread takes the pieces made before: the synthesis and the encoding
+// overlap. A few pieces wait at most.
+class StreamedSound::PieceSupply {
+public:
+    // The pieces come from the stream, or from held, the whole sound, when it is not empty.
+    PieceSupply(ConversionStream& stream, const std::vector<float>& held);
+    ~PieceSupply();
+    PieceSupply(const PieceSupply&) = delete;
+    PieceSupply& operator=(const PieceSupply&) = delete;
+
+    // Makes the sound again from its first frame.
+    void Restart();
+    // The next items values (whole frames); false when they could not be made.
+    bool Fill(float* to, std::size_t items);
+
+private:
+    static constexpr int kPieces = 3;
+
+    void Stop();
+    void Make();
+
+    ConversionStream& m_Stream;
+    const std::vector<float>& m_Held;
+    std::size_t m_nHeldTaken = 0;
+    std::vector<std::vector<float>> m_Pieces;
+    std::vector<long long> m_Values;   // how many values each holds
+    long long m_nMade = 0;             // pieces made since the start
+    long long m_nTaken = 0;            // pieces taken whole
+    std::size_t m_nOffset = 0;         // values taken of the piece being taken
+    bool m_bEnd = false;               // the maker made the last piece
+    bool m_bFailed = false;
+    bool m_bStopping = false;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::thread m_Maker;
 };

@@ -7,6 +7,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 
@@ -21,6 +23,7 @@ constexpr int kMaxScans = 500;
 constexpr int kTooManyScans = -1;
 constexpr unsigned kWholeMarker = 0xFFFF;
 constexpr int kRgbxBytes = 4;
+constexpr std::uint32_t kColorBits = 0xFFFFFFu;
 
 // libjpeg reports errors and warnings through this manager; both that refuse the file jump
 // back to the step that is running. Plain data only: the jump skips destructors.
@@ -216,20 +219,10 @@ bool HasAllScans(const jpeg_decompress_struct& jpeg)
     return true;
 }
 
-bool DecodeRows(JpegReading& reading, FotodecBitmap& record, const PictureOrientation& orientation)
+// Through a row of the library's own, placed where the orientation puts it; CMYK converted.
+void DecodeRowByRow(jpeg_decompress_struct& jpeg, FotodecBitmap& record, const PictureOrientation& orientation,
+                    bool cmyk)
 {
-    if (setjmp(reading.m_Errors.Return))
-        return false;
-    jpeg_decompress_struct& jpeg = reading.m_Jpeg;
-    const bool cmyk = IsCmyk(jpeg);
-    jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
-    jpeg.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&jpeg);
-    if (jpeg.output_components != kRgbxBytes)
-        ERREXIT(&jpeg, JERR_CONVERSION_NOTIMPL);
-    // The record has the header's size; nothing else may be written into it.
-    if (jpeg.output_width != jpeg.image_width || jpeg.output_height != jpeg.image_height)
-        ERREXIT(&jpeg, JERR_NOTIMPL);
     auto common = reinterpret_cast<j_common_ptr>(&jpeg);
     JSAMPARRAY samples = (*jpeg.mem->alloc_sarray)(common, JPOOL_IMAGE, jpeg.output_width * kRgbxBytes, 1);
     auto* row = static_cast<std::uint32_t*>(
@@ -245,6 +238,48 @@ bool DecodeRows(JpegReading& reading, FotodecBitmap& record, const PictureOrient
         if (topDown)
             PixelSource::RowsDone(record, y + 1);
     }
+}
+
+// A picture as stored goes straight into the record, several rows a call: RGBX bytes are the
+// record's 0x??BBGGRR on a little-endian machine, and only the X byte, which libjpeg sets to
+// 0xFF, is cleared while the rows are still in the cache.
+void DecodeInPlace(jpeg_decompress_struct& jpeg, FotodecBitmap& record)
+{
+    constexpr JDIMENSION kRowsAtOnce = 16;
+    const std::size_t width = jpeg.output_width;
+    JSAMPROW rows[kRowsAtOnce];
+    while (jpeg.output_scanline < jpeg.output_height) {
+        const JDIMENSION first = jpeg.output_scanline;
+        const JDIMENSION count = std::min(kRowsAtOnce, jpeg.output_height - first);
+        for (JDIMENSION n = 0; n < count; ++n)
+            rows[n] = reinterpret_cast<JSAMPROW>(record.Pixels + (first + n) * width);
+        const JDIMENSION done = jpeg_read_scanlines(&jpeg, rows, count);
+        std::uint32_t* pixels = record.Pixels + first * width;
+        for (std::size_t i = 0; i < done * width; ++i)
+            pixels[i] &= kColorBits;
+        PixelSource::RowsDone(record, static_cast<int>(first + done));
+    }
+}
+
+bool DecodeRows(JpegReading& reading, FotodecBitmap& record, const PictureOrientation& orientation)
+{
+    if (setjmp(reading.m_Errors.Return))
+        return false;
+    jpeg_decompress_struct& jpeg = reading.m_Jpeg;
+    const bool cmyk = IsCmyk(jpeg);
+    jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
+    jpeg.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&jpeg);
+    if (jpeg.output_components != kRgbxBytes)
+        ERREXIT(&jpeg, JERR_CONVERSION_NOTIMPL);
+    // The record has the header's size; nothing else may be written into it.
+    if (jpeg.output_width != jpeg.image_width || jpeg.output_height != jpeg.image_height)
+        ERREXIT(&jpeg, JERR_NOTIMPL);
+    auto common = reinterpret_cast<j_common_ptr>(&jpeg);
+    if (!cmyk && orientation.IsAsStored() && std::endian::native == std::endian::little)
+        DecodeInPlace(jpeg, record);
+    else
+        DecodeRowByRow(jpeg, record, orientation, cmyk);
     if (reading.m_Errors.EndMissing && !HasAllScans(jpeg))
         Refuse(common, JWRN_JPEG_EOF);
     jpeg_finish_decompress(&jpeg);

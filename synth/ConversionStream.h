@@ -20,12 +20,17 @@ class TBitmap;
 // from the left, a piece at a time, so that a sound of any length needs only the piece at hand
 // in memory: an hour of sound takes 635 MB of floats whole. Each frame depends only on its
 // tones' phases, its place in its column and the column's amplitudes, so it comes out as in
-// the whole conversion. One thread: made for writing a long sound to a file as it is made.
+// the whole conversion. A plain mix of sines is made in blocks of 4096 frames on several
+// threads, each block started from its tones' phases (stepped on ahead of it, as
+// PhaseCheckpoints steps them); a table of voices is made on one, as the whole conversion
+// makes it. Used from one thread at a time.
 class ConversionStream {
 public:
-    // The picture must stay, unwritten, as long as the stream.
+    static constexpr int kBlockFrames = 4096;
+
+    // The picture must stay, unwritten, as long as the stream. threads: the most that mix.
     ConversionStream(const TBitmap& picture, int width, int height, const ColorTable& table, double durationS,
-                     double rangeDb, double fadeMs);
+                     double rangeDb, double fadeMs, int threads = 1);
 
     // The conversion's plan: refused (with its Error) or empty (Total 0), Next makes
     // nothing.
@@ -42,11 +47,24 @@ public:
     bool Stopped() const { return m_nLastColumn + 1 < m_nWidth; }
     // Starts the same sound again from its first frame, stopped where the last run stopped.
     void Restart();
+    // The most threads that mix from now on.
+    void SetThreads(int threads) { m_nThreads = threads > 1 ? threads : 1; }
 
 private:
+    struct Phase {
+        double Value = 0.0;
+        double Quadrature = 0.0;
+    };
+    using Phases = std::array<Phase, kColorTableSize>;
+
     void MakeMixers();
     void BeginColumn(int x, const ConversionCallbacks& callbacks);
+    long long NextInOrder(float* out, long long frames, const ConversionCallbacks& callbacks);
     void MixPiece(float* out, int count);
+    long long NextInBlocks(float* out, long long frames, const ConversionCallbacks& callbacks);
+    void StepPhases(long long first, long long end);
+    void MixBlock(long long first, long long end, const Phases& phases, float* out) const;
+    const double* KeptTargets(int x) const;
 
     const TBitmap& m_Picture;
     int m_nWidth = 0;
@@ -58,7 +76,7 @@ private:
     std::optional<SlotLookup> m_Slots;
     ColumnTargets m_Targets;
     TAmplitudeRamp m_Ramp;
-    std::optional<ToneBank> m_Bank;    // a plain mix of sines
+    int m_nThreads = 1;
     std::optional<VoicePlan> m_VoicePlan;
     std::optional<VoiceMixer> m_Voices; // in place of the bank for a table of voices
 
@@ -72,4 +90,11 @@ private:
     std::array<double, kColorTableSize> m_Starts{}; // the amplitudes where the column's span starts
     std::array<double, kColorTableSize> m_Ends{};   // and where it ends: the column's targets
     std::array<double, kColorTableSize> m_Deltas{};
+
+    // The blocks' way: every slot's phase at frame m_nMade, the phases at the start of each
+    // block of the piece being made, and the targets of the columns the piece meets.
+    Phases m_Phase{};
+    std::vector<Phases> m_BlockPhases;
+    std::vector<double> m_Kept; // kColorTableSize per column, from column m_nKeptFirst on
+    int m_nKeptFirst = 0;
 };

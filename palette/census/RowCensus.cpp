@@ -15,6 +15,9 @@ constexpr long long kFewestPixels = 1 << 21;
 // A worker takes about this many pixels at a time: few enough to follow the decoder closely,
 // enough that handing them out costs nothing beside counting them.
 constexpr long long kBandPixels = 1 << 16;
+// Two workers keep up with libjpeg on one core; more of them only step on each other's counters
+// in the shared table, and the decoder slows down as they fill the cache.
+constexpr int kMostWorkers = 3;
 
 } // namespace
 
@@ -51,7 +54,7 @@ void RowCensus::RowsDone(const TBitmap& bitmap, int rows)
         m_Wake.notify_one();
 }
 
-// The decoder keeps a core; the others count, one band of rows at a time.
+// The decoder keeps a core; a few others count, one band of rows at a time.
 void RowCensus::Start(const TBitmap& bitmap)
 {
     const long long pixels = static_cast<long long>(bitmap.Width()) * bitmap.Height();
@@ -63,7 +66,7 @@ void RowCensus::Start(const TBitmap& bitmap)
     m_nWidth = bitmap.Width();
     m_nHeight = bitmap.Height();
     m_nBandRows = static_cast<int>(std::clamp<long long>(kBandPixels / m_nWidth, 1, m_nHeight));
-    const int workers = std::min(cores - 1, (m_nHeight + m_nBandRows - 1) / m_nBandRows);
+    const int workers = std::min({cores - 1, kMostWorkers, (m_nHeight + m_nBandRows - 1) / m_nBandRows});
     for (int n = 0; n < workers; ++n)
         m_Workers.push_back(std::make_unique<Worker>());
     for (const auto& worker : m_Workers) {
@@ -108,6 +111,12 @@ void RowCensus::CountBand(Worker& worker, int first, int end)
     }
     for (int y = first; y < end; ++y)
         worker.Table->CountRowShared(m_pBitmap->Row(y), 0, m_nWidth, worker.Carries, worker.TopBits);
+    // The carries go to the table band by band, while the decoder is still at work, rather
+    // than all at the end. Every pixel was counted without its top byte, so the workers' top
+    // bits say nothing.
+    std::lock_guard lock(m_CarriesMutex);
+    worker.Table->AddCarries(worker.Carries, 0);
+    worker.Carries.clear();
 }
 
 bool RowCensus::UseDenseTable()
@@ -183,9 +192,6 @@ std::optional<ColorTally> RowCensus::Gathered()
     }
     for (const auto& small : smalls)
         small->ForEach([&](TColor color, std::int32_t count) { m_pTable->Add(color, count); });
-    // Every pixel was counted without its top byte, so the workers' top bits say nothing.
-    for (const auto& worker : m_Workers)
-        m_pTable->AddCarries(worker->Carries, 0);
     m_pTable->Finish();
     tally.m_pTable = std::move(m_pTable);
     return tally;

@@ -45,6 +45,7 @@ private:
     std::optional<ColorTally> Gathered();
 
     std::mutex m_Mutex;
+    std::mutex m_CarriesMutex; // for the dense table's carries, which the workers add to
     std::condition_variable m_Wake;
     const TBitmap* m_pBitmap = nullptr; // the bitmap being decoded, once rows come
     const void* m_pPixels = nullptr;    // where its pixels were then

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -88,19 +89,24 @@ TEST(WorkerThreads, TheEnvironmentChoosesAnyCountFromOneTo256)
     const int cores = std::max(1, AllowedCores());
     const struct {
         const char* text;
-        int expected;
-    } cases[] = {{"1", 1}, {"2", 2}, {"256", 256}, {"0", cores}, {"257", cores}, {"-3", cores},
-                 {"4x", cores}, {"", cores}};
+        int expected; // 0: not a count, so the cores that are free decide
+    } cases[] = {{"1", 1}, {"2", 2}, {"256", 256}, {"0", 0}, {"257", 0}, {"-3", 0}, {"4x", 0}, {"", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         setenv("SONOPIX_THREADS", c.text, 1);
-        EXPECT_EQ(WorkerThreads(), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(WorkerThreads(), c.expected);
+        } else {
+            EXPECT_GE(WorkerThreads(), 1);
+            EXPECT_LE(WorkerThreads(), cores);
+        }
     }
     unsetenv("SONOPIX_THREADS");
-    EXPECT_EQ(WorkerThreads(), cores);
 }
 
-TEST(WorkerThreads, WithoutTheEnvironmentTheyAreTheCoresTheProcessMayRunOn)
+// However busy the machine, a job never has more threads than the cores it may run on; with one
+// core it has one.
+TEST(WorkerThreads, WithoutTheEnvironmentTheyAreAtMostTheCoresTheProcessMayRunOn)
 {
     unsetenv("SONOPIX_THREADS");
     cpu_set_t allowed;
@@ -119,10 +125,57 @@ TEST(WorkerThreads, WithoutTheEnvironmentTheyAreTheCoresTheProcessMayRunOn)
         for (std::size_t n = 0; n < count; ++n)
             CPU_SET(cores[n], &some);
         ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
-        EXPECT_EQ(WorkerThreads(), static_cast<int>(count));
+        EXPECT_GE(WorkerThreads(), 1);
+        EXPECT_LE(WorkerThreads(), static_cast<int>(count));
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
-    EXPECT_EQ(WorkerThreads(), static_cast<int>(cores.size()));
+    EXPECT_GE(WorkerThreads(), 1);
+    EXPECT_LE(WorkerThreads(), static_cast<int>(cores.size()));
+}
+
+TEST(WorkerThreads, TheyAreTheCoresThatOtherWorkLeavesFree)
+{
+    const struct {
+        const char* name;
+        int allowed, online, others, expected;
+    } cases[] = {
+        {"a quiet machine", 15, 15, 0, 15},
+        {"half of it busy", 15, 15, 7, 8},
+        {"one core left", 15, 15, 14, 1},
+        {"another job on every core", 15, 15, 15, 1},
+        {"more work than cores", 15, 15, 40, 1},
+        {"fewer cores allowed than are free", 4, 16, 2, 4},
+        {"fewer cores allowed, most of the machine busy", 4, 16, 13, 3},
+        {"one core, quiet", 1, 1, 0, 1},
+        {"one core, busy", 1, 8, 8, 1},
+        {"a count of others below nothing", 6, 6, -2, 6},
+        {"fewer cores online than allowed", 8, 4, 1, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ThreadsForLoad(c.allowed, c.online, c.others), c.expected);
+    }
+}
+
+TEST(WorkerThreads, TheRunningTasksAreReadFromTheLoadLine)
+{
+    const struct {
+        const char* text;
+        std::optional<int> expected;
+    } cases[] = {
+        {"0.52 0.61 0.70 3/812 4242\n", 3},
+        {"14.98 15.02 14.10 17/1030 99\n", 17},
+        {"0.00 0.00 0.00 0/1 1", 0},
+        {"0.52 0.61 0.70 3 4242", std::nullopt},
+        {"0.52 0.61 0.70 /812 4242", std::nullopt},
+        {"0.52 0.61 3/812", std::nullopt},
+        {"0.52 0.61 0.70 x/812 4242", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(RunningTasks(c.text), c.expected);
+    }
 }
 
 } // namespace

@@ -120,17 +120,23 @@ TEST_F(StreamedSoundTest, WritesTheBytesOfTheWholeSoundsFile)
         ASSERT_EQ(c.Kind ? m_Document.SaveSoundAs(wholePath, *c.Kind, highestHz) : m_Document.SaveSound(wholePath),
                   std::nullopt);
 
-        StreamedSound streamed(m_Document.Snapshot());
-        ASSERT_TRUE(streamed.Ok());
-        const ConversionReport report = streamed.Measure(StopAfter(c.StopAfterColumn, streamedSeen));
-        ASSERT_FALSE(report.Error);
-        EXPECT_EQ(report.SampleCount, whole.SampleCount);
-        EXPECT_EQ(report.Stopped, whole.Stopped);
-        EXPECT_EQ(streamedSeen, wholeSeen);
-        ASSERT_EQ(streamed.Save(streamedPath, c.Kind, highestHz), std::nullopt);
         const std::string expected = WithoutRunFields(ReadFile(wholePath));
         EXPECT_FALSE(expected.empty());
-        EXPECT_TRUE(WithoutRunFields(ReadFile(streamedPath)) == expected);
+        // A sound this short is kept from the first pass; held to none, it is made again as
+        // it is written, as a long one is.
+        for (const long long held : {StreamedSound::kMostHeldValues, 0LL}) {
+            SCOPED_TRACE(held ? "kept" : "made again");
+            StreamedSound streamed(m_Document.Snapshot(), held);
+            ASSERT_TRUE(streamed.Ok());
+            streamedSeen = 0;
+            const ConversionReport report = streamed.Measure(StopAfter(c.StopAfterColumn, streamedSeen));
+            ASSERT_FALSE(report.Error);
+            EXPECT_EQ(report.SampleCount, whole.SampleCount);
+            EXPECT_EQ(report.Stopped, whole.Stopped);
+            EXPECT_EQ(streamedSeen, wholeSeen);
+            ASSERT_EQ(streamed.Save(streamedPath, c.Kind, highestHz), std::nullopt);
+            EXPECT_TRUE(WithoutRunFields(ReadFile(streamedPath)) == expected);
+        }
     }
 }
 
@@ -141,7 +147,7 @@ TEST_F(StreamedSoundTest, AFileThatCannotBeMadeIsRefusedAsTheWholeSoundsIs)
                                                   SoundFileKind::OggOpus};
     Prepare({"plain", std::nullopt});
     ASSERT_FALSE(m_Document.Convert().Error);
-    StreamedSound streamed(m_Document.Snapshot());
+    StreamedSound streamed(m_Document.Snapshot(), 0);
     ASSERT_FALSE(streamed.Measure().Error);
     const std::string path = m_Folder / "missing/sound.out";
     for (const std::optional<SoundFileKind>& kind : kinds) {

@@ -77,7 +77,7 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
 
 // Pieces of every size, across band edges (2048 columns) and column edges, with stops and
 // fades, sines alone and voices in stereo: the stream's samples are the whole conversion's,
-// bit for bit, in its first run and again after Restart.
+// bit for bit, in its first run and again after Restart, on one thread or several.
 TEST(ConversionStreamTest, MakesTheWholeConversionsSamplesPieceByPiece)
 {
     const Case cases[] = {
@@ -104,16 +104,19 @@ TEST(ConversionStreamTest, MakesTheWholeConversionsSamplesPieceByPiece)
         bool wholeStopped = false;
         const std::vector<float> whole = WholeSound(picture, c, table, wholeStopped);
 
-        ConversionStream stream(picture, c.Width, c.Height, table, c.DurationS, 60.0, c.FadeMs);
-        int column = 0, begun = 0;
-        ConversionCallbacks callbacks;
-        callbacks.OnColumn = [&] { ++begun; };
-        callbacks.ShouldStop = [&] { return column++ == c.StopAfterColumn; };
-        EXPECT_TRUE(SameBits(Streamed(stream, c, callbacks), whole));
-        EXPECT_EQ(stream.Stopped(), wholeStopped);
-        EXPECT_EQ(begun, c.StopAfterColumn >= 0 ? c.StopAfterColumn + 1 : c.Width);
-        stream.Restart();
-        EXPECT_TRUE(SameBits(Streamed(stream, c), whole)) << "after Restart";
+        for (int threads : {1, 5}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            ConversionStream stream(picture, c.Width, c.Height, table, c.DurationS, 60.0, c.FadeMs, threads);
+            int column = 0, begun = 0;
+            ConversionCallbacks callbacks;
+            callbacks.OnColumn = [&] { ++begun; };
+            callbacks.ShouldStop = [&] { return column++ == c.StopAfterColumn; };
+            EXPECT_TRUE(SameBits(Streamed(stream, c, callbacks), whole));
+            EXPECT_EQ(stream.Stopped(), wholeStopped);
+            EXPECT_EQ(begun, c.StopAfterColumn >= 0 ? c.StopAfterColumn + 1 : c.Width);
+            stream.Restart();
+            EXPECT_TRUE(SameBits(Streamed(stream, c), whole)) << "after Restart";
+        }
     }
 }
 
