@@ -79,7 +79,6 @@ void TForm1::CreateUi()
     TAccessibility::SetRole(m_pUi->ResImage, QAccessible::Graphic);
     DescribeMedia();
     m_pSrcImageHint = std::make_unique<TWidgetControl>(m_pUi->SrcImage);
-    CreateDialogs();
     CreateMusicTools();
     CreateLive();
     m_pUi->ResImage->KeepPresentSize();

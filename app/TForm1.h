@@ -57,7 +57,6 @@ protected:
 
 private:
     void CreateUi();
-    void CreateDialogs();
     void CreateMenu();
     void CreateMusicTools();
     void ConnectUi();
@@ -92,6 +91,9 @@ private:
 
     // Whether the unsaved converted sound may be replaced: asks first; true when it is saved.
     bool MayReplaceSound() const;
+    // The Open and Save dialogs, made when first used.
+    TFileDialog& OpenDialog();
+    TFileDialog& SaveDialog();
     // Shows the Open dialog with the filter selected; false when it was cancelled.
     bool ChooseFileToOpen(const QString& filter, QString& path, const QString& defaultSuffix);
     // Opens a picture file; shownName is what the caption shows.
@@ -153,8 +155,8 @@ private:
 
     std::unique_ptr<Ui::TForm1> m_pUi;
     TMainMenu* m_pMenu = nullptr;           // owned by the menu bar
-    TFileDialog* OpenDialog1 = nullptr;     // owned by this window
-    TFileDialog* SaveDialog1 = nullptr;     // owned by this window
+    TFileDialog* OpenDialog1 = nullptr;     // owned by this window; made by the first OpenDialog
+    TFileDialog* SaveDialog1 = nullptr;     // owned by this window; made by the first SaveDialog
     TColPropForm* m_pColPropForm = nullptr; // owned by the program's window set
     THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
     TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum

@@ -21,8 +21,11 @@ void TForm1::ConvertButtonClick()
     ReadSettings();
     QProgressBar* progress = m_pUi->ProgressBar1;
     const int oldMaximum = progress->maximum();
-    progress->setMaximum(m_Document.GetPicture()->GetWidth());
-    ShowConversionProgress();
+    {
+        const TPaintLater later(progress);
+        progress->setMaximum(m_Document.GetPicture()->GetWidth());
+        ShowConversionProgress();
+    }
 
     // The conversion reads a snapshot of the document: the picture is shared, never written.
     const ConversionInput snapshot = m_Document.Snapshot();
@@ -32,17 +35,20 @@ void TForm1::ConvertButtonClick()
                         input, progress);
     const std::optional<std::string> error = converted.Error;
     const bool stopped = converted.Stopped;
-    if (!error)
-        m_Document.Fill(std::move(converted));
-    input.Release();
-    ShowConversionEnd(stopped);
-    progress->setValue(0);
-    if (error) {
-        progress->setMaximum(oldMaximum);
-        ShowErrorBox(*error, MessageBoxOwner::MainWindow);
-    } else if (!stopped) {
-        ShowWhyNothingIsHeard();
+    {
+        const TPaintLater later(progress);
+        if (!error)
+            m_Document.Fill(std::move(converted));
+        input.Release();
+        ShowConversionEnd(stopped);
+        progress->setValue(0);
+        if (error)
+            progress->setMaximum(oldMaximum);
+        else if (!stopped)
+            ShowWhyNothingIsHeard();
     }
+    if (error)
+        ShowErrorBox(*error, MessageBoxOwner::MainWindow);
 }
 
 // The conversion's result stays what it is; the status line says why there is nothing to hear.

@@ -62,14 +62,25 @@ std::string AsSentence(std::string reason)
 
 } // namespace
 
-void TForm1::CreateDialogs()
+// The dialogs are made when first shown: each lists its folder and watches it for changes from
+// the moment it exists, which cost the start-up a third of its time for dialogs most runs never
+// show.
+TFileDialog& TForm1::OpenDialog()
 {
+    if (OpenDialog1)
+        return *OpenDialog1;
     OpenDialog1 = new TFileDialog(this, {kBitmapsFilter, kPicturesFilter, kSoundsFilter, kAllFilesFilter},
                                   QStringLiteral("bmp"));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    return *OpenDialog1;
+}
 
+TFileDialog& TForm1::SaveDialog()
+{
+    if (SaveDialog1)
+        return *SaveDialog1;
     SaveDialog1 = new TFileDialog(this, {QStringLiteral("Wave files (*.wav)")}, QStringLiteral("wav"));
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
@@ -77,6 +88,7 @@ void TForm1::CreateDialogs()
     SaveDialog1->setNameFilters({QStringLiteral("Wave files (*.wav)"), QStringLiteral("FLAC files (*.flac)"),
                                  QStringLiteral("Ogg Vorbis files (*.ogg)"), QStringLiteral("Opus files (*.opus)"),
                                  QStringLiteral("MP3 files (*.mp3)")});
+    return *SaveDialog1;
 }
 
 // ---- Opening pictures and sounds ----
@@ -118,16 +130,17 @@ void TForm1::RecentFileClick(const QString& path)
 
 bool TForm1::ChooseFileToOpen(const QString& filter, QString& path, const QString& defaultSuffix)
 {
-    OpenDialog1->setDirectory(m_FileHistory.LastFolder());
-    OpenDialog1->selectNameFilter(filter);
-    OpenDialog1->setDefaultSuffix(defaultSuffix);
-    OpenDialog1->ForgetSelection();
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+    TFileDialog& dialog = OpenDialog();
+    dialog.setDirectory(m_FileHistory.LastFolder());
+    dialog.selectNameFilter(filter);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.ForgetSelection();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    path = OpenDialog1->selectedFiles().front();
+    path = dialog.selectedFiles().front();
     // Open picture keeps the filter chosen last; Open sound always starts with sounds.
     if (defaultSuffix == QLatin1String("bmp"))
-        m_PictureFilter = OpenDialog1->selectedNameFilter();
+        m_PictureFilter = dialog.selectedNameFilter();
     return true;
 }
 
@@ -226,11 +239,12 @@ void TForm1::SaveButtonClick()
 {
     if (!HasSound())
         return;
-    SaveDialog1->setDirectory(m_FileHistory.LastFolder());
-    SaveDialog1->selectFile(ProposedSoundName());
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+    TFileDialog& dialog = SaveDialog();
+    dialog.setDirectory(m_FileHistory.LastFolder());
+    dialog.selectFile(ProposedSoundName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString chosen = SaveDialog1->selectedFiles().front();
+    const QString chosen = dialog.selectedFiles().front();
     if (std::optional<std::string> error = m_Document.SaveSound(QFile::encodeName(chosen).toStdString())) {
         ShowErrorBox(*error, MessageBoxOwner::MainWindow);
         return;
@@ -243,7 +257,7 @@ QString TForm1::ProposedSoundName() const
 {
     const QString base =
         m_Document.GetPath().empty() ? QStringLiteral("Sonopix") : QFileInfo(OpenedPath()).completeBaseName();
-    QString suffix = TFileDialog::SuffixOf(SaveDialog1->selectedNameFilter());
+    QString suffix = SaveDialog1 ? TFileDialog::SuffixOf(SaveDialog1->selectedNameFilter()) : QString();
     if (suffix.isEmpty())
         suffix = QStringLiteral("wav");
     return base + QLatin1Char('.') + suffix;

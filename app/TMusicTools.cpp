@@ -53,6 +53,7 @@ std::string PathOf(const QString& path)
 
 // The fade's range is the command line's --fade: 0 (none) to a minute.
 constexpr int kLongestFadeMs = 60000;
+const QString kMappingFilter = QStringLiteral("Tone mappings (*.toml)");
 
 // Made when asked for and gone after: its label is laid out only once it is shown.
 void SetUpFadeDialog(QInputDialog& dialog, int fadeMs)
@@ -82,9 +83,6 @@ TMusicTools::TMusicTools(QWidget* window, Document& document)
 
     m_pScaleForm = new TScaleForm(window);
     m_pStemsForm = new TStemsForm(window);
-    m_pMappingOpenDialog = MakeFileDialog("MappingOpenDialog", QStringLiteral("Tone mappings (*.toml)"), false);
-    m_pMappingSaveDialog = MakeFileDialog("MappingSaveDialog", QStringLiteral("Tone mappings (*.toml)"), true);
-    m_pMidiDialog = MakeFileDialog("MidiDialog", QStringLiteral("MIDI files (*.mid)"), true);
     UpdateActions();
     m_nObserver = m_Document.Observe([this](DocumentChange change) {
         if (change == DocumentChange::Picture)
@@ -105,10 +103,15 @@ QAction* TMusicTools::MakeAction(const char* name, const QString& text, std::fun
     return action;
 }
 
-QFileDialog* TMusicTools::MakeFileDialog(const char* name, const QString& filter, bool save)
+// Made when first used, as the window's own dialogs are: a file dialog watches its folder from
+// the moment it exists.
+QFileDialog* TMusicTools::FileDialog(QFileDialog*& made, const char* name, const QString& filter, bool save)
 {
+    if (made)
+        return made;
     // The window's own file dialog, which closes its completion list as it closes.
     auto* dialog = new TFileDialog(m_pWindow, {filter}, TFileDialog::SuffixOf(filter));
+    made = dialog;
     dialog->setObjectName(QString::fromLatin1(name));
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -135,7 +138,7 @@ void TMusicTools::ChooseScale()
 void TMusicTools::LoadMapping(bool byColour)
 {
     QString path;
-    if (!SelectFile(m_pMappingOpenDialog, path))
+    if (!SelectFile(FileDialog(m_pMappingOpenDialog, "MappingOpenDialog", kMappingFilter, false), path))
         return;
     const MappingRead read = ToneMappingFile::Load(PathOf(path));
     if (!read.Mapping) {
@@ -152,9 +155,10 @@ void TMusicTools::LoadMapping(bool byColour)
 
 void TMusicTools::SaveMapping()
 {
-    m_pMappingSaveDialog->selectFile(PictureName());
+    QFileDialog* dialog = FileDialog(m_pMappingSaveDialog, "MappingSaveDialog", kMappingFilter, true);
+    dialog->selectFile(PictureName());
     QString path;
-    if (!SelectFile(m_pMappingSaveDialog, path))
+    if (!SelectFile(dialog, path))
         return;
     if (std::optional<std::string> error = ToneMappingFile::Save(MappingOf(m_Document.GetTable()), PathOf(path)))
         ShowError(*error);
@@ -234,9 +238,10 @@ void TMusicTools::ExportMidi()
         ShowInformation("Open a picture first.");
         return;
     }
-    m_pMidiDialog->selectFile(PictureName());
+    QFileDialog* dialog = FileDialog(m_pMidiDialog, "MidiDialog", QStringLiteral("MIDI files (*.mid)"), true);
+    dialog->selectFile(PictureName());
     QString path;
-    if (!SelectFile(m_pMidiDialog, path))
+    if (!SelectFile(dialog, path))
         return;
     const ConversionSettings& settings = m_Document.GetSettings();
     const Scale* scale = m_LastScale && InScale(*m_LastScale, m_Document.GetTable()) ? &*m_LastScale : nullptr;

@@ -51,7 +51,8 @@ private:
     // The window's picture when it has pixels, else null.
     PictureSignal* ShownPicture() const;
     QAction* MakeAction(const char* name, const QString& text, std::function<void()> handler);
-    QFileDialog* MakeFileDialog(const char* name, const QString& filter, bool save);
+    // The dialog made, or made now into made.
+    QFileDialog* FileDialog(QFileDialog*& made, const char* name, const QString& filter, bool save);
     // The sound converted from the window's picture, or null after telling the user to
     // convert first.
     const Sound* ConvertedSound();

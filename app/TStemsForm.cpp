@@ -29,10 +29,6 @@ void TStemsForm::CreateUi()
     browse->setObjectName(QStringLiteral("BrowseButton"));
     m_pFloatCheckBox = new QCheckBox(QStringLiteral("32-bit &float (a finer rounding of each stem)"));
     m_pFloatCheckBox->setObjectName(QStringLiteral("FloatCheckBox"));
-    m_pFolderDialog = new QFileDialog(this, QStringLiteral("Folder for the stems"));
-    m_pFolderDialog->setObjectName(QStringLiteral("StemsFolderDialog"));
-    m_pFolderDialog->setFileMode(QFileDialog::Directory);
-    m_pFolderDialog->setOption(QFileDialog::ShowDirsOnly);
 
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_pFolderEdit);
@@ -63,8 +59,15 @@ bool TStemsForm::Float() const
     return m_pFloatCheckBox->isChecked();
 }
 
+// Made when first used: a file dialog watches its folder from the moment it exists.
 void TStemsForm::BrowseButtonClick()
 {
+    if (!m_pFolderDialog) {
+        m_pFolderDialog = new QFileDialog(this, QStringLiteral("Folder for the stems"));
+        m_pFolderDialog->setObjectName(QStringLiteral("StemsFolderDialog"));
+        m_pFolderDialog->setFileMode(QFileDialog::Directory);
+        m_pFolderDialog->setOption(QFileDialog::ShowDirsOnly);
+    }
     if (m_pFolderDialog->exec() == QDialog::Accepted && !m_pFolderDialog->selectedFiles().isEmpty())
         m_pFolderEdit->setText(m_pFolderDialog->selectedFiles().front());
 }

@@ -71,8 +71,11 @@ saves it as a WAV file. sonopix-convert does the same from the command line.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-# The dependencies are those of the programs' and the picture library's own linked libraries.
+# The dependencies are those of the programs' and the picture library's own linked libraries,
+# and libpulse, which the sound output opens only when a sound is first played, so
+# dpkg-shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpulse0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

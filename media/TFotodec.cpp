@@ -10,14 +10,23 @@ const TFotodec* g_pProgramFotodec = nullptr; // the program's ProgramFotodec's, 
 
 } // namespace
 
-TFotodec::TFotodec(const char* moduleName) : m_hModule(LoadModule(moduleName)), m_sModuleName(moduleName ? moduleName : "")
+TFotodec::TFotodec(const char* moduleName) : m_sModuleName(moduleName ? moduleName : "")
 {
-    if (m_hModule) {
+}
+
+// The library and the decoders it links (HEIF's among them) take tens of milliseconds to load:
+// a window that shows no picture, or only bitmaps, need not wait for them.
+void TFotodec::Load() const
+{
+    std::call_once(m_Loaded, [this] {
+        m_hModule = LoadModule(m_sModuleName.empty() ? nullptr : m_sModuleName.c_str());
+        if (!m_hModule)
+            return;
         m_pLoad = reinterpret_cast<FotodecLoadFunction>(FindExport(m_hModule, kFotodecLoadName));
         m_pGetError = reinterpret_cast<FotodecErrorFunction>(FindExport(m_hModule, kFotodecErrorName));
         m_pLoadInto = reinterpret_cast<FotodecLoadIntoFunction>(FindExport(m_hModule, kFotodecLoadIntoName));
         m_pLoadByRows = reinterpret_cast<FotodecLoadByRowsFunction>(FindExport(m_hModule, kFotodecLoadByRowsName));
-    }
+    });
 }
 
 TFotodec::~TFotodec()
@@ -28,11 +37,13 @@ TFotodec::~TFotodec()
 
 FotodecBitmap* TFotodec::LoadBitmap(const char* path) const
 {
+    Load();
     return m_pLoad ? m_pLoad(path) : nullptr;
 }
 
 void TFotodec::LoadInto(const char* path, TBitmap& bitmap) const
 {
+    Load();
     if (m_pLoad && m_pLoadInto)
         SetDecodedBitmapHandle(bitmap, m_pLoadInto(path, BitmapPixelsFor, &bitmap));
     else
@@ -41,6 +52,7 @@ void TFotodec::LoadInto(const char* path, TBitmap& bitmap) const
 
 void TFotodec::LoadInto(const char* path, TBitmap& bitmap, const std::function<void(int rows)>& rowsDone) const
 {
+    Load();
     if (!m_pLoad || !m_pLoadByRows || !rowsDone) {
         LoadInto(path, bitmap);
         return;
@@ -60,6 +72,7 @@ void TFotodec::LoadInto(const char* path, TBitmap& bitmap, const std::function<v
 
 std::string TFotodec::GetLastError() const
 {
+    Load();
     if (!m_hModule)
         return "the picture library " + m_sModuleName + " is missing or cannot be loaded";
     if (!m_pLoad)

@@ -4,6 +4,7 @@
 #include "platform/ModuleLoader.h"
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 class TBitmap;
@@ -19,9 +20,10 @@ inline constexpr const char* kFotodecLoadByRowsName = "_LoadBitmapIntoByRows";
 // The library's export that says why the last decoding on this thread gave no picture.
 inline constexpr const char* kFotodecErrorName = "_GetLastLoadError";
 
-// The picture-decoding library for every picture file that is no Windows bitmap. Loaded once
-// when the object is made and released when it is destroyed; without the library, or without
-// its export, nothing is decoded and no message is shown.
+// The picture-decoding library for every picture file that is no Windows bitmap. Loaded once,
+// by the first call that needs it (from any thread), and released when the object is
+// destroyed; without the library, or without its export, nothing is decoded and no message is
+// shown.
 class TFotodec {
 public:
     explicit TFotodec(const char* moduleName = kFotodecModuleName);
@@ -47,17 +49,22 @@ public:
     std::string GetLastError() const;
 
 private:
-    ModuleHandle m_hModule = nullptr;
-    FotodecLoadFunction m_pLoad = nullptr;
-    FotodecErrorFunction m_pGetError = nullptr; // null in a library that predates the export
-    FotodecLoadIntoFunction m_pLoadInto = nullptr; // null in a library that predates the export
-    FotodecLoadByRowsFunction m_pLoadByRows = nullptr; // likewise
+    void Load() const;
+
+    // Set once by Load.
+    mutable std::once_flag m_Loaded;
+    mutable ModuleHandle m_hModule = nullptr;
+    mutable FotodecLoadFunction m_pLoad = nullptr;
+    mutable FotodecErrorFunction m_pGetError = nullptr; // null in a library that predates the export
+    mutable FotodecLoadIntoFunction m_pLoadInto = nullptr; // null in a library that predates the export
+    mutable FotodecLoadByRowsFunction m_pLoadByRows = nullptr; // likewise
     std::string m_sModuleName;
 };
 
 // The program's one decoding library, which PictureSignal decodes with. The programs that open
 // pictures make one first thing in main() and keep it until main() returns, so the library is
-// loaded before any window exists and released after the last one is gone; a program (or a
+// there for every window (loaded when the first picture needs it) and released after the last
+// one is gone; a program (or a
 // test) that makes none loads no library, and then no picture goes to it.
 class ProgramFotodec {
 public:

@@ -37,5 +37,6 @@ FUZZ_SEED_PACKAGES=(
 PACKAGE_PACKAGES=(dpkg-dev file)
 # To check the package: lintian, and hardening-check (in devscripts) for the hardening flags.
 PACKAGE_CHECK_PACKAGES=(lintian devscripts)
-# The encoders' own programs are the floors of the encoded outputs.
-BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs opus-tools vorbis-tools flac lame)
+# The encoders' own programs are the floors of the encoded outputs; the window's start-up is
+# timed on an X server of the benchmark's own, watched through libxcb.
+BENCH_PACKAGES=(libbenchmark-dev libjpeg-turbo-progs opus-tools vorbis-tools flac lame xvfb libxcb1-dev)

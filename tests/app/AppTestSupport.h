@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
@@ -36,6 +37,24 @@ private:
     int m_nBeeps = 0;
     MessageBoxHandler m_PreviousBoxes;
     BeepHandler m_PreviousBeep;
+};
+
+// Counts the paint events of a widget.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count() const { return m_nCount; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_nCount;
+        return false;
+    }
+
+private:
+    int m_nCount = 0;
 };
 
 // The object name of the timers that WhenModal leaves waiting.

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -12,9 +13,13 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 
 namespace {
@@ -24,25 +29,24 @@ constexpr int kWidth = 320;
 constexpr int kSamplesPerColumn = 691;
 constexpr int kTotal = (kWidth - 1) * kSamplesPerColumn;
 constexpr int kNoKey = -1;
+// How far the conversion may run ahead of the window: 32 columns and the one it is converting.
+constexpr int kMostColumnsAhead = 33;
 
 const std::vector<TColor> kColours = {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(0, 0, 255)};
 
-// Counts the paint events of a widget.
-class TPaintCounter : public QObject {
+// While it lives, the window's thread is busy 20 ms at a time, as on a loaded machine: the
+// conversion then runs as far ahead of the window as it may, and the bar moves in several steps
+// whatever the machine's speed.
+class TSlowWindow {
 public:
-    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int Count() const { return m_nCount; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    TSlowWindow()
     {
-        if (event->type() == QEvent::Paint)
-            ++m_nCount;
-        return false;
+        QObject::connect(&m_Timer, &QTimer::timeout, [] { QThread::msleep(20); });
+        m_Timer.start(1);
     }
 
 private:
-    int m_nCount = 0;
+    QTimer m_Timer;
 };
 
 // The index after the last sample that is not 0.
@@ -72,7 +76,7 @@ private slots:
     void cleanup();
 
     void conversionDrawsTheWaveformAndEnablesPlayAndSave();
-    void progressBarMovesColumnByColumn();
+    void progressBarFollowsTheColumnsOnceAFrame();
     void keysDuringTheConversion_data();
     void keysDuringTheConversion();
     void clicksWaitUntilTheConversionEnds();
@@ -183,50 +187,71 @@ void ConversionTest::conversionDrawsTheWaveformAndEnablesPlayAndSave()
     QCOMPARE(m_pProgram->Find<QProgressBar>("ProgressBar1")->value(), 0);
 }
 
-void ConversionTest::progressBarMovesColumnByColumn()
+// The bar moves at most once a frame of the screen, and at the end; the conversion runs at most
+// 32 columns ahead of what the window has seen.
+void ConversionTest::progressBarFollowsTheColumnsOnceAFrame()
 {
     OpenPicture();
     auto* progress = m_pProgram->Find<QProgressBar>("ProgressBar1");
+    const double frameMs = 1000.0 / progress->screen()->refreshRate();
     std::vector<int> values;
+    std::vector<qint64> times;
+    QStringList texts;
+    QElapsedTimer clock;
+    clock.start();
     TPaintCounter paints(progress);
-    int paintsBeforeHalfway = 0;
-    QString textHalfway;
     connect(progress, &QProgressBar::valueChanged, this, [&](int value) {
         values.push_back(value);
-        if (value == kWidth / 2) {
-            paintsBeforeHalfway = paints.Count();
-            textHalfway = progress->isTextVisible() ? progress->text() : QString();
-        }
+        times.push_back(clock.nsecsElapsed());
+        texts.push_back(progress->isTextVisible() ? progress->text() : QString());
     });
 
+    // However fast the conversion, the bar moves no more often than the screen shows frames.
     m_pProgram->Convert();
+    const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    QVERIFY2(static_cast<double>(values.size()) <= elapsedMs / frameMs + 2.0, qPrintable(QString::number(values.size())));
+    QCOMPARE(values.back(), 0);
+    values.clear();
+    times.clear();
+    texts.clear();
+
+    {
+        const TSlowWindow slow;
+        m_pProgram->Convert();
+    }
 
     QCOMPARE(progress->maximum(), kWidth);
-    QCOMPARE(static_cast<int>(values.size()), kWidth + 1);
-    QCOMPARE(values[0], 1);
-    QCOMPARE(values[kWidth - 1], kWidth);
+    QVERIFY2(values.size() >= 5, qPrintable(QString::number(values.size())));
+    QCOMPARE(values[values.size() - 2], kWidth);
     QCOMPARE(values.back(), 0);
-    // A step is less than 2 pixels of the bar, and the bar repaints once its chunk grows.
-    QVERIFY2(paintsBeforeHalfway > kWidth / 20, qPrintable(QString::number(paintsBeforeHalfway)));
-    QVERIFY(paints.Count() > paintsBeforeHalfway);
-    // The bar shows its percentage while it moves, and nothing once the sound is complete.
-    QCOMPARE(textHalfway, QStringLiteral("50%"));
+    QVERIFY(paints.Count() >= static_cast<int>(values.size()) - 2);
+    for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+        const QByteArray where = QByteArray::number(static_cast<int>(i)) + ": " + QByteArray::number(values[i]);
+        const int previous = i == 0 ? 0 : values[i - 1];
+        QVERIFY2(values[i] > previous && values[i] - previous <= kMostColumnsAhead, where.constData());
+        // The bar shows its percentage while it moves.
+        QCOMPARE(texts[i], QStringLiteral("%1%").arg(values[i] * 100 / kWidth));
+        // Each move but the last, which shows the end at once, waits for the next frame.
+        if (i > 0 && i + 2 < values.size())
+            QVERIFY2(static_cast<double>(times[i] - times[i - 1]) / 1e6 >= frameMs - 0.5, where.constData());
+    }
+    // Nothing once the sound is complete.
     QVERIFY(!progress->isTextVisible());
 }
 
 void ConversionTest::keysDuringTheConversion_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("atColumn");
-    QTest::addColumn<int>("endOfSound");
+    QTest::addColumn<int>("atColumn"); // the key comes once the bar shows this column or more
+    QTest::addColumn<int>("endOfSound"); // for a key at column 0
     QTest::addColumn<QString>("status");
 
     const QString none;
     QTest::newRow("no key: the whole sound") << kNoKey << 0 << kTotal << none;
     QTest::newRow("Esc waiting before the start: stopped after the first column")
         << int(Qt::Key_Escape) << 0 << 0 << "Stopped at 0%: the rest of the sound is silent";
-    QTest::newRow("Esc in column 100: stopped soon after it, within 70 columns")
-        << int(Qt::Key_Escape) << 100 << 99 * kSamplesPerColumn << "Stopped at %1%: the rest of the sound is silent";
+    QTest::newRow("Esc once the bar shows column 100: stopped within 33 columns of the bar")
+        << int(Qt::Key_Escape) << 100 << 0 << "Stopped at %1%: the rest of the sound is silent";
     QTest::newRow("another key is dropped") << int(Qt::Key_X) << 0 << kTotal << none;
 }
 
@@ -244,33 +269,48 @@ void ConversionTest::keysDuringTheConversion()
         QCoreApplication::postEvent(duration, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
                                                             key == Qt::Key_X ? QStringLiteral("x") : QString()));
     };
-    if (key != kNoKey && atColumn == 0)
+    int shownAtKey = -1;
+    std::optional<TSlowWindow> slow;
+    if (key != kNoKey && atColumn == 0) {
         post();
-    else if (key != kNoKey)
+    } else if (key != kNoKey) {
+        slow.emplace();
         connect(m_pProgram->Find<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, this,
-                [atColumn, post](int value) {
-                    if (value == atColumn)
+                [atColumn, post, &shownAtKey](int value) {
+                    if (value >= atColumn && shownAtKey < 0) {
+                        shownAtKey = value;
                         post();
+                    }
                 });
+    }
 
-    const TWaveFile sound = ConvertAndSave(QStringLiteral("keys"));
+    m_pProgram->Convert();
+    slow.reset();
+    m_pProgram->Save(PathOf(QStringLiteral("keys")));
+    const TWaveFile sound = ReadWaveFile(PathOf(QStringLiteral("keys.wav")));
 
     QVERIFY(sound.Ok);
     QCOMPARE(static_cast<int>(sound.Samples.size()), kTotal);
     // The very last samples may round to 0 like any quiet sample.
     const int end = EndOfSound(sound.Samples);
-    // The conversion runs on its own thread, up to 33 columns ahead of the bar, which steps
-    // that far again before the key is taken (66 columns in all, at any load): Esc stops it
-    // after the column it is converting then, and the bar tells which.
-    const int columnsAhead = status.contains(QStringLiteral("%1")) ? 70 : 0;
-    QVERIFY2(end <= endOfSound + columnsAhead * kSamplesPerColumn && end >= endOfSound - 20,
-             qPrintable(QString::number(end)));
+    // Esc stops the conversion after the column it is converting when the window looks at the
+    // key, at most 33 columns past the column the bar showed; the bar tells where.
+    // A sound stopped after c columns ends within the ramp from column c - 1 down to silence at
+    // column c.
+    const bool late = atColumn > 0;
+    if (late) {
+        QVERIFY(shownAtKey >= atColumn && shownAtKey < kWidth);
+        endOfSound = (shownAtKey - 1) * kSamplesPerColumn;
+    }
+    const int latest = late ? (shownAtKey + kMostColumnsAhead) * kSamplesPerColumn : endOfSound;
+    QVERIFY2(end <= latest && end >= endOfSound - 20,
+             qPrintable(QStringLiteral("end %1, bar at %2").arg(end).arg(shownAtKey)));
     QCOMPARE(duration->text(), QStringLiteral("5"));
     auto* progress = m_pProgram->Find<QProgressBar>("ProgressBar1");
     QCOMPARE(progress->value(), 0);
     const int columnsDone = (end + 20) / kSamplesPerColumn + 1;
     QCOMPARE(progress->isTextVisible() ? progress->text() : QString(),
-             columnsAhead != 0 ? status.arg(columnsDone * 100 / kWidth) : status);
+             late ? status.arg(columnsDone * 100 / kWidth) : status);
     QVERIFY(Enabled("PlayButton"));
     // Esc stopped the conversion and nothing else: no close question.
     QVERIFY(messages.Boxes().empty());

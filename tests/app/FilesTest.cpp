@@ -131,6 +131,9 @@ void FilesTest::openDialogOffersPicturesAndSounds()
 {
     QFETCH(OpenCommand, command);
     QFETCH(QString, selected);
+    // A file dialog lists and watches its folder from the moment it exists: none is made before
+    // it is first shown.
+    QVERIFY(!m_pProgram->Form().findChild<QFileDialog*>());
     TDialogView view;
     WatchNextDialog(view);
 
