@@ -1,6 +1,7 @@
 #include "AlsaPlaybackStream.h"
 
 #include "AlsaErrors.h"
+#include "AlsaLibrary.h"
 #include "AlsaPlaybackWorker.h"
 #include "core/SignalsBlocked.h"
 
@@ -28,6 +29,8 @@ PlaybackStream::Opening AlsaPlaybackStream::Open(const Settings& settings)
     if (settings.Rate == 0 || settings.Channels < 1 || settings.Channels > 2)
         return {nullptr, "cannot play sound of " + std::to_string(settings.Channels) + " channel(s) at " +
                              std::to_string(settings.Rate) + " Hz"};
+    if (!OpenAlsaLibrary())
+        return {nullptr, "ALSA's library (libasound) cannot be loaded"};
     InstallAlsaErrorHandler();
     std::unique_ptr<AlsaPlaybackStream> stream(new AlsaPlaybackStream(std::make_shared<AlsaPlaybackWorker>(settings)));
     std::promise<std::optional<std::string>> result;
