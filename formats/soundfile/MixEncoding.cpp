@@ -88,8 +88,8 @@ SampleSource<float> ScaledSource(const MixStream& mix, double factor)
     };
 }
 
-FileEncoding EncodeOnceInto(int file, SoundFileKind kind, const MixStream& mix, double factor,
-                                          double highestToneHz, const ByteObserver& observer = {})
+std::optional<FileEncodingError> EncodeOnceInto(int file, SoundFileKind kind, const MixStream& mix, double factor,
+                                                double highestToneHz, const ByteObserver& observer = {})
 {
     const SampleSource<float> scaled = ScaledSource(mix, factor);
     const long long items = mix.Frames * mix.Channels;
@@ -108,48 +108,50 @@ FileEncoding EncodeOnceInto(int file, SoundFileKind kind, const MixStream& mix, 
 // Encodes once and finds the decoded file's peak (DecodedPeak): for Opus while the file is
 // written, its pages decoded beside the encoder (OggOpusPeak), read back only when that cannot
 // give the same peak.
-FileEncoding EncodeOnceAndMeasure(int file, SoundFileKind kind, const MixStream& mix, double factor,
-                                  double highestToneHz, std::optional<double>& decoded)
+std::optional<FileEncodingError> EncodeOnceAndMeasure(int file, SoundFileKind kind, const MixStream& mix,
+                                                      double factor, double highestToneHz,
+                                                      std::optional<double>& decoded)
 {
     if (kind == SoundFileKind::OggOpus) {
         OggOpusPeak peak(mix.Frames, mix.RateHz);
-        const FileEncoding encoding = EncodeOnceInto(
+        const std::optional<FileEncodingError> failure = EncodeOnceInto(
             file, kind, mix, factor, highestToneHz,
             [&peak](const void* bytes, std::size_t count, long long position) { peak.Take(bytes, count, position); });
         decoded = peak.Finish();
-        if (!encoding.Ok() || decoded)
-            return encoding;
+        if (failure || decoded)
+            return failure;
         decoded = SoundFileEncoder::DecodedPeak(file, mix.Frames, mix.RateHz);
-        return encoding;
+        return std::nullopt;
     }
-    const FileEncoding encoding = EncodeOnceInto(file, kind, mix, factor, highestToneHz);
-    if (encoding.Ok())
-        decoded = SoundFileEncoder::DecodedPeak(file, mix.Frames, mix.RateHz);
-    return encoding;
+    if (const std::optional<FileEncodingError> failure = EncodeOnceInto(file, kind, mix, factor, highestToneHz))
+        return failure;
+    decoded = SoundFileEncoder::DecodedPeak(file, mix.Frames, mix.RateHz);
+    return std::nullopt;
 }
 
-FileEncoding WriteLossyInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz)
+std::optional<FileEncodingError> WriteLossyInto(int file, SoundFileKind kind, const MixStream& mix,
+                                                double highestToneHz)
 {
     double targetDb = kLossyPeakDb;
     for (int attempt = 0; attempt < kMostTries; ++attempt) {
         if (::ftruncate(file, 0) != 0)
-            return FileEncoding{std::nullopt, errno};
+            return FileEncodingError{FileError{errno}, {}};
         mix.Restart();
         const double factor = mix.Peak > 0.0 ? DbToGain(targetDb) / mix.Peak : 0.0;
         std::optional<double> decoded;
-        const FileEncoding encoding = EncodeOnceAndMeasure(file, kind, mix, factor, highestToneHz, decoded);
-        if (!encoding.Ok())
-            return encoding;
+        if (const std::optional<FileEncodingError> failure =
+                EncodeOnceAndMeasure(file, kind, mix, factor, highestToneHz, decoded))
+            return failure;
         if (!decoded || *decoded <= DbToGain(kDecodedCeilingDb))
-            return encoding;
+            return std::nullopt;
         targetDb -= 20.0 * std::log10(*decoded) - kDecodedCeilingDb + kRetryMarginDb;
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
 
-FileEncoding WriteMixInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz)
+std::optional<FileEncodingError> WriteMixInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz)
 {
     if (IsLossyKind(kind))
         return WriteLossyInto(file, kind, mix, highestToneHz);
