@@ -85,6 +85,8 @@ void TForm1::CreateUi()
     ResSignal = std::make_unique<PlayableWaveSignal>();
     m_pPlaybackCursor = new TPlaybackCursor(m_pUi->ResImage, [this] { return ResSignal.get(); });
     CreatePictureCursor();
+    CreatePlayPlaces();
+    CreateLoop();
     m_pUi->OpenButton->setFocus();
 }
 
@@ -174,10 +176,13 @@ void TForm1::ShowSpectrum()
 {
     if (!m_pSpectrumForm) {
         m_pSpectrumForm = new TSpectrumForm(this);
-        // The main window's keys work there too: Space plays, Ctrl+S saves, Ctrl+Q ends.
+        // The main window's keys work there too: Space plays, Shift+Space plays looped, Ctrl+S
+        // saves, Ctrl+Q ends.
         m_pSpectrumForm->addActions({m_pMenu->SaveSoundAction, m_pMenu->QuitAction});
         auto* space = new QShortcut(QKeySequence(Qt::Key_Space), m_pSpectrumForm);
         connect(space, &QShortcut::activated, m_pUi->PlayButton, &QAbstractButton::click);
+        auto* looped = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Space), m_pSpectrumForm);
+        connect(looped, &QShortcut::activated, this, [this] { RunHandler([this] { PlayLoopedClick(); }); });
     }
     const bool wasVisible = m_pSpectrumForm->isVisible();
     m_pSpectrumForm->show();

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAbstractButton;
@@ -71,6 +72,11 @@ private:
     void ConvertButtonClick();
     // sender is null when the call comes from PlaybackEnded.
     void PlayButtonClick(QObject* sender);
+    // Shift+Space: plays looped, or stops.
+    void PlayLoopedClick();
+    // From the chosen place, or from the start when none was chosen.
+    void StartPlaying(bool loop);
+    void StopPlaying();
     // The sound output told the end of a playing: heard to the end, or broken off.
     void PlaybackEnded(const PlaybackEnd& end);
     void ShowPlaying(bool playing);
@@ -153,6 +159,18 @@ private:
     void CreatePictureCursor();
     void LiveSoundReady(ConvertedSound sound);
 
+    // A click on the waveform or the picture chooses where Play starts, and jumps there while
+    // playing; the cursors stand there while stopped.
+    void CreatePlayPlaces();
+    void ChoosePlayPlace(double soundShare);
+    // After a new sound: the place stays while the sound is long enough for it.
+    void KeepPlayPlace();
+    void ShowPlayPlace();
+    long SoundFrames() const;
+    // View > Loop, kept in the settings, and Shift+Space.
+    void CreateLoop();
+    void SetLoop(bool loop);
+
     std::unique_ptr<Ui::TForm1> m_pUi;
     TMainMenu* m_pMenu = nullptr;           // owned by the menu bar
     TFileDialog* OpenDialog1 = nullptr;     // owned by this window; made by the first OpenDialog
@@ -168,6 +186,8 @@ private:
     TLiveConversion* m_pLive = nullptr;   // owned by this window
     bool m_bLive = false;
     bool m_bShowsLiveRefusal = false; // the progress bar's line says why Live made no sound
+    bool m_bLoop = false;             // View > Loop
+    std::optional<long> m_PlayFrom;   // the frame a click chose for Play; none: the start
 
     // The picture, its colour table (default-constructed in slot order with the window), the
     // settings and the sound.

@@ -21,6 +21,7 @@ void TForm1::DocumentChanged(DocumentChange change)
 {
     switch (change) {
     case DocumentChange::Picture:
+        m_PlayFrom.reset();
         ShowPicture();
         break;
     case DocumentChange::Tones:
@@ -63,6 +64,7 @@ void TForm1::ShowSound()
     if (!continues)
         StopSound();
     ResSignal = std::move(next);
+    KeepPlayPlace();
     m_pUi->ResImage->ShowSound(shown);
     m_pUi->TimeAxis->ShowLength(shown && shown->RateHz > 0 ? double(shown->Samples.size()) / shown->RateHz : 0.0);
     DescribeMedia();

@@ -38,6 +38,8 @@ TMainMenu::TMainMenu(QMenuBar* bar) : QObject(bar)
     SpectrumAction = AddAction(ViewMenu, tr("&Spectrum"), "SpectrumAction");
     LiveAction = AddAction(ViewMenu, tr("&Live"), "LiveAction", QKeySequence(Qt::CTRL | Qt::Key_L));
     LiveAction->setCheckable(true);
+    LoopAction = AddAction(ViewMenu, tr("L&oop"), "LoopAction");
+    LoopAction->setCheckable(true);
 
     HelpMenu = AddMenu(bar, tr("&Help"), "HelpMenu");
     AboutAction = AddAction(HelpMenu, tr("&About"), "AboutAction", QKeySequence(Qt::Key_F1));

@@ -37,6 +37,7 @@ public:
     QAction* NoteStepAction = nullptr;
     QAction* SpectrumAction = nullptr;
     QAction* LiveAction = nullptr;     // checkable
+    QAction* LoopAction = nullptr;     // checkable
     QAction* AboutAction = nullptr;
 
 signals:

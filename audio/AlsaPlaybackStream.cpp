@@ -82,6 +82,11 @@ void AlsaPlaybackStream::Replace(PlaybackSound sound)
     m_pWorker->Replace(std::move(sound));
 }
 
+bool AlsaPlaybackStream::Jump(long frame)
+{
+    return m_pWorker->Jump(frame);
+}
+
 void AlsaPlaybackStream::SetLooping(bool loop)
 {
     m_pWorker->SetLooping(loop);

@@ -17,6 +17,7 @@ public:
 
     std::uint64_t Play(PlaybackSound sound, long fromFrame, bool loop) override;
     void Replace(PlaybackSound sound) override;
+    bool Jump(long frame) override;
     void SetLooping(bool loop) override;
     void Stop() override;
     long HeardFrame() const override;

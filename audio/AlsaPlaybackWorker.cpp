@@ -60,6 +60,12 @@ void AlsaPlaybackWorker::Replace(PlaybackSound sound)
         m_Feed.Replace(std::move(sound));
 }
 
+bool AlsaPlaybackWorker::Jump(long frame)
+{
+    std::lock_guard lock(m_Mutex);
+    return m_bPlaying && m_Feed.Jump(frame);
+}
+
 void AlsaPlaybackWorker::SetLooping(bool loop)
 {
     std::lock_guard lock(m_Mutex);

@@ -26,6 +26,7 @@ public:
     // For the owner's thread.
     std::uint64_t Play(PlaybackSound sound, long fromFrame, bool loop);
     void Replace(PlaybackSound sound);
+    bool Jump(long frame);
     void SetLooping(bool loop);
     void Stop();
     long HeardFrame() const;

@@ -15,6 +15,20 @@ void ReportPlaybackProblem(const std::string& line)
 
 bool PlayableWaveSignal::Play(PlaybackListener* listener, std::function<bool()> keepWaiting)
 {
+    if (!m_bPlaying)
+        m_bLoop = false;
+    return Start(listener, std::move(keepWaiting), 0);
+}
+
+bool PlayableWaveSignal::PlayFrom(PlaybackListener* listener, long fromFrame, bool loop)
+{
+    if (!m_bPlaying)
+        m_bLoop = loop;
+    return Start(listener, {}, fromFrame);
+}
+
+bool PlayableWaveSignal::Start(PlaybackListener* listener, std::function<bool()> keepWaiting, long fromFrame)
+{
     if (m_bPlaying)
         return true;
     m_bFailed = false;
@@ -30,9 +44,27 @@ bool PlayableWaveSignal::Play(PlaybackListener* listener, std::function<bool()> 
             ReportPlaybackProblem(error);
         return false;
     }
-    m_nPlay = m_pStream->Play(ShareSamples(), 0, false);
+    m_nPlay = m_pStream->Play(ShareSamples(), fromFrame, m_bLoop);
     m_bPlaying = true;
     return true;
+}
+
+// Playing anew starts a new stream, with a short gap: only in the last moments of a sound that
+// does not loop, which the output already holds whole.
+bool PlayableWaveSignal::JumpTo(long fromFrame)
+{
+    if (!m_bPlaying)
+        return false;
+    if (!m_pStream->Jump(fromFrame))
+        m_nPlay = m_pStream->Play(ShareSamples(), fromFrame, m_bLoop);
+    return true;
+}
+
+void PlayableWaveSignal::SetLooping(bool loop)
+{
+    m_bLoop = loop;
+    if (m_bPlaying)
+        m_pStream->SetLooping(loop);
 }
 
 bool PlayableWaveSignal::ContinuePlaying(PlayableWaveSignal& other)
@@ -42,6 +74,7 @@ bool PlayableWaveSignal::ContinuePlaying(PlayableWaveSignal& other)
         return false;
     m_pStream = std::move(other.m_pStream);
     m_nPlay = other.m_nPlay;
+    m_bLoop = other.m_bLoop;
     m_bFailed = false;
     m_pStream->Replace(ShareSamples());
     m_bPlaying = true;

@@ -19,6 +19,16 @@ public:
     // already; false when no output could be opened (after one line on stderr), or when
     // keepWaiting gave up on a sound server that was slow to answer (silently).
     bool Play(PlaybackListener* listener, std::function<bool()> keepWaiting = {});
+    // As Play, from frame fromFrame on (clamped to the sound), and with loop set again and again
+    // from frame 0 after the last frame, until Stop.
+    bool PlayFrom(PlaybackListener* listener, long fromFrame, bool loop);
+    // While playing: goes on from frame fromFrame, crossfaded (PlaybackStream::Jump), or, once the
+    // output holds the whole sound already, plays anew from there. False when it does not play.
+    bool JumpTo(long fromFrame);
+    // Whether the playing sound starts again at its end; kept for the next PlayFrom of this
+    // sound's playing and for a sound that continues it.
+    void SetLooping(bool loop);
+    bool IsLooping() const { return m_bLoop; }
     // Continues the playing of other, which is about to go, with this sound at the same moment
     // (PlaybackStream::Replace): this sound takes over other's output and the end it will
     // tell, and other is stopped. The samples other hands over stay alive for as long as the
@@ -37,6 +47,7 @@ public:
     int HeardSampleCount() const;
 
 private:
+    bool Start(PlaybackListener* listener, std::function<bool()> keepWaiting, long fromFrame);
     PlaybackSound ShareSamples();
 
     std::unique_ptr<PlaybackStream> m_pStream; // open only while playing
@@ -45,4 +56,5 @@ private:
     std::shared_ptr<WaveSampleBuffer> m_pHandedOver;
     std::uint64_t m_nPlay = 0;                 // the number of the playing
     bool m_bFailed = false;
+    bool m_bLoop = false;                      // the playing starts again at the end
 };

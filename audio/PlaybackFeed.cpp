@@ -6,7 +6,7 @@
 
 namespace {
 
-// Restarts of a loop kept for SoundFrameAt: far more than a server holds ahead of what is heard.
+// Restarts of a loop and jumps kept for SoundFrameAt: far more than a server holds ahead of what is heard.
 constexpr std::size_t kMostMarks = 256;
 
 short SampleOf(const PlaybackSound& sound, long frame, unsigned channels, unsigned channel)
@@ -42,13 +42,26 @@ void PlaybackFeed::Replace(PlaybackSound sound)
     m_bPending = true;
 }
 
+bool PlaybackFeed::Jump(long frame)
+{
+    if (Finished())
+        return false;
+    if (!m_bPending)
+        m_Pending = m_Sound;
+    m_bPending = true;
+    m_nPendingFrame = std::max(frame, 0L);
+    return true;
+}
+
 void PlaybackFeed::Clear()
 {
     m_Sound = {};
     m_Pending = {};
     m_Fading = {};
     m_bPending = false;
+    m_nPendingFrame = -1;
     m_nFadeDone = 0;
+    m_nFadeNext = 0;
     m_nNext = 0;
     m_nProduced = 0;
     m_nLength = 0;
@@ -89,12 +102,13 @@ long PlaybackFeed::ProduceRun(short* to, long count)
     for (long i = 0; i < run; ++i) {
         const double weight = double(m_nFadeDone + i + 1) / double(m_nCrossfadeFrames + 1);
         for (unsigned c = 0; c < m_nChannels; ++c) {
-            const double mixed = (1 - weight) * SampleOf(m_Fading, m_nNext + i, m_nChannels, c) +
+            const double mixed = (1 - weight) * SampleOf(m_Fading, m_nFadeNext + i, m_nChannels, c) +
                                  weight * SampleOf(m_Sound, m_nNext + i, m_nChannels, c);
             to[i * m_nChannels + c] = static_cast<short>(std::clamp(std::lround(mixed), -32768L, 32767L));
         }
     }
     m_nFadeDone += run;
+    m_nFadeNext += run;
     m_nNext += run;
     m_nProduced += run;
     if (m_nFadeDone >= m_nCrossfadeFrames)
@@ -102,23 +116,35 @@ long PlaybackFeed::ProduceRun(short* to, long count)
     return run;
 }
 
-// A replacement during a crossfade fades in from the sound that was fading in.
+// A replacement during a crossfade fades in from the sound that was fading in. A jump goes on
+// in the sound from another frame, which the frames heard from here on count from.
 void PlaybackFeed::TakeReplacement()
 {
     m_Fading = std::move(m_Sound);
     m_nFadeDone = 0;
+    m_nFadeNext = m_nNext;
     m_Sound = std::move(m_Pending);
     m_Pending = {};
     m_bPending = false;
     m_nLength = m_Sound.Frames;
+    if (m_nPendingFrame >= 0) {
+        m_nNext = std::min(m_nPendingFrame, std::max(m_Sound.Frames, 0L));
+        AddMark(m_nNext);
+    }
+    m_nPendingFrame = -1;
 }
 
 void PlaybackFeed::Restart()
 {
     m_nNext = 0;
+    AddMark(0);
+}
+
+void PlaybackFeed::AddMark(long frame)
+{
     if (m_Marks.size() >= kMostMarks)
         m_Marks.erase(m_Marks.begin(), m_Marks.begin() + kMostMarks / 2);
-    m_Marks.push_back({m_nProduced, 0});
+    m_Marks.push_back({m_nProduced, frame});
 }
 
 long PlaybackFeed::SoundFrameAt(long written) const

@@ -13,6 +13,9 @@ public:
 
     void Start(PlaybackSound sound, long fromFrame, bool loop);
     void Replace(PlaybackSound sound);
+    // Continues the sound (or the replacement still waiting) at frame, crossfaded from where it
+    // was, as a replacement is. False, with nothing changed, once the sound has ended.
+    bool Jump(long frame);
     void SetLooping(bool loop) { m_bLoop = loop; }
     // Lets go of every sound; Produce then makes nothing.
     void Clear();
@@ -37,17 +40,20 @@ private:
     long ProduceRun(short* to, long count);
     void TakeReplacement();
     void Restart();
+    void AddMark(long frame);
 
     unsigned m_nChannels = 1;
     long m_nCrossfadeFrames = 0;
     PlaybackSound m_Sound;      // empty once it has ended
     PlaybackSound m_Pending;    // a replacement not yet taken
     bool m_bPending = false;
+    long m_nPendingFrame = -1;  // where the replacement starts; -1: at the frame that comes next
     PlaybackSound m_Fading;     // the replaced sound while it fades out
     long m_nFadeDone = 0;       // frames of the crossfade made so far
+    long m_nFadeNext = 0;       // the next frame of m_Fading to mix in
     long m_nNext = 0;           // the next frame of m_Sound to produce
     long m_nProduced = 0;
     long m_nLength = 0;         // frames of the sound that plays now, kept after its end
     bool m_bLoop = false;
-    std::vector<Mark> m_Marks;  // where the frames jump: the start and each restart
+    std::vector<Mark> m_Marks;  // where the frames jump: the start, each restart and jump
 };

@@ -70,6 +70,11 @@ public:
     // holds ahead has been played: up to 200 ms. Nothing
     // while stopped, nor once the whole sound has been handed to the output.
     virtual void Replace(PlaybackSound sound) = 0;
+    // While playing: continues the sound at frame (clamped to its length), crossfaded from
+    // where it was over kCrossfadeMs, and heard as soon as a replacement would be. False, with
+    // nothing changed, when stopped or once the whole sound has been handed to the output (the
+    // caller then plays from frame instead).
+    virtual bool Jump(long frame) = 0;
     // While playing: whether the sound starts again at its end (as late as Replace may come).
     virtual void SetLooping(bool loop) = 0;
     // Silences the sound at once; no end is told for it. Nothing while stopped.

@@ -225,6 +225,14 @@ void PulsePlaybackStream::Replace(PlaybackSound sound)
     Pa().pa_threaded_mainloop_unlock(m_pLoop);
 }
 
+bool PulsePlaybackStream::Jump(long frame)
+{
+    Pa().pa_threaded_mainloop_lock(m_pLoop);
+    const bool jumps = m_bPlaying && !m_bFedAll && m_Feed.Jump(frame);
+    Pa().pa_threaded_mainloop_unlock(m_pLoop);
+    return jumps;
+}
+
 void PulsePlaybackStream::SetLooping(bool loop)
 {
     Pa().pa_threaded_mainloop_lock(m_pLoop);

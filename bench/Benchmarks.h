@@ -15,5 +15,7 @@ void RegisterOutputBenchmarks();
 void RegisterSpectrumBenchmarks();
 // From a change (a tone, a note step, a new tuning, the duration, the range) to the 16-bit sound
 // the output is handed: "CHANGE/reference" converts the whole sound, "CHANGE/production" is the
-// live conversion, which keeps what the change leaves as it was.
+// live conversion, which keeps what the change leaves as it was. "live tone to output ..." goes
+// on to the first frame of the new sound written by the output's feed, as the window hands the
+// sound over while the old one plays.
 void RegisterLiveBenchmarks();

@@ -1,6 +1,7 @@
 #include "BenchPictures.h"
 #include "Benchmarks.h"
 
+#include "audio/PlaybackFeed.h"
 #include "core/TBitmap.h"
 #include "core/TCanvas.h"
 #include "formats/bmp/BitmapReader.h"
@@ -12,9 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,15 +69,49 @@ void FillSound(const ConversionResult& result, WaveSignal& sound)
 
 using Change = std::function<void(LiveScore&, int round)>;
 
+// Where the sound goes next while playing: the window's player copies the 16-bit samples of the
+// document's sound, and the output's feed takes them over as a replacement at its next write.
+// A write of one frame is that of the replacing sound's first frame, crossfaded in.
+class OutputHandOver {
+public:
+    explicit OutputHandOver(const WaveSignal& playing) : m_Feed(44100, 1)
+    {
+        m_Feed.Start(Copy(playing), 0, true);
+        m_Feed.Produce(m_Frame.data(), 1);
+    }
+
+    void Replace(const WaveSignal& sound)
+    {
+        m_Feed.Replace(Copy(sound));
+        m_Feed.Produce(m_Frame.data(), 1);
+        benchmark::DoNotOptimize(m_Frame.data());
+    }
+
+private:
+    static PlaybackSound Copy(const WaveSignal& sound)
+    {
+        std::shared_ptr<short[]> samples(new short[static_cast<std::size_t>(sound.SampleCount())]);
+        std::copy_n(sound.Samples(), sound.SampleCount(), samples.get());
+        return {std::move(samples), sound.SampleCount()};
+    }
+
+    PlaybackFeed m_Feed;
+    std::vector<short> m_Frame = std::vector<short>(1);
+};
+
 // From a change to the 16-bit sound: the whole conversion (reference) against the live one
-// (production), which has converted the state before the change already.
-void RunChange(benchmark::State& state, const std::shared_ptr<LiveScore>& score, const Change& change, bool live)
+// (production), which has converted the state before the change already; toOutput goes on to
+// the first frame of the new sound that the output writes while the old one plays.
+void RunChange(benchmark::State& state, const std::shared_ptr<LiveScore>& score, const Change& change, bool live,
+               bool toOutput)
 {
     LiveScore changed = *score;
     LiveConversion conversion;
     WaveSignal sound;
-    (void)conversion.Convert(changed.Picture, changed.Picture->Width(), changed.Picture->Height(), changed.Table,
-                             changed.DurationS, changed.RangeDb);
+    FillSound(*conversion.Convert(changed.Picture, changed.Picture->Width(), changed.Picture->Height(), changed.Table,
+                                  changed.DurationS, changed.RangeDb),
+              sound);
+    OutputHandOver output(sound);
     int round = 0;
     for (auto _ : state) {
         change(changed, ++round);
@@ -89,15 +126,17 @@ void RunChange(benchmark::State& state, const std::shared_ptr<LiveScore>& score,
                                      changed.RangeDb),
                       sound);
         }
+        if (toOutput)
+            output.Replace(sound);
     }
     state.counters["tones"] = changed.Table.ColorCount;
 }
 
-void RegisterChange(const std::string& name, std::shared_ptr<LiveScore> (*score)(), Change change)
+void RegisterChange(const std::string& name, std::shared_ptr<LiveScore> (*score)(), Change change, bool toOutput = false)
 {
     for (const bool live : {false, true}) {
         benchmark::RegisterBenchmark((name + (live ? "/production" : "/reference")).c_str(),
-                                     [=](benchmark::State& state) { RunChange(state, score(), change, live); })
+                                     [=](benchmark::State& state) { RunChange(state, score(), change, live, toOutput); })
             ->UseRealTime()
             ->MinTime(1.0)
             ->Unit(benchmark::kMillisecond);
@@ -142,6 +181,8 @@ void RegisterLiveBenchmarks()
     RegisterChange("live new tuning 60s 1080p", ScreenScore, NewTuning);
     RegisterChange("live duration 60s 1080p", ScreenScore, OtherDuration);
     RegisterChange("live range 60s 1080p", ScreenScore, OtherRange);
+    RegisterChange("live tone to output 60s 1080p", ScreenScore, NewFrequency, true);
     RegisterChange("live tone example 5s", ExampleScore, NewFrequency);
+    RegisterChange("live tone to output example 5s", ExampleScore, NewFrequency, true);
     RegisterChange("live new tuning example 5s", ExampleScore, NewTuning);
 }

@@ -42,6 +42,13 @@ void TImage::paintEvent(QPaintEvent*)
     painter.drawImage(rect(), ToImage(*m_pPicture));
 }
 
+void TImage::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
 void TImage::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();

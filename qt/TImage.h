@@ -22,11 +22,14 @@ public:
     const TBitmap* Picture() const { return m_pPicture.get(); }
 
 signals:
+    // A press of a mouse button on the area, at x and y of the area.
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     // A double click of any mouse button on the area.
     void DblClick();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:

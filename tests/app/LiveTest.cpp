@@ -45,7 +45,8 @@ private slots:
     void init();
     void cleanup();
 
-    void liveIsOffByDefaultAndKeptInTheSettings();
+    void viewTogglesAreOffByDefaultAndKeptInTheSettings_data();
+    void viewTogglesAreOffByDefaultAndKeptInTheSettings();
     void eachKindOfChangeGivesTheSoundConvertWouldHaveMade_data();
     void eachKindOfChangeGivesTheSoundConvertWouldHaveMade();
     void withLiveOffAChangeLeavesTheSoundAsItWas();
@@ -87,20 +88,34 @@ QByteArray LiveTest::SavedSound(const QString& name)
     return Contents(PathOf(name));
 }
 
-void LiveTest::liveIsOffByDefaultAndKeptInTheSettings()
+void LiveTest::viewTogglesAreOffByDefaultAndKeptInTheSettings_data()
 {
-    QAction* live = Action("LiveAction");
-    QVERIFY(live->isCheckable());
-    QVERIFY(!live->isChecked());
-    QCOMPARE(live->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
-    QTest::keyClick(&m_pProgram->Form(), Qt::Key_L, Qt::ControlModifier);
-    QVERIFY(Action("LiveAction")->isChecked());
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("View > Live, Ctrl+L") << "LiveAction" << QKeySequence(Qt::CTRL | Qt::Key_L);
+    QTest::newRow("View > Loop (Shift+Space plays looped without it)") << "LoopAction" << QKeySequence();
+}
+
+void LiveTest::viewTogglesAreOffByDefaultAndKeptInTheSettings()
+{
+    QFETCH(QString, action);
+    QFETCH(QKeySequence, shortcut);
+    const QByteArray name = action.toLatin1();
+    QAction* toggle = Action(name.constData());
+    QVERIFY(toggle->isCheckable());
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(toggle->shortcut(), shortcut);
+    if (shortcut.isEmpty())
+        toggle->trigger();
+    else
+        QTest::keyClick(&m_pProgram->Form(), Qt::Key(shortcut[0].key()), shortcut[0].keyboardModifiers());
+    QVERIFY(Action(name.constData())->isChecked());
 
     m_pProgram->Restart();
-    QVERIFY(Action("LiveAction")->isChecked());
-    Action("LiveAction")->trigger();
+    QVERIFY(Action(name.constData())->isChecked());
+    Action(name.constData())->trigger();
     m_pProgram->Restart();
-    QVERIFY(!Action("LiveAction")->isChecked());
+    QVERIFY(!Action(name.constData())->isChecked());
 }
 
 using Change = std::function<void(LiveTest&, TProgramFixture&, const QString& dir)>;

@@ -61,7 +61,7 @@ void MenuBarTest::menusHoldTheirEntriesInOrder_data()
     QTest::newRow("Tones") << "TonesMenu" << "To&nes"
                            << QStringList{"&Note step", "&Scale…", "&Load mapping…", "Load mapping by &colour…",
                                           "Sa&ve mapping…", "&Fade ends…"};
-    QTest::newRow("View") << "ViewMenu" << "V&iew" << QStringList{"&Spectrum", "&Live\tCtrl+L"};
+    QTest::newRow("View") << "ViewMenu" << "V&iew" << QStringList{"&Spectrum", "&Live\tCtrl+L", "L&oop"};
     QTest::newRow("Help") << "HelpMenu" << "&Help" << QStringList{"&About\tF1"};
 }
 

@@ -129,11 +129,74 @@ TEST(PlaybackFeedTest, AReplacementShorterThanThePlaceReachedFadesOutAndEndsOrLo
     }
 }
 
+// A jump goes on in the same sound at another frame, crossfaded from the frame that would have
+// come next; the frames heard count on from the new one.
+TEST(PlaybackFeedTest, AJumpGoesOnFromItsFrameCrossfadedAndTheFramesHeardCountFromThere)
+{
+    struct Case {
+        const char* Name;
+        long To;
+        bool Loop;
+        long Resumes; // the frame of the sound after the crossfade; -1 when the sound has ended
+    };
+    const Case cases[] = {
+        {"forward", 3000, false, 3000 + kFadeFrames},
+        {"back", 200, false, 200 + kFadeFrames},
+        {"to the last frame: fades out and ends", 4999, false, -1},
+        {"past the end, looping: fades out and starts again", 9000, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PlaybackFeed feed(kRate, 1);
+        feed.Start(Counting(5000, 0), 0, c.Loop);
+        const std::vector<short> before = ProduceAll(feed, 1000, 1000);
+        ASSERT_EQ(before.back(), 999);
+        ASSERT_TRUE(feed.Jump(c.To));
+        const std::vector<short> after = ProduceAll(feed, 256, 2000);
+        ASSERT_GE(after.size(), std::size_t(kFadeFrames));
+        for (long i = 0; i < kFadeFrames; ++i) {
+            const double weight = double(i + 1) / (kFadeFrames + 1);
+            const long to = c.To + i < 5000 ? c.To + i : 0;
+            EXPECT_NEAR(after[i], (1 - weight) * (1000 + i) + weight * to, 0.51) << "at " << i;
+        }
+        if (c.Resumes < 0) {
+            EXPECT_EQ(after.size(), std::size_t(kFadeFrames));
+            EXPECT_TRUE(feed.Finished());
+            continue;
+        }
+        ASSERT_GT(after.size(), std::size_t(kFadeFrames + 10));
+        EXPECT_EQ(after[kFadeFrames], c.Resumes);
+        EXPECT_EQ(after[kFadeFrames + 10], c.Resumes + 10);
+        EXPECT_EQ(feed.SoundFrameAt(999), 999) << "heard before the jump";
+        EXPECT_EQ(feed.SoundFrameAt(1000 + kFadeFrames + 10), c.Resumes + 10) << "heard after it";
+    }
+}
+
+// A live change and a click that come together: the new sound plays from the clicked frame.
+TEST(PlaybackFeedTest, AReplacementBeforeAJumpIsTakenPlaysFromTheJumpsFrame)
+{
+    for (const bool jumpFirst : {true, false}) {
+        SCOPED_TRACE(jumpFirst ? "jump, then replacement" : "replacement, then jump");
+        PlaybackFeed feed(kRate, 1);
+        feed.Start(Counting(5000, 0), 0, false);
+        ProduceAll(feed, 1000, 1000);
+        if (jumpFirst)
+            feed.Jump(3000);
+        feed.Replace(Counting(5000, 10000));
+        if (!jumpFirst)
+            feed.Jump(3000);
+        const std::vector<short> after = ProduceAll(feed, 256, 1000);
+        ASSERT_GT(after.size(), std::size_t(kFadeFrames));
+        EXPECT_EQ(after[kFadeFrames], 10000 + 3000 + kFadeFrames);
+    }
+}
+
 TEST(PlaybackFeedTest, NothingIsProducedOrReplacedOnceTheSoundHasEndedOrBeenCleared)
 {
     PlaybackFeed feed(kRate, 1);
     feed.Start(Counting(10, 0), 0, false);
     ProduceAll(feed, 64);
+    EXPECT_FALSE(feed.Jump(0));
     feed.Replace(Counting(100, 0));
     EXPECT_TRUE(ProduceAll(feed, 64).empty());
 

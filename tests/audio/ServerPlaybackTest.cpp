@@ -68,18 +68,6 @@ PlaybackSound Shared(const std::vector<short>& samples)
     return {copy, static_cast<long>(samples.size())};
 }
 
-std::vector<short> SamplesOfWaveFile(const std::string& path)
-{
-    constexpr std::size_t kWaveHeaderBytes = 44;
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.size() < kWaveHeaderBytes)
-        return {};
-    std::vector<short> samples((bytes.size() - kWaveHeaderBytes) / sizeof(short));
-    std::copy_n(bytes.data() + kWaveHeaderBytes, samples.size() * sizeof(short), reinterpret_cast<char*>(samples.data()));
-    return samples;
-}
-
 int LinesStartingWith(const std::string& text, const std::string& start)
 {
     int count = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 void FillTestSound(WaveSignal& sound, int count, short channels)
@@ -26,4 +28,16 @@ std::vector<std::uint8_t> BytesOf(const WaveSignal& sound)
 bool IsPrefixOf(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_t>& whole)
 {
     return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+std::vector<short> SamplesOfWaveFile(const std::string& path)
+{
+    constexpr std::size_t kWaveHeaderBytes = 44;
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (bytes.size() < kWaveHeaderBytes)
+        return {};
+    std::vector<short> samples((bytes.size() - kWaveHeaderBytes) / sizeof(short));
+    std::copy_n(bytes.data() + kWaveHeaderBytes, samples.size() * sizeof(short), reinterpret_cast<char*>(samples.data()));
+    return samples;
 }
