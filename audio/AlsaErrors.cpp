@@ -1,6 +1,6 @@
 #include "AlsaErrors.h"
 
-#include <alsa/asoundlib.h>
+#include "AlsaLibrary.h"
 
 #include <cctype>
 #include <cerrno>
@@ -36,7 +36,7 @@ std::string TakeFirstAlsaMessage()
 void InstallAlsaErrorHandler()
 {
     static std::once_flag installed;
-    std::call_once(installed, [] { snd_lib_error_set_handler(KeepFirstAlsaMessage); });
+    std::call_once(installed, [] { Alsa().snd_lib_error_set_handler(KeepFirstAlsaMessage); });
 }
 
 void ForgetAlsaMessages()
@@ -53,7 +53,7 @@ std::string AlsaErrorText(const std::string& what, int error)
         return what + ": the sound server is not running";
     while (!detail.empty() && std::isspace(static_cast<unsigned char>(detail.back())))
         detail.pop_back();
-    std::string line = what + ": " + snd_strerror(error);
+    std::string line = what + ": " + Alsa().snd_strerror(error);
     if (!detail.empty())
         line += " (" + detail + ")";
     return line;

@@ -1,6 +1,7 @@
 #include "AlsaPlaybackStream.h"
 
 #include "AlsaErrors.h"
+#include "AlsaLibrary.h"
 #include "AlsaPlaybackWorker.h"
 #include "core/SignalsBlocked.h"
 
@@ -28,6 +29,10 @@ std::unique_ptr<PlaybackStream> AlsaPlaybackStream::Open(const Settings& setting
     if (settings.Rate == 0 || settings.Channels < 1 || settings.Channels > 2) {
         error = "cannot play sound of " + std::to_string(settings.Channels) + " channel(s) at " +
                 std::to_string(settings.Rate) + " Hz";
+        return nullptr;
+    }
+    if (!OpenAlsaLibrary()) {
+        error = "ALSA's library (libasound) cannot be loaded";
         return nullptr;
     }
     InstallAlsaErrorHandler();

@@ -2,7 +2,7 @@
 
 #include "AlsaErrors.h"
 
-#include <alsa/asoundlib.h>
+#include "AlsaLibrary.h"
 
 #include <algorithm>
 #include <climits>
@@ -73,18 +73,18 @@ TAlsaPlayer::~TAlsaPlayer()
 bool TAlsaPlayer::Open(unsigned rate, unsigned channels, std::string& message)
 {
     ForgetAlsaMessages();
-    int error = snd_pcm_open(&m_pPcm, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    int error = Alsa().snd_pcm_open(&m_pPcm, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         m_pPcm = nullptr;
         message = AlsaErrorText(std::string("cannot open the \"") + kDeviceName + "\" device", error);
         return false;
     }
-    error = snd_pcm_set_params(m_pPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
+    error = Alsa().snd_pcm_set_params(m_pPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
                                kLatencyUs);
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t periodFrames = 0;
     if (error >= 0)
-        error = snd_pcm_get_params(m_pPcm, &bufferFrames, &periodFrames);
+        error = Alsa().snd_pcm_get_params(m_pPcm, &bufferFrames, &periodFrames);
     if (error < 0) {
         message = AlsaErrorText("the device does not play 16-bit sound of " + std::to_string(channels) +
                                     " channel(s) at " + std::to_string(rate) + " Hz",
@@ -102,7 +102,7 @@ bool TAlsaPlayer::Open(unsigned rate, unsigned channels, std::string& message)
 void TAlsaPlayer::Close()
 {
     if (m_pPcm)
-        snd_pcm_close(m_pPcm);
+        Alsa().snd_pcm_close(m_pPcm);
     m_pPcm = nullptr;
 }
 
@@ -139,7 +139,7 @@ TPlayOutcome TAlsaPlayer::Play(const TFetch& fetch, const TKeepPlaying& keepPlay
 // ended in a failure or the sound was taken back.
 bool TAlsaPlayer::Feed(const TFetch& fetch, TProgress& progress)
 {
-    const snd_pcm_sframes_t room = snd_pcm_avail_update(m_pPcm);
+    const snd_pcm_sframes_t room = Alsa().snd_pcm_avail_update(m_pPcm);
     if (room < 0) {
         Failing(static_cast<int>(room), progress);
         return false;
@@ -177,7 +177,7 @@ bool TAlsaPlayer::Feed(const TFetch& fetch, TProgress& progress)
 // How many frames the device took (0 when it had no room), or -1 after a failure.
 long TAlsaPlayer::WriteFrames(const void* data, long count, TProgress& progress)
 {
-    const snd_pcm_sframes_t done = snd_pcm_writei(m_pPcm, data, count);
+    const snd_pcm_sframes_t done = Alsa().snd_pcm_writei(m_pPcm, data, count);
     if (done == -EAGAIN)
         return 0;
     if (done < 0) {
@@ -195,10 +195,10 @@ long TAlsaPlayer::WriteFrames(const void* data, long count, TProgress& progress)
 // notes how much has been heard.
 long TAlsaPlayer::ReadDelay(TProgress& progress)
 {
-    if (snd_pcm_state(m_pPcm) == SND_PCM_STATE_PREPARED)
+    if (Alsa().snd_pcm_state(m_pPcm) == SND_PCM_STATE_PREPARED)
         return LONG_MIN;
     snd_pcm_sframes_t delay = 0;
-    const int error = snd_pcm_delay(m_pPcm, &delay);
+    const int error = Alsa().snd_pcm_delay(m_pPcm, &delay);
     if (error < 0) {
         Failing(error, progress);
         return LONG_MIN;
@@ -217,7 +217,7 @@ long TAlsaPlayer::ReadDelay(TProgress& progress)
 bool TAlsaPlayer::IsHeardToTheEnd(long delay, TProgress& progress) const
 {
     const long frames = progress.End;
-    if (progress.Fed < frames || snd_pcm_state(m_pPcm) != SND_PCM_STATE_RUNNING)
+    if (progress.Fed < frames || Alsa().snd_pcm_state(m_pPcm) != SND_PCM_STATE_RUNNING)
         return false;
     const auto now = TClock::now();
     // The remaining frames, the buffer and the start bound the wait, whatever the device says.
@@ -234,9 +234,9 @@ bool TAlsaPlayer::IsHeardToTheEnd(long delay, TProgress& progress) const
 // started by hand, or it would never be heard.
 bool TAlsaPlayer::StartIfWaiting(TProgress& progress)
 {
-    if (snd_pcm_state(m_pPcm) != SND_PCM_STATE_PREPARED)
+    if (Alsa().snd_pcm_state(m_pPcm) != SND_PCM_STATE_PREPARED)
         return true;
-    const int error = snd_pcm_start(m_pPcm);
+    const int error = Alsa().snd_pcm_start(m_pPcm);
     if (error < 0)
         Failing(error, progress);
     return error >= 0;
@@ -260,7 +260,7 @@ void TAlsaPlayer::Failing(int error, TProgress& progress)
     if (progress.Failures > 1)
         std::this_thread::sleep_for(kRetryPause);
     ForgetAlsaMessages();
-    snd_pcm_recover(m_pPcm, error, 1);
+    Alsa().snd_pcm_recover(m_pPcm, error, 1);
 }
 
 bool TAlsaPlayer::Stalled(const TProgress& progress) const
@@ -276,6 +276,6 @@ void TAlsaPlayer::Wait(const TProgress& progress) const
 
 void TAlsaPlayer::Silence()
 {
-    snd_pcm_drop(m_pPcm);
-    snd_pcm_prepare(m_pPcm);
+    Alsa().snd_pcm_drop(m_pPcm);
+    Alsa().snd_pcm_prepare(m_pPcm);
 }

@@ -72,10 +72,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The dependencies are those of the programs' and the picture library's own linked libraries,
-# and libpulse, which the sound output opens only when a sound is first played, so
-# dpkg-shlibdeps cannot see it.
+# and the libraries opened only when first needed, which dpkg-shlibdeps cannot see: libpulse and
+# libasound, which the sound output opens when a sound is first played, and libheif, which the
+# picture library opens for the first file that may be HEIF.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpulse0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpulse0, libasound2, libheif1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

@@ -1,5 +1,6 @@
 #include "HeifDecoder.h"
 
+#include "HeifLibrary.h"
 #include "OverBlack.h"
 
 #include <libheif/heif.h>
@@ -14,14 +15,20 @@ namespace {
 
 constexpr int kRgbaBits = 32;
 
+// The library DecodeHeif found; everything below runs after it.
+const HeifLibrary& Heif()
+{
+    return *OpenHeifLibrary();
+}
+
 struct ContextFreer {
-    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_context* context) const { Heif().heif_context_free(context); }
 };
 struct HandleReleaser {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image_handle* handle) const { Heif().heif_image_handle_release(handle); }
 };
 struct ImageReleaser {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { Heif().heif_image_release(image); }
 };
 
 std::string WhyRefused(const heif_error& error)
@@ -87,7 +94,7 @@ struct Layout {
 // conversion to 8 bits drops the low bits.
 Layout LayoutFor(const heif_image_handle* handle)
 {
-    if (heif_image_handle_get_luma_bits_per_pixel(handle) > 8)
+    if (Heif().heif_image_handle_get_luma_bits_per_pixel(handle) > 8)
         return {heif_chroma_interleaved_RRGGBBAA_LE, 2 * kRgbaBits};
     return {};
 }
@@ -96,36 +103,38 @@ Layout LayoutFor(const heif_image_handle* handle)
 
 DecodeResult DecodeHeif(std::span<const std::uint8_t> bytes, long long maxPixels)
 {
-    const std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
+    if (!OpenHeifLibrary())
+        return DecodeResult::Refused("the HEIF library (libheif) cannot be loaded");
+    const std::unique_ptr<heif_context, ContextFreer> context(Heif().heif_context_alloc());
     if (!context)
         return DecodeResult::Refused("there is not enough memory to read the HEIF file");
-    heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr);
+    heif_error error = Heif().heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr);
     if (Failed(error))
         return DecodeResult::Refused(WhyRefused(error));
     heif_image_handle* primary = nullptr;
-    error = heif_context_get_primary_image_handle(context.get(), &primary);
+    error = Heif().heif_context_get_primary_image_handle(context.get(), &primary);
     const std::unique_ptr<heif_image_handle, HandleReleaser> handle(primary);
     if (Failed(error))
         return DecodeResult::Refused(WhyRefused(error));
     // The size as shown, after the file's rotation and crop.
     DecodeResult result =
-        AllocatePicture(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary), maxPixels);
+        AllocatePicture(Heif().heif_image_handle_get_width(primary), Heif().heif_image_handle_get_height(primary), maxPixels);
     if (!result.Record)
         return result;
     heif_image* decoded = nullptr;
     const Layout layout = LayoutFor(primary);
-    error = heif_decode_image(primary, &decoded, heif_colorspace_RGB, layout.Chroma, nullptr);
+    error = Heif().heif_decode_image(primary, &decoded, heif_colorspace_RGB, layout.Chroma, nullptr);
     const std::unique_ptr<heif_image, ImageReleaser> image(decoded);
     if (Failed(error))
         return DecodeResult::Refused(WhyRefused(error));
     int stride = 0;
-    const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const std::uint8_t* plane = Heif().heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     FotodecBitmap& record = *result.Record;
-    if (!plane || heif_image_get_width(decoded, heif_channel_interleaved) != record.Width ||
-        heif_image_get_height(decoded, heif_channel_interleaved) != record.Height ||
-        heif_image_get_bits_per_pixel(decoded, heif_channel_interleaved) != layout.BitsPerPixel)
+    if (!plane || Heif().heif_image_get_width(decoded, heif_channel_interleaved) != record.Width ||
+        Heif().heif_image_get_height(decoded, heif_channel_interleaved) != record.Height ||
+        Heif().heif_image_get_bits_per_pixel(decoded, heif_channel_interleaved) != layout.BitsPerPixel)
         return DecodeResult::Refused("the HEIF picture decoded to another size or layout than its file states");
-    const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
+    const int bits = Heif().heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
     if (layout.BitsPerPixel == kRgbaBits)
         CopyOverBlack(plane, stride, record);
     else if (bits > 8 && bits <= 16)

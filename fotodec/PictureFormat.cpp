@@ -1,6 +1,6 @@
 #include "PictureFormat.h"
 
-#include <libheif/heif.h>
+#include "HeifLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -41,12 +41,16 @@ bool IsTiff(std::span<const std::uint8_t> bytes)
 }
 
 // HEIF files (HEIC, AVIF) are ISO media files whose brands libheif knows; a video in the
-// same container is not one.
+// same container is not one. Without libheif any such file goes to the HEIF decoder, which
+// says that the library is missing.
 bool IsHeif(std::span<const std::uint8_t> bytes)
 {
-    return HasAt(bytes, kFileTypeBoxAt, kFileTypeBox) &&
-           heif_check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20))) !=
-               heif_filetype_no;
+    if (!HasAt(bytes, kFileTypeBoxAt, kFileTypeBox))
+        return false;
+    const HeifLibrary* heif = OpenHeifLibrary();
+    return !heif || heif->heif_check_filetype(bytes.data(),
+                                              static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20))) !=
+                        heif_filetype_no;
 }
 
 } // namespace

@@ -166,6 +166,21 @@ void DenseColorTable::CountRowShared(const TColor* row, int left, int right, Car
     topBits |= bits;
 }
 
+void DenseColorTable::CountRowSlices(const TColor* row, int left, int right, std::uint32_t sliceMask,
+                                     Carries& carries)
+{
+    std::uint8_t* counters = Counters();
+    for (int x = left; x < right; ++x) {
+        const std::uint32_t index = static_cast<std::uint32_t>(row[x]) & kColorBits;
+        if (((sliceMask >> (index >> kSliceShift)) & 1u) == 0)
+            continue;
+        if (++counters[index] == 0) {
+            counters[index] = 1;
+            ++carries[index];
+        }
+    }
+}
+
 void DenseColorTable::CountRuns(const TBitmap& bitmap, int columns, const std::vector<RowRun>& runs)
 {
     const int parts = static_cast<int>(runs.size());

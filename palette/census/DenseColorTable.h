@@ -40,6 +40,14 @@ public:
     // CountRow for one of several threads at once: the counters are stepped atomically, the
     // carries and top bits gathered apart and added by the caller (AddCarries).
     void CountRowShared(const TColor* row, int left, int right, Carries& carries, std::uint32_t& topBits);
+    // The table cut into kSlices blocks of counters by the colour's top bits, so that threads that
+    // own different slices count the same rows side by side without sharing a counter or a cache
+    // line, and without atomic steps.
+    static constexpr int kSliceShift = 20;
+    static constexpr int kSlices = 1 << (24 - kSliceShift);
+    // CountRowShared for the pixels whose colour lies in one of the slices set in sliceMask (bit
+    // s for slice s), which no other thread counts meanwhile; the others are left out.
+    void CountRowSlices(const TColor* row, int left, int right, std::uint32_t sliceMask, Carries& carries);
     // Adds what CountRowShared gathered of one thread.
     void AddCarries(const Carries& carries, std::uint32_t topBits);
     bool SawTopByte() const { return (m_TopBits & 0xFF000000u) != 0; }

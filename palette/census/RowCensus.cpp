@@ -15,17 +15,18 @@ constexpr long long kFewestPixels = 1 << 21;
 // A worker takes about this many pixels at a time: few enough to follow the decoder closely,
 // enough that handing them out costs nothing beside counting them.
 constexpr long long kBandPixels = 1 << 16;
-// Two workers keep up with libjpeg on one core; more of them only step on each other's counters
-// in the shared table, and the decoder slows down as they fill the cache.
-constexpr int kMostWorkers = 3;
+// One worker counting by slices keeps up with libjpeg on one core, two with room to spare; more
+// of them fill the cache that the decoder needs, and it slows down.
+constexpr int kMostWorkers = 2;
 
 } // namespace
 
 struct RowCensus::Worker {
     std::unique_ptr<SmallTally> Small = std::make_unique<SmallTally>();
-    DenseColorTable* Table = nullptr; // once the small table is full
+    std::uint32_t SliceMask = 0; // the dense table's slices it counts
+    int SliceRow = -1;           // the next row to count by slices, once they are counted so
+    std::size_t RunsDone = 0;    // of m_Runs
     DenseColorTable::Carries Carries;
-    std::uint32_t TopBits = 0;
 };
 
 RowCensus::RowCensus() = default;
@@ -50,11 +51,13 @@ void RowCensus::RowsDone(const TBitmap& bitmap, int rows)
     if (m_bClosing || rows <= m_nReady)
         return;
     m_nReady = std::min(rows, m_nHeight);
-    if (m_nReady - m_nClaimed >= m_nBandRows)
-        m_Wake.notify_one();
+    if (m_nReady - m_nNotified >= m_nBandRows) {
+        m_nNotified = m_nReady;
+        m_Wake.notify_all();
+    }
 }
 
-// The decoder keeps a core; a few others count, one band of rows at a time.
+// The decoder keeps a core; a few others count.
 void RowCensus::Start(const TBitmap& bitmap)
 {
     const long long pixels = static_cast<long long>(bitmap.Width()) * bitmap.Height();
@@ -66,70 +69,126 @@ void RowCensus::Start(const TBitmap& bitmap)
     m_nWidth = bitmap.Width();
     m_nHeight = bitmap.Height();
     m_nBandRows = static_cast<int>(std::clamp<long long>(kBandPixels / m_nWidth, 1, m_nHeight));
-    const int workers = std::min({cores - 1, kMostWorkers, (m_nHeight + m_nBandRows - 1) / m_nBandRows});
-    for (int n = 0; n < workers; ++n)
-        m_Workers.push_back(std::make_unique<Worker>());
+    const int workers = std::min(cores - 1, kMostWorkers);
+    try {
+        for (int n = 0; n < workers; ++n)
+            m_Workers.push_back(std::make_unique<Worker>());
+    } catch (const std::bad_alloc&) {
+        m_Workers.clear();
+    }
+    ShareSlices(static_cast<int>(m_Workers.size()));
     for (const auto& worker : m_Workers) {
         try {
             m_Threads.emplace_back([this, &worker] { Work(*worker); });
         } catch (const std::system_error&) {
-            break; // the threads started count it all
+            break;
         }
+    }
+    if (m_Threads.size() < m_Workers.size()) {
+        // No rows were told yet, so none is counted by slices.
+        std::lock_guard lock(m_Mutex);
+        ShareSlices(static_cast<int>(m_Threads.size()));
+    }
+}
+
+// The slices go round the workers that run, so that each colour has one counter's owner.
+void RowCensus::ShareSlices(int running)
+{
+    for (int worker = 0; worker < static_cast<int>(m_Workers.size()); ++worker) {
+        m_Workers[static_cast<std::size_t>(worker)]->SliceMask = 0;
+        for (int slice = worker; slice < DenseColorTable::kSlices && worker < running; slice += running)
+            m_Workers[static_cast<std::size_t>(worker)]->SliceMask |= 1u << slice;
     }
 }
 
 void RowCensus::Work(Worker& worker)
 {
     std::unique_lock lock(m_Mutex);
-    for (;;) {
-        m_Wake.wait(lock, [this] { return m_bClosing || m_nReady - m_nClaimed >= m_nBandRows; });
-        const int available = m_nReady - m_nClaimed;
-        if (available <= 0)
-            return; // closing, and nothing is left
-        const int first = m_nClaimed;
-        m_nClaimed += std::min(available, m_nBandRows);
-        const int end = m_nClaimed;
+    while (m_bSliced ? CountSlices(worker, lock) : CountSmallBand(worker, lock)) {
+    }
+}
+
+// One band of rows in the worker's small table; false once nothing is left. A band whose table
+// fills up has its rest counted by slices, from then on with every row after the bands handed
+// out so far.
+bool RowCensus::CountSmallBand(Worker& worker, std::unique_lock<std::mutex>& lock)
+{
+    m_Wake.wait(lock, [this] { return m_bClosing || m_bSliced || m_nReady - m_nClaimed >= m_nBandRows; });
+    if (m_bSliced)
+        return true;
+    const int available = m_nReady - m_nClaimed;
+    if (available <= 0)
+        return false; // closing, and nothing is left
+    const int first = m_nClaimed;
+    m_nClaimed += std::min(available, m_nBandRows);
+    const int end = m_nClaimed;
+    ++m_nSmallBusy;
+    lock.unlock();
+    const ScanPosition stop = worker.Small->Scan<true>(*m_pBitmap, m_nWidth, first, end);
+    lock.lock();
+    --m_nSmallBusy;
+    if (stop.y < end) {
+        if (!m_bSliced && !m_bNoTable) {
+            auto table = std::make_unique<DenseColorTable>();
+            if (table->Ok())
+                m_pTable = std::move(table);
+            else
+                m_bNoTable = true;
+            m_bSliced = true;
+            m_nSliceFrom = m_nClaimed;
+        }
+        m_Runs.push_back({stop.y, stop.x, end});
+    }
+    m_Wake.notify_all();
+    return true;
+}
+
+// The worker's slices of the rests of bands and of the rows that are finished; false once every
+// row is counted and no worker has a band of its small table left.
+bool RowCensus::CountSlices(Worker& worker, std::unique_lock<std::mutex>& lock)
+{
+    if (!m_pTable)
+        return false; // without the memory nothing more is counted: the census is taken the plain way
+    if (worker.SliceRow < 0)
+        worker.SliceRow = m_nSliceFrom;
+    m_Wake.wait(lock, [&] {
+        return worker.RunsDone < m_Runs.size() || m_nReady > worker.SliceRow || (m_bClosing && m_nSmallBusy == 0);
+    });
+    if (worker.RunsDone < m_Runs.size()) {
+        const Run run = m_Runs[worker.RunsDone++];
         lock.unlock();
-        CountBand(worker, first, end);
+        CountRun(worker, run);
         lock.lock();
+        return true;
     }
+    if (m_nReady > worker.SliceRow) {
+        const Run run{worker.SliceRow, 0, m_nReady};
+        worker.SliceRow = m_nReady;
+        lock.unlock();
+        CountRun(worker, run);
+        lock.lock();
+        return true;
+    }
+    return false; // closing, with every band counted and every run taken
 }
 
-// In the worker's small table while it holds the colours, then in the shared dense table, as
-// ColorTally::Count does for its parts.
-void RowCensus::CountBand(Worker& worker, int first, int end)
+void RowCensus::CountRun(Worker& worker, const Run& run)
 {
-    if (!worker.Table) {
-        const ScanPosition stop = worker.Small->Scan<true>(*m_pBitmap, m_nWidth, first, end);
-        if (stop.y == end)
-            return;
-        if (!UseDenseTable())
-            return;
-        worker.Table = m_pTable.get();
-        worker.Table->CountRowShared(m_pBitmap->Row(stop.y), stop.x, m_nWidth, worker.Carries, worker.TopBits);
-        first = stop.y + 1;
-    }
-    for (int y = first; y < end; ++y)
-        worker.Table->CountRowShared(m_pBitmap->Row(y), 0, m_nWidth, worker.Carries, worker.TopBits);
-    // The carries go to the table band by band, while the decoder is still at work, rather
-    // than all at the end. Every pixel was counted without its top byte, so the workers' top
-    // bits say nothing.
+    for (int y = run.FirstRow; y < run.EndRow; ++y)
+        m_pTable->CountRowSlices(m_pBitmap->Row(y), y == run.FirstRow ? run.First : 0, m_nWidth, worker.SliceMask,
+                                 worker.Carries);
+    TakeCarries(worker);
+}
+
+// The carries go to the table as they come, while the decoder is still at work, rather than all
+// at the end. Every pixel was counted without its top byte, so there are no top bits to add.
+void RowCensus::TakeCarries(Worker& worker)
+{
+    if (worker.Carries.empty())
+        return;
     std::lock_guard lock(m_CarriesMutex);
-    worker.Table->AddCarries(worker.Carries, 0);
+    m_pTable->AddCarries(worker.Carries, 0);
     worker.Carries.clear();
-}
-
-bool RowCensus::UseDenseTable()
-{
-    std::lock_guard lock(m_Mutex);
-    if (!m_pTable && !m_bNoTable) {
-        auto table = std::make_unique<DenseColorTable>();
-        if (table->Ok())
-            m_pTable = std::move(table);
-        else
-            m_bNoTable = true;
-    }
-    return m_pTable != nullptr;
 }
 
 void RowCensus::Stop()
@@ -139,7 +198,13 @@ void RowCensus::Stop()
         if (m_pBitmap)
             m_bForgotten = true;
         m_bClosing = true;
-        m_nReady = m_nClaimed;
+        m_nReady = m_nClaimed = std::max(m_nReady, m_nClaimed);
+        // Workers counting by slices end once nothing is ready beyond their row.
+        for (const auto& worker : m_Workers)
+            worker->SliceRow = std::max(worker->SliceRow, m_nReady);
+        m_Runs.clear();
+        for (const auto& worker : m_Workers)
+            worker->RunsDone = 0;
     }
     m_Wake.notify_all();
     for (std::thread& thread : m_Threads)
@@ -172,7 +237,7 @@ std::optional<ColorTally> RowCensus::Finish(const TBitmap& bitmap, int columns, 
 }
 
 // The workers' tables as one tally: the small tables' colours alone while together they stay
-// few, else added to the dense table with the carries the workers gathered.
+// few, else added to the dense table that the workers counted the rest in.
 std::optional<ColorTally> RowCensus::Gathered()
 {
     if (m_bNoTable)

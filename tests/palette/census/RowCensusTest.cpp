@@ -23,7 +23,8 @@ struct Picture {
     std::function<void(TBitmap&)> Paint;
 };
 
-// Few colours (the small tables alone), a photo's many (the dense table at once), few that turn
+// Few colours (the small tables alone), many from all over the colour cube (every slice of the
+// dense table), a photo's many (the dense table at once), few that turn
 // into many halfway down (some workers' small tables fill up, others' never do), many with one
 // colour of half the pixels (its counter carries over from thread after thread), and a photo
 // whose decoder leaves bits in the top byte, which the bitmap drops once it is whole.
@@ -31,8 +32,11 @@ std::vector<Picture> Pictures()
 {
     std::mt19937 random(7);
     const std::vector<TColor> few = RandomColors(40, random);
+    const std::vector<TColor> many = RandomColors(20000, random);
     return {
         {"40 colours in patches", [few](TBitmap& b) { PaintPatches(b, kWidth, kHeight, few, 11); }},
+        {"20000 colours of every part of the colour cube in patches",
+         [many](TBitmap& b) { PaintPatches(b, kWidth, kHeight, many, 17); }},
         {"a photo", [](TBitmap& b) { PaintPhotoLike(b, kWidth, kHeight, 3, 12); }},
         {"patches above, a photo below",
          [few](TBitmap& b) {
