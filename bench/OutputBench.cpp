@@ -185,6 +185,41 @@ void RunLongSound(benchmark::State& state, int hours, const std::string& extensi
     state.counters["target_MiB"] = 64.0 + pixelsMiB;
 }
 
+// The 32 stems of a long sound from the 1080p bitmap (and their mix): their peak memory beside
+// the same target as a long sound's. One run, as above.
+void RunLongStems(benchmark::State& state, int minutes, const std::vector<std::string>& options, double bytesPerSample)
+{
+    if (!Files().Error.empty()) {
+        state.SkipWithError(Files().Error.c_str());
+        return;
+    }
+    const std::string folder = Files().Directory / "long-stems";
+    const std::string mix = Files().Directory / "long-stems-mix.wav";
+    const double bytes = 33.0 * minutes * 60.0 * 44100.0 * bytesPerSample;
+    std::error_code error;
+    const auto space = std::filesystem::space(std::filesystem::path(mix).parent_path(), error);
+    if (error || static_cast<double>(space.available) < 1.5 * bytes) {
+        state.SkipWithError("not enough disk space for the long stems");
+        return;
+    }
+    std::vector<std::string> arguments = {kConvertProgram, Files().Bitmap, "--duration", std::to_string(minutes * 60),
+                                          "-o", mix, "--stems", folder};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    double peakMiB = 0.0;
+    for (auto _ : state) {
+        double seconds = 0.0;
+        std::filesystem::remove_all(folder);
+        if (!Run(state, arguments, seconds, peakMiB))
+            break;
+        state.SetIterationTime(seconds);
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(mix);
+    const double pixelsMiB = 1920.0 * 1080.0 * sizeof(TColor) / (1 << 20);
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["target_MiB"] = 64.0 + pixelsMiB;
+}
+
 template <class Function> void Register(const std::string& name, Function function)
 {
     benchmark::RegisterBenchmark(name.c_str(), function)
@@ -224,4 +259,18 @@ void RegisterOutputBenchmarks()
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }
+    // 16-bit stems, and float ones of stereo voices with a fade: each slot made by its own
+    // conversion.
+    benchmark::RegisterBenchmark("stems 32 16-bit 20min memory/production",
+                                 [](benchmark::State& state) { RunLongStems(state, 20, {}, 2.0); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("stems 32 float stereo faded 5min memory/production",
+                                 [](benchmark::State& state) {
+                                     RunLongStems(state, 5, {"--float", "--spread", "--fade", "500"}, 8.0);
+                                 })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 }

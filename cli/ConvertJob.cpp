@@ -168,7 +168,7 @@ std::optional<std::string> ConvertJob::CheckOutput() const
 
 bool ConvertJob::StreamsToFile() const
 {
-    return !m_Options.ReferencePaths && m_Options.StemsFolder.empty() && !m_Options.Play &&
+    return !m_Options.ReferencePaths && !m_Options.Play &&
            !AtomicFile::WritesInPlace(m_Options.OutputPath);
 }
 
@@ -213,7 +213,7 @@ std::optional<std::string> ConvertJob::Save()
 std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths)
 {
     const Sound* sound = m_Document.GetSound();
-    if (!sound)
+    if (!sound && !m_pStreamed)
         return "no sound to split into stems";
     StemRequest request;
     request.Folder = m_Options.StemsFolder;
@@ -224,8 +224,12 @@ std::optional<std::string> ConvertJob::SaveStems(std::vector<std::string>& paths
     SignalDeferral deferral;
     PictureSignal& picture = *m_Document.GetPicture();
     const ConversionSettings& settings = m_Document.GetSettings();
-    StemReport report = ::SaveStems(request, picture.GetBitmap()->Canvas(), picture.GetWidth(), picture.GetHeight(),
-                                    m_Document.GetTable(), settings.DurationS, settings.RangeDb, *sound);
+    StemReport report =
+        m_pStreamed ? SaveStreamedStems(request, *picture.GetBitmap(), picture.GetWidth(), picture.GetHeight(),
+                                        m_Document.GetTable(), settings.DurationS, settings.RangeDb,
+                                        StreamedMix{m_pStreamed->Samples16(), m_pStreamed->Peak()})
+                    : ::SaveStems(request, picture.GetBitmap()->Canvas(), picture.GetWidth(), picture.GetHeight(),
+                                  m_Document.GetTable(), settings.DurationS, settings.RangeDb, *sound);
     paths = report.Paths;
     return report.Error;
 }

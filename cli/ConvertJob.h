@@ -46,7 +46,7 @@ public:
 
 private:
     // Whether the sound goes to its file as it is made (StreamedSound) instead of being held:
-    // the fast forms, when nothing else needs the whole sound (stems, playing) and the output
+    // the fast forms, when nothing else needs the whole sound (playing) and the output
     // is a file that can be written again where the encoder seeks.
     bool StreamsToFile() const;
 

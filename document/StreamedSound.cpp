@@ -206,6 +206,26 @@ std::optional<std::string> StreamedSound::SaveEncoded(const std::string& path, S
     return std::nullopt;
 }
 
+struct StreamedSound::SampleReader {
+    SampleReader(StreamedSound& sound) : Supply(*sound.m_Stream, sound.m_Held), Scaler(sound.m_Peak, sound.m_Input.Settings.Dither) {}
+    PieceSupply Supply;
+    FullRangeScaler Scaler;
+    std::vector<float> Block;
+};
+
+std::function<bool(short* to, std::size_t items)> StreamedSound::Samples16()
+{
+    auto reader = std::make_shared<SampleReader>(*this);
+    reader->Supply.Restart();
+    return [reader](short* to, std::size_t items) {
+        reader->Block.resize(items);
+        if (!reader->Supply.Fill(reader->Block.data(), items))
+            return false;
+        reader->Scaler.Scale(reader->Block.data(), static_cast<int>(items), to);
+        return true;
+    };
+}
+
 StreamedSound::PieceSupply::PieceSupply(ConversionStream& stream, const std::vector<float>& held)
     : m_Stream(stream), m_Held(held), m_Pieces(kPieces), m_Values(kPieces, 0)
 {

@@ -6,6 +6,7 @@
 #include "synth/ConversionStream.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,8 +40,16 @@ public:
     std::optional<std::string> Save(const std::string& path, std::optional<SoundFileKind> kind,
                                     double highestToneHz);
 
+    // The measured sound's peak magnitude, before it is scaled.
+    float Peak() const { return m_Peak; }
+    // The measured sound's 16-bit samples as its WAV file holds them, the next items values at
+    // each call from the first on: for further files made of the same sound. The function
+    // keeps what it makes them with; it must not outlive this sound, nor run beside Save.
+    std::function<bool(short* to, std::size_t items)> Samples16();
+
 private:
     class PieceSupply;
+    struct SampleReader;
 
     std::optional<std::string> SaveWave(const std::string& path);
     std::optional<std::string> SaveEncoded(const std::string& path, SoundFileKind kind, double highestToneHz);

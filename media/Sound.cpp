@@ -65,7 +65,11 @@ float PeakOf(const float* data, int count)
 
 double FullScaleFactor(const float* data, int count)
 {
-    const float peak = PeakOf(data, count);
+    return FullScaleFactorOfPeak(PeakOf(data, count));
+}
+
+double FullScaleFactorOfPeak(float peak)
+{
     if (peak == 0.0f)
         return 0.0;
     const float scale = kFullScale / peak;

@@ -16,6 +16,8 @@ struct Sound {
 // The factor by which ScaleToFullRange scales these values: 32767 over their peak, in single
 // precision where it holds it; 0 when every value is 0.
 double FullScaleFactor(const float* data, int count);
+// The same factor for values whose peak magnitude is known.
+double FullScaleFactorOfPeak(float peak);
 // Writes count values of data to samples, scaled so that the largest magnitude becomes 32767
 // and truncated toward zero. False when every value is 0: the samples are left as they are.
 bool ScaleToFullRange(const float* data, int count, short* samples);

@@ -4,12 +4,14 @@
 #include "StemSplitter.h"
 #include "StemTone.h"
 #include "core/AtomicFileSet.h"
+#include "core/TBitmap.h"
 #include "core/ParallelWork.h"
 #include "core/WorkerThreads.h"
 #include "formats/soundfile/SoundFileStream.h"
 #include "formats/wav/WaveSamples.h"
 #include "media/Sound.h"
 #include "palette/ColorTable.h"
+#include "synth/ConversionStream.h"
 #include "synth/ImageToSound.h"
 #include "synth/SoundFinish.h"
 #include "synth/ToneVoices.h"
@@ -103,13 +105,23 @@ struct StemBlock {
     std::vector<std::vector<float>> Floats;
 };
 
+// The mix that the stems sum to: its 16-bit samples from the first on, the next count values at
+// each call, and what the conversion that made it gives them.
+struct StemMix {
+    std::function<bool(short* to, std::size_t count)> Fill;
+    long long Values = 0; // frames times channels
+    int Channels = 1;
+    int SamplesPerColumn = 0;
+    double Scale = 0.0; // FullScaleFactor of the mix's floats
+};
+
 // Makes the sounding slots' stems block by block and writes them into the set's files.
 class StemWriter {
 public:
     StemWriter(const StemRequest& request, std::vector<std::unique_ptr<StemSource>> tones,
-               const std::vector<int>& slots, const Sound& mix, double scale, int channels)
-        : m_Request(request), m_Slots(slots), m_Mix(mix), m_dScale(scale), m_nChannels(channels),
-          m_nThreads(WorkerThreads()), m_Tones(std::move(tones))
+               const std::vector<int>& slots, const StemMix& mix)
+        : m_Request(request), m_Slots(slots), m_Mix(mix), m_dScale(mix.Scale), m_nChannels(mix.Channels),
+          m_nThreads(WorkerThreads()), m_Tones(std::move(tones)), m_MixBlock(kBlockSamples)
     {
         const std::size_t count = slots.size();
         m_Block.Tones.assign(count, std::vector<float>(kBlockSamples));
@@ -130,11 +142,13 @@ public:
                                         static_cast<int>(kSampleRate), m_nChannels))
                 return names[n] + ": " + m_Streams.back()->Error();
         }
-        const int total = static_cast<int>(m_Mix.Samples.size());
-        for (int first = 0; first < total && m_nTooLoud == kNoSlot; first += kBlockSamples) {
-            const int count = std::min(kBlockSamples, total - first);
+        const long long total = m_Mix.Values;
+        for (long long first = 0; first < total && m_nTooLoud == kNoSlot; first += kBlockSamples) {
+            const int count = static_cast<int>(std::min<long long>(kBlockSamples, total - first));
+            if (!m_Mix.Fill(m_MixBlock.data(), static_cast<std::size_t>(count)))
+                throw std::bad_alloc();
             MakeTones(count);
-            Split(first, count);
+            Split(count);
             if (m_nTooLoud != kNoSlot)
                 break;
             if (std::optional<std::string> error = WriteBlock(names, count))
@@ -180,7 +194,7 @@ private:
 
     // The samples of a block are split apart from each other, so the block is shared out by
     // samples; each part splits its samples slot after slot, as StemSplitter takes them.
-    void Split(int first, int count)
+    void Split(int count)
     {
         const int parts = std::max(1, std::min(m_nThreads, count / 4096));
         std::vector<int> tooLoud(static_cast<std::size_t>(parts), kNoSlot);
@@ -188,7 +202,7 @@ private:
             const PartRange range = RangeOfPart(count, part, parts);
             const std::size_t begin = static_cast<std::size_t>(range.First);
             const std::size_t size = static_cast<std::size_t>(range.End - range.First);
-            StemSplitter splitter(std::span<const short>(m_Mix.Samples.data() + first + begin, size), m_dScale,
+            StemSplitter splitter(std::span<const short>(m_MixBlock.data() + begin, size), m_dScale,
                                   m_Request.Float ? kFloatGridPerStep : 1);
             for (std::size_t n = 0; n < m_Slots.size(); ++n) {
                 const std::vector<double> stem =
@@ -250,13 +264,14 @@ private:
 
     const StemRequest& m_Request;
     const std::vector<int>& m_Slots;
-    const Sound& m_Mix;
+    const StemMix& m_Mix;
     double m_dScale = 1.0;
     int m_nChannels = 1;
     int m_nThreads = 1;
     std::vector<std::unique_ptr<StemSource>> m_Tones;
     std::vector<std::unique_ptr<SoundFileStream>> m_Streams;
     StemBlock m_Block;
+    std::vector<short> m_MixBlock; // the mix's samples of the block
     int m_nTooLoud = kNoSlot; // the lowest slot whose 16-bit stem passes full scale
 };
 
@@ -278,50 +293,38 @@ ColorTable OnlySlot(const ColorTable& table, int slot)
     return alone;
 }
 
-// The slot's sound alone: the plain tone made block by block, or, for voices and fades, the
-// slot's own conversion, finished as the mix was.
-std::optional<std::string> AddTone(const StemRequest& request, const TCanvas& canvas, int width, int height,
-                                   const ColorTable& table, double durationS, double rangeDb,
-                                   const ColumnLoudness& loudness, int samplesPerColumn, int slot,
-                                   std::vector<std::unique_ptr<StemSource>>& tones)
+// Whether the slot's tone alone is the plain one StemTone makes; else it takes the slot's own
+// conversion, which makes the voices of pans and timbres and fades the ends as the mix's.
+bool IsPlainTone(const StemRequest& request, const ColorTable& table)
 {
-    if (!NeedsVoices(table) && !(request.FadeMs > 0.0)) {
-        tones.push_back(std::make_unique<StemTone>(table, slot, loudness, samplesPerColumn));
-        return std::nullopt;
-    }
-    ConversionResult alone = ConvertPicture(canvas, width, height, OnlySlot(table, slot), durationS, rangeDb);
-    if (alone.Error)
-        return alone.Error;
-    FadeEnds(alone.Samples, alone.Channels, request.FadeMs);
-    tones.push_back(std::make_unique<WholeStemTone>(std::move(alone.Samples)));
-    return std::nullopt;
+    return !NeedsVoices(table) && !(request.FadeMs > 0.0);
 }
 
-StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
-                      const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
+// Adds the slot's tone alone, made by its own conversion, to tones; the reason when it cannot.
+using SlotConversion = std::function<std::optional<std::string>(int slot, std::vector<std::unique_ptr<StemSource>>& tones)>;
+
+std::optional<std::string> CheckFolder(const StemRequest& request)
 {
     std::error_code folderError;
     if (!std::filesystem::is_directory(request.Folder, folderError))
-        return Refused(request.Folder + ": is no folder");
-    // The one conversion of the mix gives the scale that every stem shares.
-    ConversionResult whole = ConvertPicture(canvas, width, height, table, durationS, rangeDb);
-    if (whole.Error)
-        return Refused(*whole.Error);
-    FadeEnds(whole.Samples, whole.Channels, request.FadeMs);
-    if (!IsMixOf(whole, request.Dither, mix))
-        return Refused("the sound was made with other tones or settings: convert the picture again first");
-    const double scale = FullScaleFactor(whole.Samples.data(), static_cast<int>(mix.Samples.size()));
-    const int samplesPerColumn = whole.SamplesPerColumn;
-    const int channels = whole.Channels;
-    whole = ConversionResult{};
+        return request.Folder + ": is no folder";
+    return std::nullopt;
+}
 
+// Makes and writes the stems of the mix, whole or not at all.
+StemReport WriteStemSet(const StemRequest& request, const TCanvas& canvas, int width, int height,
+                        const ColorTable& table, double rangeDb, const StemMix& mix, const SlotConversion& converted)
+{
     const ColumnLoudness loudness(canvas, width, height, table, rangeDb);
     const std::vector<int> slots = SoundingSlots(loudness, table);
     std::vector<std::unique_ptr<StemSource>> tones;
     for (int slot : slots) {
-        if (std::optional<std::string> error = AddTone(request, canvas, width, height, table, durationS, rangeDb,
-                                                        loudness, samplesPerColumn, slot, tones))
-            return Refused(*error);
+        if (!IsPlainTone(request, table)) {
+            if (std::optional<std::string> error = converted(slot, tones))
+                return Refused(*error);
+        } else {
+            tones.push_back(std::make_unique<StemTone>(table, slot, loudness, mix.SamplesPerColumn));
+        }
     }
     std::vector<std::string> names;
     for (int slot : slots)
@@ -330,7 +333,7 @@ StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int wid
     AtomicFileSet files;
     if (!files.Open(request.Folder, request.Name + "-stems"))
         return Refused(files.Error());
-    StemWriter writer(request, std::move(tones), slots, mix, scale, channels);
+    StemWriter writer(request, std::move(tones), slots, mix);
     if (std::optional<std::string> error = writer.Write(files, names))
         return Refused(*error);
     if (!files.Commit(EarlierStems(request.Folder, request.Name)))
@@ -339,6 +342,63 @@ StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int wid
     for (const std::string& name : names)
         report.Paths.push_back((std::filesystem::path(request.Folder) / name).string());
     return report;
+}
+
+StemReport WriteStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
+                      const ColorTable& table, double durationS, double rangeDb, const Sound& mix)
+{
+    if (std::optional<std::string> error = CheckFolder(request))
+        return Refused(*error);
+    // The one conversion of the mix gives the scale that every stem shares.
+    ConversionResult whole = ConvertPicture(canvas, width, height, table, durationS, rangeDb);
+    if (whole.Error)
+        return Refused(*whole.Error);
+    FadeEnds(whole.Samples, whole.Channels, request.FadeMs);
+    if (!IsMixOf(whole, request.Dither, mix))
+        return Refused("the sound was made with other tones or settings: convert the picture again first");
+    StemMix stemMix;
+    stemMix.Values = static_cast<long long>(mix.Samples.size());
+    stemMix.Channels = whole.Channels;
+    stemMix.SamplesPerColumn = whole.SamplesPerColumn;
+    stemMix.Scale = FullScaleFactor(whole.Samples.data(), static_cast<int>(mix.Samples.size()));
+    std::size_t taken = 0;
+    stemMix.Fill = [&](short* to, std::size_t count) {
+        std::copy_n(mix.Samples.begin() + static_cast<std::ptrdiff_t>(taken), count, to);
+        taken += count;
+        return true;
+    };
+    whole = ConversionResult{};
+    const SlotConversion converted = [&](int slot, std::vector<std::unique_ptr<StemSource>>& tones) {
+        ConversionResult alone = ConvertPicture(canvas, width, height, OnlySlot(table, slot), durationS, rangeDb);
+        if (alone.Error)
+            return alone.Error;
+        FadeEnds(alone.Samples, alone.Channels, request.FadeMs);
+        tones.push_back(std::make_unique<WholeStemTone>(std::move(alone.Samples)));
+        return std::optional<std::string>();
+    };
+    return WriteStemSet(request, canvas, width, height, table, rangeDb, stemMix, converted);
+}
+
+StemReport WriteStreamedStems(const StemRequest& request, TBitmap& picture, int width, int height,
+                              const ColorTable& table, double durationS, double rangeDb, const StreamedMix& mix)
+{
+    if (std::optional<std::string> error = CheckFolder(request))
+        return Refused(*error);
+    const ConversionStream plan(picture, width, height, table, durationS, rangeDb, request.FadeMs);
+    if (!plan.Plan().Ok())
+        return Refused(*plan.Plan().Error);
+    StemMix stemMix;
+    stemMix.Values = plan.Frames() * plan.Channels();
+    stemMix.Channels = plan.Channels();
+    stemMix.SamplesPerColumn = plan.Plan().SamplesPerColumn;
+    stemMix.Scale = FullScaleFactorOfPeak(mix.Peak);
+    stemMix.Fill = mix.Fill;
+    const SlotConversion converted = [&](int slot, std::vector<std::unique_ptr<StemSource>>& tones) {
+        tones.push_back(std::make_unique<StreamedStemTone>(picture, width, height, OnlySlot(table, slot), durationS,
+                                                           rangeDb, request.FadeMs));
+        return std::optional<std::string>();
+    };
+    return WriteStemSet(request, picture.Canvas(), width, height, table, rangeDb, stemMix, converted);
 }
 
 } // namespace
@@ -356,6 +416,16 @@ StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int widt
 {
     try {
         return WriteStems(request, canvas, width, height, table, durationS, rangeDb, mix);
+    } catch (const std::bad_alloc&) {
+        return Refused("not enough memory to write the stems");
+    }
+}
+
+StemReport SaveStreamedStems(const StemRequest& request, TBitmap& picture, int width, int height,
+                             const ColorTable& table, double durationS, double rangeDb, const StreamedMix& mix)
+{
+    try {
+        return WriteStreamedStems(request, picture, width, height, table, durationS, rangeDb, mix);
     } catch (const std::bad_alloc&) {
         return Refused("not enough memory to write the stems");
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+class TBitmap;
 class TCanvas;
 struct Sound;
 struct ColorTable;
@@ -30,6 +33,19 @@ struct StemReport {
 // is refused with a hint to write float stems.
 StemReport SaveStems(const StemRequest& request, const TCanvas& canvas, int width, int height,
                      const ColorTable& table, double durationS, double rangeDb, const Sound& mix);
+
+// A mix that is not held: its 16-bit samples from the first on, the next count values at each
+// call (false when they cannot be made), and the peak magnitude of the float samples they were
+// scaled from.
+struct StreamedMix {
+    std::function<bool(short* to, std::size_t count)> Fill;
+    float Peak = 0.0f;
+};
+
+// SaveStems for a mix that is not held, made of the picture and settings given: the same files,
+// with memory that does not grow with the duration. The picture must not change meanwhile.
+StemReport SaveStreamedStems(const StemRequest& request, TBitmap& picture, int width, int height,
+                             const ColorTable& table, double durationS, double rangeDb, const StreamedMix& mix);
 
 // "NAME-slot03-FF8000.wav"
 std::string StemFileName(const std::string& name, int slot, int color);

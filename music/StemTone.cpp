@@ -46,3 +46,23 @@ void WholeStemTone::Next(float* samples, int count)
     std::fill(samples + size, samples + count, 0.0f);
     m_nNext += size;
 }
+
+StreamedStemTone::StreamedStemTone(const TBitmap& picture, int width, int height, const ColorTable& table,
+                                   double durationS, double rangeDb, double fadeMs)
+    : m_Stream(picture, width, height, table, durationS, rangeDb, fadeMs)
+{
+}
+
+void StreamedStemTone::Next(float* samples, int count)
+{
+    const int channels = m_Stream.Channels();
+    long long left = count / channels;
+    while (left > 0) {
+        const long long made = m_Stream.Next(samples, left);
+        if (made == 0)
+            break;
+        samples += made * channels;
+        left -= made;
+    }
+    std::fill_n(samples, left * channels + count % channels, 0.0f);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "palette/ColorTable.h"
+#include "synth/ConversionStream.h"
 #include "synth/TAmplitudeRamp.h"
 #include "synth/ToneBank.h"
 
@@ -57,4 +58,17 @@ public:
 private:
     std::vector<float> m_Samples;
     std::size_t m_nNext = 0;
+};
+
+// A slot's sound alone made piece by piece by its own conversion (ConversionStream), finished
+// as the mix was: WholeStemTone's samples without holding them, for a sound that is not held.
+class StreamedStemTone : public StemSource {
+public:
+    // The picture must stay, unwritten, as long as the tone; table holds this slot alone.
+    StreamedStemTone(const TBitmap& picture, int width, int height, const ColorTable& table, double durationS,
+                     double rangeDb, double fadeMs);
+    void Next(float* samples, int count) override;
+
+private:
+    ConversionStream m_Stream;
 };

@@ -348,6 +348,38 @@ class Stems(Folder):
         self.assertIn("Wrote %d stems to %s" % (len(paths), folder), result.stdout)
         return read_wav16(mix), paths
 
+    def test_stems_written_beside_a_streamed_mix_are_those_of_the_whole_mix(self):
+        # A mix written to a file streams, and so do its stems; to a device (/dev/null) the
+        # mix is held whole and the stems are split from it. Their files must not differ.
+        def without_peak_time(data):
+            at = data.find(b"PEAK", 0, 200)
+            return data if at < 0 else data[: at + 12] + b"\0\0\0\0" + data[at + 16 :]
+
+        def folder_bytes(folder):
+            return {name: without_peak_time(open(os.path.join(folder, name), "rb").read())
+                    for name in sorted(os.listdir(folder))}
+
+        cases = [
+            [],
+            ["--float"],
+            ["--fade", "400", "--dither"],
+            ["--spread", "--float", "--fade", "150"],
+            ["--timbre", "1=triangle", "--dither"],
+            # 100 s of stereo frames: more than the streamed sound keeps from its first pass.
+            ["--spread", "--duration", "100", "--dither"],
+        ]
+        for options in cases:
+            with self.subTest(options=options):
+                folders = {}
+                for mix in (self.path("mix.wav"), os.devnull):
+                    folder = self.path("stems-" + str(len(folders)))
+                    result = run(EXAMPLE, "-o", mix, *self.SCALE, "--stems", folder, *options)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    folders[mix] = folder_bytes(folder)
+                    shutil.rmtree(folder)
+                self.assertEqual(len(folders[os.devnull]), 6)
+                self.assertTrue(folders[os.devnull] == folders[self.path("mix.wav")])
+
     def test_float_stems_sum_to_the_mix_exactly_in_any_order_and_each_holds_its_colours_tone(self):
         mix, paths = self.stems("--float")
         listing = palette(EXAMPLE, *self.SCALE)

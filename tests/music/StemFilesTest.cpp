@@ -12,6 +12,7 @@
 #include "music/StemSplitter.h"
 #include "palette/ColorTable.h"
 #include "synth/ImageToSound.h"
+#include "synth/SoundFinish.h"
 #include "tests/support/AgreementPictures.h"
 #include "tests/support/FailingLargeAllocations.h"
 #include "tests/support/ScratchFiles.h"
@@ -19,7 +20,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +207,109 @@ TEST(SaveStems, EveryStemIsByteForByteWhatOneConversionPerSlotMakes)
             EXPECT_EQ(report.Paths.size(), names.size());
         }
     }
+}
+
+// The folder's files, by name, with the float files' time cleared.
+std::map<std::string, std::vector<unsigned char>> FolderFiles(const TScratchFolder& folder)
+{
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (const std::string& name : folder.Entries())
+        files[name] = WithoutTime(FileBytes(folder / name));
+    return files;
+}
+
+// The converter writes the stems of a sound it does not hold (SaveStreamedStems) from the mix's
+// 16-bit samples handed in pieces and its peak; the window from the whole mix. Both must give
+// the same files for every way a mix is finished.
+TEST(SaveStreamedStems, GiveTheFilesThatTheWholeMixGives)
+{
+    struct Case {
+        const char* Name;
+        bool Float;
+        double FadeMs;
+        bool Dither;
+        bool Voices; // pans and a timbre: stereo frames
+        double DurationS;
+    };
+    const Case cases[] = {
+        {"16-bit", false, 0.0, false, false, 2.0},
+        {"float", true, 0.0, false, false, 2.0},
+        {"16-bit, faded", false, 300.0, false, false, 2.0},
+        {"16-bit, faded and dithered", false, 120.0, true, false, 2.0},
+        {"float, dithered", true, 0.0, true, false, 2.0},
+        {"16-bit, stereo voices", false, 0.0, false, true, 2.0},
+        {"float, stereo voices, faded and dithered", true, 250.0, true, true, 2.0},
+        {"float, several blocks of stems and an odd length", true, 40.0, false, false, 65537.0 * 3 / 44100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Score score;
+        PaintScore(score, 90, 40, 7, c.DurationS, 23);
+        if (c.Voices) {
+            score.Table.Tones[0].Pan = -0.75;
+            score.Table.Tones[2].Pan = 0.5;
+            score.Table.Tones[3].Timbre = ToneTimbre::Triangle;
+        }
+        TCanvas& canvas = score.Picture.Canvas();
+        const int width = score.Picture.Width();
+        const int height = score.Picture.Height();
+        ConversionResult whole = ConvertPicture(canvas, width, height, score.Table, score.DurationS, kRangeDb);
+        ASSERT_FALSE(whole.Error) << *whole.Error;
+        FadeEnds(whole.Samples, whole.Channels, c.FadeMs);
+        const Sound mix = SoundFromFloats(whole.Samples, 44100, whole.Channels, c.Dither);
+        float peak = 0.0f;
+        for (float value : whole.Samples)
+            peak = std::max(peak, std::fabs(value));
+
+        StemRequest request;
+        request.Name = "pic";
+        request.Float = c.Float;
+        request.FadeMs = c.FadeMs;
+        request.Dither = c.Dither;
+        TScratchFolder wholeFolder;
+        request.Folder = wholeFolder / "";
+        const StemReport wholeReport =
+            SaveStems(request, canvas, width, height, score.Table, score.DurationS, kRangeDb, mix);
+        ASSERT_FALSE(wholeReport.Error) << *wholeReport.Error;
+
+        TScratchFolder streamedFolder;
+        request.Folder = streamedFolder / "";
+        std::size_t taken = 0;
+        StreamedMix streamed{[&](short* to, std::size_t count) {
+                                 std::copy_n(mix.Samples.begin() + static_cast<std::ptrdiff_t>(taken), count, to);
+                                 taken += count;
+                                 return true;
+                             },
+                             peak};
+        const StemReport streamedReport =
+            SaveStreamedStems(request, score.Picture, width, height, score.Table, score.DurationS, kRangeDb, streamed);
+        ASSERT_FALSE(streamedReport.Error) << *streamedReport.Error;
+        EXPECT_EQ(taken, mix.Samples.size());
+        EXPECT_EQ(streamedFolder.Entries().size(), wholeReport.Paths.size());
+        EXPECT_TRUE(FolderFiles(streamedFolder) == FolderFiles(wholeFolder));
+    }
+}
+
+TEST(SaveStreamedStems, AMixThatCannotBeMadeWritesNothing)
+{
+    Score score;
+    PaintScore(score, 40, 20, 4, 3.0, 3); // three blocks of stems: the second cannot be had
+    StemRequest request;
+    request.Name = "pic";
+    request.Float = true; // float stems take any scale, which this mix's made-up peak gives
+    TScratchFolder folder;
+    request.Folder = folder / "";
+    std::size_t calls = 0;
+    const StreamedMix failing{[&](short* to, std::size_t count) {
+                                  std::fill_n(to, count, short(0));
+                                  return ++calls < 2;
+                              },
+                              1.0f};
+    const StemReport report = SaveStreamedStems(request, score.Picture, score.Picture.Width(), score.Picture.Height(),
+                                                score.Table, score.DurationS, kRangeDb, failing);
+    ASSERT_TRUE(report.Error.has_value());
+    EXPECT_THAT(*report.Error, HasSubstr("not enough memory"));
+    EXPECT_TRUE(folder.Entries().empty());
 }
 
 // A folder with the picture's stems of an earlier run and files that are not its stems.
