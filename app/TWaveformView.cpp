@@ -1,5 +1,6 @@
 #include "TWaveformView.h"
 
+#include "core/LinePixels.h"
 #include "core/TColor.h"
 #include "media/Sound.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -100,26 +100,10 @@ private:
             m_Painter.fillRect(x, static_cast<int>(top), 1, static_cast<int>(bottom - top + 1), m_Color);
     }
 
-    // In 64 bits, so that far-off end points cannot overflow.
+    // The canvas's line, so that the view sets the pixels a canvas would.
     void Bresenham(int x, int y)
     {
-        long long x0 = m_nX, y0 = m_nY;
-        const long long x1 = x, y1 = y;
-        const long long dx = std::llabs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-        const long long dy = -std::llabs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-        long long err = dx + dy;
-        while (x0 != x1 || y0 != y1) {
-            Plot(x0, y0);
-            const long long e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x0 += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y0 += sy;
-            }
-        }
+        ForEachLinePixel(m_nX, m_nY, x, y, [this](long long px, long long py) { Plot(px, py); });
     }
 
     // Pixels far outside the picture are left out here rather than handed to the painter.

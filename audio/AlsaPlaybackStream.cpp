@@ -24,45 +24,35 @@ constexpr auto kReleaseWait = 120ms;
 
 AlsaPlaybackStream::AlsaPlaybackStream(std::shared_ptr<AlsaPlaybackWorker> worker) : m_pWorker(std::move(worker)) {}
 
-std::unique_ptr<PlaybackStream> AlsaPlaybackStream::Open(const Settings& settings, std::string& error)
+PlaybackStream::Opening AlsaPlaybackStream::Open(const Settings& settings)
 {
-    if (settings.Rate == 0 || settings.Channels < 1 || settings.Channels > 2) {
-        error = "cannot play sound of " + std::to_string(settings.Channels) + " channel(s) at " +
-                std::to_string(settings.Rate) + " Hz";
-        return nullptr;
-    }
-    if (!OpenAlsaLibrary()) {
-        error = "ALSA's library (libasound) cannot be loaded";
-        return nullptr;
-    }
+    if (settings.Rate == 0 || settings.Channels < 1 || settings.Channels > 2)
+        return {nullptr, "cannot play sound of " + std::to_string(settings.Channels) + " channel(s) at " +
+                             std::to_string(settings.Rate) + " Hz"};
+    if (!OpenAlsaLibrary())
+        return {nullptr, "ALSA's library (libasound) cannot be loaded"};
     InstallAlsaErrorHandler();
     std::unique_ptr<AlsaPlaybackStream> stream(new AlsaPlaybackStream(std::make_shared<AlsaPlaybackWorker>(settings)));
-    std::promise<std::string> result;
-    std::future<std::string> outcome = result.get_future();
+    std::promise<std::optional<std::string>> result;
+    std::future<std::optional<std::string>> outcome = result.get_future();
     try {
         TSignalsBlocked blocked;
         stream->m_Worker = std::thread(
             [worker = stream->m_pWorker, result = std::move(result)]() mutable { worker->Run(std::move(result)); });
     } catch (const std::system_error& failure) {
-        error = std::string("cannot start the playing thread: ") + failure.what();
-        return nullptr;
+        return {nullptr, std::string("cannot start the playing thread: ") + failure.what()};
     }
     // A device left opening is closed by the worker whenever it answers.
     for (const auto deadline = std::chrono::steady_clock::now() + kOpenWait;
          outcome.wait_for(kOpenPoll) != std::future_status::ready;) {
-        if (settings.KeepWaiting && !settings.KeepWaiting()) {
-            error.clear();
-            return nullptr;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            error = "cannot open the \"default\" device: the sound server does not answer";
-            return nullptr;
-        }
+        if (settings.KeepWaiting && !settings.KeepWaiting())
+            return {nullptr, std::string()};
+        if (std::chrono::steady_clock::now() > deadline)
+            return {nullptr, "cannot open the \"default\" device: the sound server does not answer"};
     }
-    error = outcome.get();
-    if (!error.empty())
-        return nullptr;
-    return stream;
+    if (std::optional<std::string> error = outcome.get())
+        return {nullptr, std::move(error)};
+    return {std::move(stream), std::nullopt};
 }
 
 // A worker that does not let go within kReleaseWait is left behind, holding what it shares.

@@ -12,7 +12,7 @@ class AlsaPlaybackWorker;
 // by a device that stopped answering is left to release the device on its own.
 class AlsaPlaybackStream final : public PlaybackStream {
 public:
-    static std::unique_ptr<PlaybackStream> Open(const Settings& settings, std::string& error);
+    static Opening Open(const Settings& settings);
     ~AlsaPlaybackStream() override;
 
     std::uint64_t Play(PlaybackSound sound, long fromFrame, bool loop) override;

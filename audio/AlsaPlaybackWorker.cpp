@@ -19,12 +19,11 @@ AlsaPlaybackWorker::AlsaPlaybackWorker(const PlaybackStream::Settings& settings)
     });
 }
 
-void AlsaPlaybackWorker::Run(std::promise<std::string> opened)
+void AlsaPlaybackWorker::Run(std::promise<std::optional<std::string>> opened)
 {
-    std::string error;
-    const bool open = m_Player.Open(m_Settings.Rate, m_Settings.Channels, error);
+    const std::optional<std::string> error = m_Player.Open(m_Settings.Rate, m_Settings.Channels);
     opened.set_value(error);
-    if (open) {
+    if (!error) {
         for (std::uint64_t play = WaitForPlay(); play != 0; play = WaitForPlay()) {
             const TPlayOutcome outcome = PlayOne(play);
             // Told before the device is silenced: a device that stopped answering may hold the

@@ -21,7 +21,7 @@ public:
 
     // The worker thread's whole life: opens the device (the outcome goes to opened: empty, or
     // the reason it did not open), plays what comes, closes the device.
-    void Run(std::promise<std::string> opened);
+    void Run(std::promise<std::optional<std::string>> opened);
 
     // For the owner's thread.
     std::uint64_t Play(PlaybackSound sound, long fromFrame, bool loop);

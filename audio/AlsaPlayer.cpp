@@ -70,14 +70,13 @@ TAlsaPlayer::~TAlsaPlayer()
     Close();
 }
 
-bool TAlsaPlayer::Open(unsigned rate, unsigned channels, std::string& message)
+std::optional<std::string> TAlsaPlayer::Open(unsigned rate, unsigned channels)
 {
     ForgetAlsaMessages();
     int error = Alsa().snd_pcm_open(&m_pPcm, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         m_pPcm = nullptr;
-        message = AlsaErrorText(std::string("cannot open the \"") + kDeviceName + "\" device", error);
-        return false;
+        return AlsaErrorText(std::string("cannot open the \"") + kDeviceName + "\" device", error);
     }
     error = Alsa().snd_pcm_set_params(m_pPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
                                kLatencyUs);
@@ -86,17 +85,16 @@ bool TAlsaPlayer::Open(unsigned rate, unsigned channels, std::string& message)
     if (error >= 0)
         error = Alsa().snd_pcm_get_params(m_pPcm, &bufferFrames, &periodFrames);
     if (error < 0) {
-        message = AlsaErrorText("the device does not play 16-bit sound of " + std::to_string(channels) +
-                                    " channel(s) at " + std::to_string(rate) + " Hz",
-                                error);
         Close();
-        return false;
+        return AlsaErrorText("the device does not play 16-bit sound of " + std::to_string(channels) +
+                                 " channel(s) at " + std::to_string(rate) + " Hz",
+                             error);
     }
     m_nRate = rate;
     m_nChannels = static_cast<int>(channels);
     m_nBufferFrames = static_cast<long>(bufferFrames);
     m_Chunk.assign(std::max<std::size_t>(periodFrames, 1) * channels, 0);
-    return true;
+    return std::nullopt;
 }
 
 void TAlsaPlayer::Close()

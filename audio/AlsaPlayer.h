@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,8 @@ public:
     TAlsaPlayer& operator=(const TAlsaPlayer&) = delete;
 
     void SetReport(TReport report) { m_Report = std::move(report); }
-    // Opens the device for signed 16-bit frames; false with the reason in error.
-    bool Open(unsigned rate, unsigned channels, std::string& error);
+    // Opens the device for signed 16-bit frames; the reason when it cannot.
+    std::optional<std::string> Open(unsigned rate, unsigned channels);
     void Close();
 
     // Plays what fetch gives until its last frame has been heard, keeping the device fed with

@@ -37,13 +37,14 @@ bool PlayableWaveSignal::Start(PlaybackListener* listener, std::function<bool()>
                               std::to_string(m_Format.FormatTag));
         return false;
     }
-    std::string error;
-    m_pStream = PlaybackStream::Create({m_Format.SamplesPerSec, m_Format.Channels, listener, std::move(keepWaiting)}, error);
-    if (!m_pStream) {
-        if (!error.empty())
-            ReportPlaybackProblem(error);
+    PlaybackStream::Opening opening =
+        PlaybackStream::Create({m_Format.SamplesPerSec, m_Format.Channels, listener, std::move(keepWaiting)});
+    if (opening.Error) {
+        if (!opening.Error->empty())
+            ReportPlaybackProblem(*opening.Error);
         return false;
     }
+    m_pStream = std::move(opening.Stream);
     m_nPlay = m_pStream->Play(ShareSamples(), fromFrame, m_bLoop);
     m_bPlaying = true;
     return true;

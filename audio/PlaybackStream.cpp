@@ -7,23 +7,21 @@
 #include <cstdlib>
 #include <string_view>
 
-std::unique_ptr<PlaybackStream> PlaybackStream::Create(const Settings& settings, std::string& error)
+PlaybackStream::Opening PlaybackStream::Create(const Settings& settings)
 {
     const char* forced = std::getenv("SONOPIX_AUDIO");
     const std::string_view choice = forced ? forced : "";
     if (choice == "alsa")
-        return AlsaPlaybackStream::Open(settings, error);
-    if (!choice.empty() && choice != "pulse") {
-        error = "SONOPIX_AUDIO is \"" + std::string(choice) + "\"; it may be \"pulse\" or \"alsa\"";
-        return nullptr;
-    }
-    bool noServer = false;
-    std::unique_ptr<PlaybackStream> stream = PulsePlaybackStream::Open(settings, error, noServer);
-    if (stream || !noServer || choice == "pulse")
-        return stream;
+        return AlsaPlaybackStream::Open(settings);
+    if (!choice.empty() && choice != "pulse")
+        return {nullptr, "SONOPIX_AUDIO is \"" + std::string(choice) + "\"; it may be \"pulse\" or \"alsa\""};
+    PulsePlaybackStream::ServerOpening server = PulsePlaybackStream::Open(settings);
+    if (!server.Error)
+        return {std::move(server.Stream), std::nullopt};
+    if (!server.Error->NoServer || choice == "pulse")
+        return {nullptr, std::move(server.Error->Message)};
     // No sound server runs: a bare console, or a machine with ALSA alone.
-    error.clear();
-    return AlsaPlaybackStream::Open(settings, error);
+    return AlsaPlaybackStream::Open(settings);
 }
 
 std::uint64_t PlaybackStream::NextPlayNumber()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // A sound handed to an output: Frames frames of interleaved signed 16-bit samples, as many per
@@ -51,11 +52,12 @@ public:
         std::function<bool()> KeepWaiting;
     };
 
+    // An opened output, or why there is none.
+    struct Opening;
+
     // Opens the output: a sound server if one runs, else ALSA directly. The environment variable
-    // SONOPIX_AUDIO=pulse or =alsa forces one of them. Null when nothing could be opened, with
-    // Error set to one line for the user (without a "Sound output: " prefix); Error stays empty
-    // when KeepWaiting gave up.
-    static std::unique_ptr<PlaybackStream> Create(const Settings& settings, std::string& error);
+    // SONOPIX_AUDIO=pulse or =alsa forces one of them.
+    static Opening Create(const Settings& settings);
 
     // Stops playing and releases the server's stream or the device.
     virtual ~PlaybackStream() = default;
@@ -91,4 +93,11 @@ public:
     // For the backends: a number for a new Play, unique in the process, so that the end of a Play on an output
     // closed since is never taken for one of a later output.
     static std::uint64_t NextPlayNumber();
+};
+
+struct PlaybackStream::Opening {
+    std::unique_ptr<PlaybackStream> Stream;
+    // Set exactly when there is no stream: one line for the user (without a "Sound output: "
+    // prefix), empty when KeepWaiting gave up.
+    std::optional<std::string> Error;
 };

@@ -51,6 +51,15 @@ std::string ServerErrorText(const std::string& what, int error)
     return what + ": " + Pa().pa_strerror(error);
 }
 
+// A server that refuses the connection is none at all, which lets the caller fall back to the
+// device.
+PulsePlaybackStream::ServerRefusal ConnectionRefusal(int error)
+{
+    if (error == PA_ERR_CONNECTIONREFUSED)
+        return {"the sound server is not running", true};
+    return {ServerErrorText("cannot connect to the sound server", error), false};
+}
+
 pa_channel_map ChannelMapOf(unsigned channels)
 {
     pa_channel_map map;
@@ -65,30 +74,24 @@ PulsePlaybackStream::PulsePlaybackStream(const Settings& settings)
 {
 }
 
-std::unique_ptr<PlaybackStream> PulsePlaybackStream::Open(const Settings& settings, std::string& error, bool& noServer)
+PulsePlaybackStream::ServerOpening PulsePlaybackStream::Open(const Settings& settings)
 {
-    noServer = false;
-    if (!OpenPulseLibrary()) {
-        // Without the client library no server can be reached, as when none runs.
-        noServer = true;
-        error = "the sound server's client library (libpulse) cannot be loaded";
-        return nullptr;
-    }
+    // Without the client library no server can be reached, as when none runs.
+    if (!OpenPulseLibrary())
+        return {nullptr, ServerRefusal{"the sound server's client library (libpulse) cannot be loaded", true}};
     const pa_sample_spec spec{PA_SAMPLE_S16LE, settings.Rate, static_cast<std::uint8_t>(settings.Channels)};
-    if (!Pa().pa_sample_spec_valid(&spec) || settings.Channels > 2) {
-        error = "cannot play sound of " + std::to_string(settings.Channels) + " channel(s) at " +
-                std::to_string(settings.Rate) + " Hz";
-        return nullptr;
-    }
+    if (!Pa().pa_sample_spec_valid(&spec) || settings.Channels > 2)
+        return {nullptr, ServerRefusal{"cannot play sound of " + std::to_string(settings.Channels) + " channel(s) at " +
+                                       std::to_string(settings.Rate) + " Hz"}};
     std::unique_ptr<PulsePlaybackStream> stream(new PulsePlaybackStream(settings));
-    if (!stream->StartLoop(error))
-        return nullptr;
+    if (std::optional<std::string> error = stream->StartLoop())
+        return {nullptr, ServerRefusal{std::move(*error)}};
     Pa().pa_threaded_mainloop_lock(stream->m_pLoop);
-    const bool connected = stream->Connect(error, noServer);
+    std::optional<ServerRefusal> refusal = stream->Connect();
     Pa().pa_threaded_mainloop_unlock(stream->m_pLoop);
-    if (!connected)
-        return nullptr;
-    return stream;
+    if (refusal)
+        return {nullptr, std::move(refusal)};
+    return {std::move(stream), std::nullopt};
 }
 
 PulsePlaybackStream::~PulsePlaybackStream()
@@ -110,53 +113,37 @@ PulsePlaybackStream::~PulsePlaybackStream()
     Pa().pa_threaded_mainloop_free(m_pLoop);
 }
 
-bool PulsePlaybackStream::StartLoop(std::string& error)
+std::optional<std::string> PulsePlaybackStream::StartLoop()
 {
     m_pLoop = Pa().pa_threaded_mainloop_new();
     if (m_pLoop)
         m_pContext = Pa().pa_context_new(Pa().pa_threaded_mainloop_get_api(m_pLoop), "Sonopix");
-    if (!m_pContext) {
-        error = "cannot start talking to the sound server";
-        return false;
-    }
+    if (!m_pContext)
+        return "cannot start talking to the sound server";
     Pa().pa_context_set_state_callback(m_pContext, OnContextState, this);
     TSignalsBlocked blocked;
-    if (Pa().pa_threaded_mainloop_start(m_pLoop) < 0) {
-        error = "cannot start the thread that talks to the sound server";
-        return false;
-    }
-    return true;
+    if (Pa().pa_threaded_mainloop_start(m_pLoop) < 0)
+        return "cannot start the thread that talks to the sound server";
+    return std::nullopt;
 }
 
 // Waits, the lock released, until the server has let us in, refused, or failed to answer in
 // time. A server that is not there lets the caller fall back to the device.
-bool PulsePlaybackStream::Connect(std::string& error, bool& noServer)
+std::optional<PulsePlaybackStream::ServerRefusal> PulsePlaybackStream::Connect()
 {
-    if (Pa().pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        noServer = Pa().pa_context_errno(m_pContext) == PA_ERR_CONNECTIONREFUSED;
-        error = noServer ? "the sound server is not running"
-                         : ServerErrorText("cannot connect to the sound server", Pa().pa_context_errno(m_pContext));
-        return false;
-    }
+    if (Pa().pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return ConnectionRefusal(Pa().pa_context_errno(m_pContext));
     const auto deadline = TClock::now() + kOpenWait;
     for (;;) {
         const pa_context_state_t state = Pa().pa_context_get_state(m_pContext);
         if (state == PA_CONTEXT_READY)
-            return true;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            noServer = Pa().pa_context_errno(m_pContext) == PA_ERR_CONNECTIONREFUSED;
-            error = noServer ? "the sound server is not running"
-                             : ServerErrorText("cannot connect to the sound server", Pa().pa_context_errno(m_pContext));
-            return false;
-        }
-        if (m_Settings.KeepWaiting && !m_Settings.KeepWaiting()) {
-            error.clear();
-            return false;
-        }
-        if (TClock::now() > deadline) {
-            error = "the sound server does not answer";
-            return false;
-        }
+            return std::nullopt;
+        if (!PA_CONTEXT_IS_GOOD(state))
+            return ConnectionRefusal(Pa().pa_context_errno(m_pContext));
+        if (m_Settings.KeepWaiting && !m_Settings.KeepWaiting())
+            return ServerRefusal{};
+        if (TClock::now() > deadline)
+            return ServerRefusal{"the sound server does not answer"};
         Pa().pa_threaded_mainloop_unlock(m_pLoop);
         std::this_thread::sleep_for(kOpenPoll);
         Pa().pa_threaded_mainloop_lock(m_pLoop);

@@ -4,6 +4,8 @@
 #include "PlaybackStream.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <vector>
 
 struct pa_context;
@@ -19,8 +21,17 @@ struct pa_mainloop_api;
 // timing report that shows the sound's last frame read and no longer held by the sink.
 class PulsePlaybackStream final : public PlaybackStream {
 public:
-    // Null when no server could be reached: noServer tells whether none runs at all.
-    static std::unique_ptr<PlaybackStream> Open(const Settings& settings, std::string& error, bool& noServer);
+    // Why the server gave no output: NoServer when none runs at all.
+    struct ServerRefusal {
+        std::string Message; // as Opening's error
+        bool NoServer = false;
+    };
+    struct ServerOpening {
+        std::unique_ptr<PlaybackStream> Stream;
+        std::optional<ServerRefusal> Error; // set exactly when there is no stream
+    };
+
+    static ServerOpening Open(const Settings& settings);
     ~PulsePlaybackStream() override;
 
     std::uint64_t Play(PlaybackSound sound, long fromFrame, bool loop) override;
@@ -35,8 +46,8 @@ private:
     using TClock = std::chrono::steady_clock;
 
     explicit PulsePlaybackStream(const Settings& settings);
-    bool StartLoop(std::string& error);
-    bool Connect(std::string& error, bool& noServer);
+    std::optional<std::string> StartLoop();
+    std::optional<ServerRefusal> Connect();
     bool StartStream();
     void DropStream();
     long LeadInFrames() const;

@@ -30,8 +30,8 @@ namespace {
 // Why the sound cannot be saved at path, found before anything is written; nothing when it can.
 std::optional<std::string> CannotSave(const std::string& path)
 {
-    if (const int error = AtomicFile::Probe(path))
-        return "cannot write " + path + ": " + std::strerror(error);
+    if (const std::optional<FileError> error = AtomicFile::Probe(path))
+        return "cannot write " + path + ": " + std::strerror(error->Number);
     return std::nullopt;
 }
 

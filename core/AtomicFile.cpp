@@ -90,7 +90,14 @@ int ProbeBeside(const std::string& path)
 
 } // namespace
 
-int AtomicFile::Probe(const std::string& path)
+std::optional<FileError> AtomicFile::Probe(const std::string& path)
+{
+    if (const int error = ProbeNumber(path))
+        return FileError{error};
+    return std::nullopt;
+}
+
+int AtomicFile::ProbeNumber(const std::string& path)
 {
     if (path.empty())
         return ENOENT;
@@ -114,7 +121,29 @@ AtomicFile::~AtomicFile()
     Discard();
 }
 
-bool AtomicFile::Open(const std::string& path)
+std::optional<FileError> AtomicFile::Open(const std::string& path)
+{
+    return Outcome(OpenTarget(path));
+}
+
+std::optional<FileError> AtomicFile::Write(const void* bytes, std::size_t size)
+{
+    return Outcome(WriteAll(bytes, size));
+}
+
+std::optional<FileError> AtomicFile::Commit()
+{
+    return Outcome(Finish());
+}
+
+std::optional<FileError> AtomicFile::Outcome(bool ok) const
+{
+    if (ok)
+        return std::nullopt;
+    return FileError{m_nError};
+}
+
+bool AtomicFile::OpenTarget(const std::string& path)
 {
     Discard();
     m_bFailed = false;
@@ -172,7 +201,7 @@ bool AtomicFile::OpenBeside(const std::string& path, std::optional<unsigned> kee
     return Fail(EEXIST);
 }
 
-bool AtomicFile::Write(const void* bytes, std::size_t size)
+bool AtomicFile::WriteAll(const void* bytes, std::size_t size)
 {
     if (m_nFile < 0 || m_bFailed)
         return false;
@@ -191,7 +220,7 @@ bool AtomicFile::Write(const void* bytes, std::size_t size)
     return true;
 }
 
-bool AtomicFile::Commit()
+bool AtomicFile::Finish()
 {
     if (m_nFile < 0)
         return m_nError != 0 ? false : Fail(EBADF);

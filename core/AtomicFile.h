@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileError.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,28 +25,32 @@ public:
     // in a signal handler, for a program that ends at once in the middle of a save.
     static void RemovePendingTemporary();
 
-    // 0 when Open would succeed on path, else the error number of the reason (ENOENT for a
-    // folder that does not exist, say), found without touching the target.
-    static int Probe(const std::string& path);
+    // Nothing when Open would succeed on path, else the reason (ENOENT for a folder that does
+    // not exist, say), found without touching the target.
+    static std::optional<FileError> Probe(const std::string& path);
 
     // Whether Open would write the target in place (it exists and is no regular file), where
     // nothing can be read back or written again.
     static bool WritesInPlace(const std::string& path);
 
-    // False when the file cannot be created.
-    bool Open(const std::string& path);
+    // Each step gives the first failure so far, nothing while all went well. After a failure
+    // later writes are not attempted, and Commit gives that same failure and leaves the target
+    // as it was; so a caller may write on and ask only Commit.
+    // Creates the file (or opens a target that cannot be replaced).
+    std::optional<FileError> Open(const std::string& path);
     // The open file, for writers that write at places of their own (pwrite) and read back what
     // they wrote (pread: a file beside the target is open for both); -1 when none is open.
     int Descriptor() const { return m_nFile; }
-    // False once any write has failed; later writes are not attempted.
-    bool Write(const void* bytes, std::size_t size);
-    // Flushes, closes and puts the file in place; false on any failure, which leaves the
-    // target as it was.
-    bool Commit();
-    // The error number of the first failure, for the message; 0 while all went well.
-    int Error() const { return m_nError; }
+    std::optional<FileError> Write(const void* bytes, std::size_t size);
+    // Flushes, closes and puts the file in place.
+    std::optional<FileError> Commit();
 
 private:
+    static int ProbeNumber(const std::string& path);
+    std::optional<FileError> Outcome(bool ok) const;
+    bool OpenTarget(const std::string& path);
+    bool WriteAll(const void* bytes, std::size_t size);
+    bool Finish();
     bool OpenInPlace(const std::string& path);
     bool OpenBeside(const std::string& path, std::optional<unsigned> keepMode);
     bool FinishInPlace();

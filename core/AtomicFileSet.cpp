@@ -46,7 +46,38 @@ AtomicFileSet::~AtomicFileSet()
     }
 }
 
-bool AtomicFileSet::Open(const std::string& folder, const std::string& label)
+std::optional<std::string> AtomicFileSet::Open(const std::string& folder, const std::string& label)
+{
+    return Outcome(MakeStaging(folder, label));
+}
+
+AtomicFileSet::NewFile AtomicFileSet::Create(const std::string& name)
+{
+    const std::string path = Staged(name);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0) {
+        Fail(InFolder(name), errno);
+        return {-1, m_Error};
+    }
+    m_Names.push_back(name);
+    m_Files.push_back(file);
+    return {file, std::nullopt};
+}
+
+std::optional<std::string> AtomicFileSet::Commit(const std::vector<std::string>& retired)
+{
+    return Outcome(CommitAll(retired));
+}
+
+// The first failure is the one told, whichever step comes after it.
+std::optional<std::string> AtomicFileSet::Outcome(bool ok) const
+{
+    if (ok)
+        return std::nullopt;
+    return m_Error;
+}
+
+bool AtomicFileSet::MakeStaging(const std::string& folder, const std::string& label)
 {
     m_Folder = folder;
     std::string pattern = InFolder("." + label + "-XXXXXX");
@@ -56,20 +87,7 @@ bool AtomicFileSet::Open(const std::string& folder, const std::string& label)
     return true;
 }
 
-int AtomicFileSet::Create(const std::string& name)
-{
-    const std::string path = Staged(name);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file < 0) {
-        Fail(InFolder(name), errno);
-        return -1;
-    }
-    m_Names.push_back(name);
-    m_Files.push_back(file);
-    return file;
-}
-
-bool AtomicFileSet::Commit(const std::vector<std::string>& retired)
+bool AtomicFileSet::CommitAll(const std::vector<std::string>& retired)
 {
     KeepPermissions();
     if (!FlushAll())

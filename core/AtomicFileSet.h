@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,22 +18,29 @@ public:
     AtomicFileSet(const AtomicFileSet&) = delete;
     AtomicFileSet& operator=(const AtomicFileSet&) = delete;
 
-    // Makes the hidden folder, named after label, inside folder; false when it cannot be made.
-    bool Open(const std::string& folder, const std::string& label);
-    // A new file of the set, open for writing, owned by the set; -1 when it cannot be made.
-    int Create(const std::string& name);
+    // A new file of the set, open for writing and owned by the set, or why it cannot be made.
+    struct NewFile {
+        int File = -1;
+        std::optional<std::string> Error; // set exactly when File is -1
+    };
+
+    // Each step gives its failure as "cannot write PATH: reason".
+    // Makes the hidden folder, named after label, inside folder.
+    std::optional<std::string> Open(const std::string& folder, const std::string& label);
+    NewFile Create(const std::string& name);
     // Flushes every file, then moves them into the folder, replacing files of the same names
-    // (whose permissions they take), and moves the retired files out of it. False on any
-    // failure, which leaves the folder as it was.
-    bool Commit(const std::vector<std::string>& retired);
-    // What failed, as "cannot write PATH: reason", once a call has returned false.
-    const std::string& Error() const { return m_Error; }
+    // (whose permissions they take), and moves the retired files out of it. A failure leaves
+    // the folder as it was.
+    std::optional<std::string> Commit(const std::vector<std::string>& retired);
 
 private:
     struct Move {
         std::string From;
         std::string To;
     };
+    std::optional<std::string> Outcome(bool ok) const;
+    bool MakeStaging(const std::string& folder, const std::string& label);
+    bool CommitAll(const std::vector<std::string>& retired);
     bool FlushAll();
     bool MoveAll(const std::vector<std::string>& retired);
     bool MoveOne(const std::string& from, const std::string& to);

@@ -5,12 +5,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-int ReadFromStart(int fd, void* data, std::uint64_t size, std::uint64_t& got)
+std::optional<FileError> ReadFromStart(int fd, void* data, std::uint64_t size, std::uint64_t& got)
 {
     return ReadAt(fd, data, size, 0, got);
 }
 
-int ReadAt(int fd, void* data, std::uint64_t size, std::uint64_t offset, std::uint64_t& got)
+std::optional<FileError> ReadAt(int fd, void* data, std::uint64_t size, std::uint64_t offset, std::uint64_t& got)
 {
     char* bytes = static_cast<char*>(data);
     got = 0;
@@ -19,10 +19,10 @@ int ReadAt(int fd, void* data, std::uint64_t size, std::uint64_t offset, std::ui
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return errno;
+            return FileError{errno};
         if (n == 0)
             break;
         got += static_cast<std::uint64_t>(n);
     }
-    return 0;
+    return std::nullopt;
 }

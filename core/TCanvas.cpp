@@ -1,9 +1,9 @@
 #include "TCanvas.h"
 
+#include "LinePixels.h"
 #include "TBitmap.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 TCanvas::TCanvas(TBitmap& bitmap) : m_Bitmap(bitmap) {}
@@ -70,25 +70,8 @@ void TCanvas::LineTo(int x, int y)
 
 void TCanvas::DrawLine(int fromX, int fromY, int toX, int toY)
 {
-    // Bresenham in 64 bits, so that far-off end points cannot overflow; the end point itself
-    // is not drawn.
-    long long x0 = fromX, y0 = fromY;
-    const long long x1 = toX, y1 = toY;
-    const long long dx = std::llabs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const long long dy = -std::llabs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    long long err = dx + dy;
-    while (x0 != x1 || y0 != y1) {
-        Plot(static_cast<int>(x0), static_cast<int>(y0), Pen.Color);
-        const long long e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+    ForEachLinePixel(fromX, fromY, toX, toY,
+                     [this](long long x, long long y) { Plot(static_cast<int>(x), static_cast<int>(y), Pen.Color); });
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom)

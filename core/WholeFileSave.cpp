@@ -7,8 +7,11 @@
 std::optional<std::string> SaveWholeFile(const std::string& path, const void* bytes, std::size_t size)
 {
     AtomicFile output;
-    if (output.Open(path) && output.Write(bytes, size) && output.Commit())
+    if (!output.Open(path))
+        output.Write(bytes, size);
+    // Commit gives the first failure of the three steps.
+    const std::optional<FileError> error = output.Commit();
+    if (!error)
         return std::nullopt;
-    const int error = output.Error();
-    return "cannot write " + path + (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+    return "cannot write " + path + (error->Number != 0 ? std::string(": ") + std::strerror(error->Number) : std::string());
 }

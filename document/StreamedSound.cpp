@@ -138,28 +138,34 @@ std::optional<std::string> StreamedSound::Save(const std::string& path, std::opt
 std::optional<std::string> StreamedSound::SaveWave(const std::string& path)
 {
     AtomicFile output;
-    if (!output.Open(path))
-        return "Can not create " + path + ": " + Reason(output.Error());
+    if (const std::optional<FileError> error = output.Open(path))
+        return "Can not create " + path + ": " + Reason(error->Number);
     const int channels = m_Stream->Channels();
     const long long items = m_Stream->Frames() * channels;
     WaveFormat format = MonoPcm16Format(static_cast<std::uint32_t>(kSampleRate));
     format.Channels = static_cast<std::uint16_t>(channels);
     const WaveHeader header = MakeWaveHeader(format, static_cast<int>(items));
-    bool written = output.Write(header.data(), header.size());
+    std::optional<FileError> failure = output.Write(header.data(), header.size());
     PieceSupply supply(*m_Stream, m_Held);
     supply.Restart();
     FullRangeScaler scaler(m_Peak, m_Input.Settings.Dither);
     std::vector<float> piece(static_cast<std::size_t>(kWaveFrames * channels));
     std::vector<short> samples(piece.size());
-    for (long long done = 0; written && done < items;) {
+    for (long long done = 0; !failure && done < items;) {
         const int count = static_cast<int>(std::min<long long>(static_cast<long long>(piece.size()), items - done));
-        written = supply.Fill(piece.data(), static_cast<std::size_t>(count));
+        // Samples that cannot be made have no error number: Reason tells an input/output error.
+        if (!supply.Fill(piece.data(), static_cast<std::size_t>(count))) {
+            failure = FileError{};
+            break;
+        }
         scaler.Scale(piece.data(), count, samples.data());
-        written = written && output.Write(samples.data(), static_cast<std::size_t>(count) * sizeof(short));
+        failure = output.Write(samples.data(), static_cast<std::size_t>(count) * sizeof(short));
         done += count;
     }
-    if (!written || !output.Commit())
-        return "Can not write " + path + ": " + Reason(output.Error());
+    if (!failure)
+        failure = output.Commit();
+    if (failure)
+        return "Can not write " + path + ": " + Reason(failure->Number);
     return std::nullopt;
 }
 
@@ -169,11 +175,11 @@ std::optional<std::string> StreamedSound::SaveEncoded(const std::string& path, S
                                                       double highestToneHz)
 {
     AtomicFile output;
-    if (!output.Open(path))
-        return "cannot write " + path + ": " + Reason(output.Error());
+    if (const std::optional<FileError> error = output.Open(path))
+        return "cannot write " + path + ": " + Reason(error->Number);
     const int channels = m_Stream->Channels();
     const int rateHz = static_cast<int>(kSampleRate);
-    FileEncoding encoding;
+    std::optional<FileEncodingError> failure;
     PieceSupply supply(*m_Stream, m_Held);
     if (IsFromMix(kind)) {
         MixStream mix;
@@ -183,7 +189,7 @@ std::optional<std::string> StreamedSound::SaveEncoded(const std::string& path, S
         mix.Frames = m_Stream->Frames();
         mix.RateHz = rateHz;
         mix.Channels = channels;
-        encoding = WriteMixInto(output.Descriptor(), kind, mix, highestToneHz);
+        failure = WriteMixInto(output.Descriptor(), kind, mix, highestToneHz);
     } else {
         supply.Restart();
         FullRangeScaler scaler(m_Peak, m_Input.Settings.Dither);
@@ -194,15 +200,15 @@ std::optional<std::string> StreamedSound::SaveEncoded(const std::string& path, S
             scaler.Scale(m_Block.data(), static_cast<int>(items), to);
             return true;
         };
-        encoding = SoundFileEncoder::EncodeInto(output.Descriptor(), kind, samples, m_Stream->Frames() * channels,
-                                                rateHz, channels);
+        failure = SoundFileEncoder::EncodeInto(output.Descriptor(), kind, samples, m_Stream->Frames() * channels,
+                                               rateHz, channels);
     }
-    if (encoding.WriteError != 0)
-        return "cannot write " + path + ": " + Reason(encoding.WriteError);
-    if (encoding.Error)
-        return path + ": " + *encoding.Error;
-    if (!output.Commit())
-        return "cannot write " + path + ": " + Reason(output.Error());
+    if (failure && failure->Write)
+        return "cannot write " + path + ": " + Reason(failure->Write->Number);
+    if (failure)
+        return path + ": " + failure->Message;
+    if (const std::optional<FileError> error = output.Commit())
+        return "cannot write " + path + ": " + Reason(error->Number);
     return std::nullopt;
 }
 

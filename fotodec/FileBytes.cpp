@@ -50,8 +50,8 @@ FileBytes FailedWithErrno(const char* doing)
 bool ReadExactly(int fd, std::uint8_t* data, std::size_t size)
 {
     std::uint64_t got = 0;
-    if (const int error = ReadFromStart(fd, data, size, got); error != 0) {
-        errno = error;
+    if (const std::optional<FileError> error = ReadFromStart(fd, data, size, got)) {
+        errno = error->Number;
         return false;
     }
     if (got != size)

@@ -134,13 +134,14 @@ public:
     std::optional<std::string> Write(AtomicFileSet& files, const std::vector<std::string>& names)
     {
         for (std::size_t n = 0; n < m_Slots.size(); ++n) {
-            const int file = files.Create(names[n]);
+            const AtomicFileSet::NewFile file = files.Create(names[n]);
             m_Streams.push_back(std::make_unique<SoundFileStream>());
-            if (file < 0)
-                return files.Error();
-            if (!m_Streams.back()->Open(file, m_Request.Float ? SoundFileKind::WavFloat : SoundFileKind::Wav16,
-                                        static_cast<int>(kSampleRate), m_nChannels))
-                return names[n] + ": " + m_Streams.back()->Error();
+            if (file.Error)
+                return file.Error;
+            if (std::optional<std::string> error =
+                    m_Streams.back()->Open(file.File, m_Request.Float ? SoundFileKind::WavFloat : SoundFileKind::Wav16,
+                                           static_cast<int>(kSampleRate), m_nChannels))
+                return names[n] + ": " + *error;
         }
         const long long total = m_Mix.Values;
         for (long long first = 0; first < total && m_nTooLoud == kNoSlot; first += kBlockSamples) {
@@ -235,29 +236,28 @@ private:
 
     std::optional<std::string> WriteBlock(const std::vector<std::string>& names, int count)
     {
-        std::vector<char> failed(m_Slots.size(), 0);
+        std::vector<std::optional<std::string>> errors(m_Slots.size());
         const std::size_t size = static_cast<std::size_t>(count);
         ForEachStem([&](std::size_t n) {
-            const bool written = m_Request.Float
-                                     ? m_Streams[n]->Write(std::span<const float>(m_Block.Floats[n].data(), size))
-                                     : m_Streams[n]->Write(std::span<const short>(m_Block.Shorts[n].data(), size));
-            failed[n] = written ? 0 : 1;
+            errors[n] = m_Request.Float ? m_Streams[n]->Write(std::span<const float>(m_Block.Floats[n].data(), size))
+                                        : m_Streams[n]->Write(std::span<const short>(m_Block.Shorts[n].data(), size));
         });
-        return FirstFailure(names, failed);
+        return FirstFailure(names, errors);
     }
 
     std::optional<std::string> Finish(const std::vector<std::string>& names)
     {
-        std::vector<char> failed(m_Slots.size(), 0);
-        ForEachStem([&](std::size_t n) { failed[n] = m_Streams[n]->Close() ? 0 : 1; });
-        return FirstFailure(names, failed);
+        std::vector<std::optional<std::string>> errors(m_Slots.size());
+        ForEachStem([&](std::size_t n) { errors[n] = m_Streams[n]->Close(); });
+        return FirstFailure(names, errors);
     }
 
-    std::optional<std::string> FirstFailure(const std::vector<std::string>& names, const std::vector<char>& failed)
+    std::optional<std::string> FirstFailure(const std::vector<std::string>& names,
+                                            const std::vector<std::optional<std::string>>& errors)
     {
-        for (std::size_t n = 0; n < failed.size(); ++n) {
-            if (failed[n])
-                return (std::filesystem::path(m_Request.Folder) / names[n]).string() + ": " + m_Streams[n]->Error();
+        for (std::size_t n = 0; n < errors.size(); ++n) {
+            if (errors[n])
+                return (std::filesystem::path(m_Request.Folder) / names[n]).string() + ": " + *errors[n];
         }
         return std::nullopt;
     }
@@ -331,13 +331,13 @@ StemReport WriteStemSet(const StemRequest& request, const TCanvas& canvas, int w
         names.push_back(StemFileName(request.Name, slot, table.Tones[slot].Color));
 
     AtomicFileSet files;
-    if (!files.Open(request.Folder, request.Name + "-stems"))
-        return Refused(files.Error());
+    if (std::optional<std::string> error = files.Open(request.Folder, request.Name + "-stems"))
+        return Refused(*error);
     StemWriter writer(request, std::move(tones), slots, mix);
     if (std::optional<std::string> error = writer.Write(files, names))
         return Refused(*error);
-    if (!files.Commit(EarlierStems(request.Folder, request.Name)))
-        return Refused(files.Error());
+    if (std::optional<std::string> error = files.Commit(EarlierStems(request.Folder, request.Name)))
+        return Refused(*error);
     StemReport report;
     for (const std::string& name : names)
         report.Paths.push_back((std::filesystem::path(request.Folder) / name).string());

@@ -275,10 +275,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& t
     // One byte more than a mapping may have tells a larger file.
     text.resize(kLargestFileBytes + 1);
     std::uint64_t got = 0;
-    const int error = ReadFromStart(fd, text.data(), text.size(), got);
+    const std::optional<FileError> error = ReadFromStart(fd, text.data(), text.size(), got);
     ::close(fd);
-    if (error != 0)
-        return path + ": cannot read: " + std::strerror(error);
+    if (error)
+        return path + ": cannot read: " + std::strerror(error->Number);
     text.resize(static_cast<std::size_t>(got));
     if (text.size() > kLargestFileBytes)
         return path + ": not a Sonopix tone mapping (larger than 1 MiB)";

@@ -74,7 +74,13 @@ ExportedFunction FindExport(ModuleHandle module, const char* procName)
     return reinterpret_cast<ExportedFunction>(dlsym(module, procName));
 }
 
-bool FreeModule(ModuleHandle module)
+std::optional<std::string> FreeModule(ModuleHandle module)
 {
-    return module && dlclose(module) == 0;
+    if (!module)
+        return std::string("no module to release");
+    if (dlclose(module) != 0) {
+        const char* reason = dlerror();
+        return std::string(reason ? reason : "the module cannot be released");
+    }
+    return std::nullopt;
 }

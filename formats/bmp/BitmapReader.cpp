@@ -97,8 +97,8 @@ FileBytes ReadFileStart(int fd, std::uint64_t size, const std::string& path)
     ReserveLarge(result.Bytes, size);
     result.Bytes.resize(size);
     std::uint64_t got = 0;
-    if (const int error = ReadFromStart(fd, result.Bytes.data(), size, got); error != 0)
-        result.Error = ReadError(path, error);
+    if (const std::optional<FileError> error = ReadFromStart(fd, result.Bytes.data(), size, got))
+        result.Error = ReadError(path, error->Number);
     else if (got != size)
         result.Error = Invalid("the file ends before its pixel data does");
     return result;
@@ -221,8 +221,8 @@ private:
     bool ReadPiece(int fd, std::uint64_t offset, std::vector<std::uint8_t>& piece, std::uint64_t size)
     {
         std::uint64_t got = 0;
-        if (const int error = ReadAt(fd, piece.data(), size, offset, got); error != 0)
-            return Check(ReadError(m_Path, error));
+        if (const std::optional<FileError> error = ReadAt(fd, piece.data(), size, offset, got))
+            return Check(ReadError(m_Path, error->Number));
         if (got != size)
             return Check(Invalid("the file ends before its pixel data does"));
         return true;

@@ -93,7 +93,7 @@ bool WriteRows(AtomicFile& file, int width, int height, const std::vector<TColor
         std::size_t used = 0;
         for (; y >= 0 && used < block.size(); --y, used += rowBytes)
             PutRow(block.data() + used, pixels.data() + static_cast<std::size_t>(y) * width, width);
-        if (!file.Write(block.data(), used))
+        if (file.Write(block.data(), used))
             return false;
     }
     return true;
@@ -108,11 +108,14 @@ BitmapWriteResult WriteBitmapFile(const std::string& path, int width, int height
         return {WriteError(path, "the bitmap is empty")};
     try {
         AtomicFile file;
-        if (!file.Open(path))
-            return {WriteError(path, file.Error())};
+        if (const std::optional<FileError> error = file.Open(path))
+            return {WriteError(path, error->Number)};
         const auto headers = Headers(width, height);
-        if (!file.Write(headers.data(), headers.size()) || !WriteRows(file, width, height, pixels) || !file.Commit())
-            return {WriteError(path, file.Error())};
+        // A write that fails stops the writing; Commit then gives its failure.
+        if (!file.Write(headers.data(), headers.size()))
+            WriteRows(file, width, height, pixels);
+        if (const std::optional<FileError> error = file.Commit())
+            return {WriteError(path, error->Number)};
         return {};
     } catch (const std::bad_alloc&) {
         return {WriteError(path, "not enough memory")};

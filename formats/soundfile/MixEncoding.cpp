@@ -87,8 +87,8 @@ SampleSource<float> ScaledSource(const MixStream& mix, double factor)
     };
 }
 
-FileEncoding EncodeOnceInto(int file, SoundFileKind kind, const MixStream& mix, double factor,
-                                          double highestToneHz)
+std::optional<FileEncodingError> EncodeOnceInto(int file, SoundFileKind kind, const MixStream& mix, double factor,
+                                                double highestToneHz)
 {
     const SampleSource<float> scaled = ScaledSource(mix, factor);
     const long long items = mix.Frames * mix.Channels;
@@ -104,28 +104,29 @@ FileEncoding EncodeOnceInto(int file, SoundFileKind kind, const MixStream& mix, 
     return SoundFileEncoder::EncodeInto(file, kind, scaled, items, mix.RateHz, mix.Channels, level);
 }
 
-FileEncoding WriteLossyInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz)
+std::optional<FileEncodingError> WriteLossyInto(int file, SoundFileKind kind, const MixStream& mix,
+                                                double highestToneHz)
 {
     double targetDb = kLossyPeakDb;
     for (int attempt = 0; attempt < kMostTries; ++attempt) {
         if (::ftruncate(file, 0) != 0)
-            return FileEncoding{std::nullopt, errno};
+            return FileEncodingError{FileError{errno}, {}};
         mix.Restart();
         const double factor = mix.Peak > 0.0 ? DbToGain(targetDb) / mix.Peak : 0.0;
-        const FileEncoding encoding = EncodeOnceInto(file, kind, mix, factor, highestToneHz);
-        if (!encoding.Ok())
-            return encoding;
+        const std::optional<FileEncodingError> failure = EncodeOnceInto(file, kind, mix, factor, highestToneHz);
+        if (failure)
+            return failure;
         const std::optional<double> decoded = SoundFileEncoder::DecodedPeak(file, mix.Frames, mix.RateHz);
         if (!decoded || *decoded <= DbToGain(kDecodedCeilingDb))
-            return encoding;
+            return std::nullopt;
         targetDb -= 20.0 * std::log10(*decoded) - kDecodedCeilingDb + kRetryMarginDb;
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
 
-FileEncoding WriteMixInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz)
+std::optional<FileEncodingError> WriteMixInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz)
 {
     if (IsLossyKind(kind))
         return WriteLossyInto(file, kind, mix, highestToneHz);

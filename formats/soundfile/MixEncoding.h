@@ -44,4 +44,4 @@ struct MixStream {
 
 // The file of the kind that the whole mix gives (MixToPcm24, MixToFloat, EncodeLossyMix),
 // written into an open file (read and write, empty) as the mix is made: the same bytes.
-FileEncoding WriteMixInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz);
+std::optional<FileEncodingError> WriteMixInto(int file, SoundFileKind kind, const MixStream& mix, double highestToneHz);

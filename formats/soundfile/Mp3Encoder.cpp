@@ -140,8 +140,8 @@ EncodedSound Mp3Encoder::Encode(std::span<const float> samples, int sampleRate, 
     return encoded;
 }
 
-FileEncoding Mp3Encoder::EncodeInto(int file, const SampleSource<float>& source, long long frames,
-                                                  int sampleRate, int channels, int lowpassHz)
+std::optional<FileEncodingError> Mp3Encoder::EncodeInto(int file, const SampleSource<float>& source, long long frames,
+                                                        int sampleRate, int channels, int lowpassHz)
 {
     int error = 0;
     off_t end = 0;
@@ -153,8 +153,7 @@ FileEncoding Mp3Encoder::EncodeInto(int file, const SampleSource<float>& source,
         return true;
     };
     output.PutTag = [&](const unsigned char* from, std::size_t size) { return WriteAt(file, from, size, 0, error); };
-    FileEncoding encoding;
-    encoding.Error = EncodeFrames(source, static_cast<std::size_t>(frames), sampleRate, channels, lowpassHz, output);
-    encoding.WriteError = error;
-    return encoding;
+    std::optional<std::string> encoded =
+        EncodeFrames(source, static_cast<std::size_t>(frames), sampleRate, channels, lowpassHz, output);
+    return EncodingFailure(error, std::move(encoded));
 }

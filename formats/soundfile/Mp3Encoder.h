@@ -13,8 +13,8 @@ public:
     // from us).
     static EncodedSound Encode(std::span<const float> samples, int sampleRate, int channels, int lowpassHz);
     // The same bytes written into an open file (empty) as they are made, frames from the source.
-    static FileEncoding EncodeInto(int file, const SampleSource<float>& source, long long frames,
-                                                 int sampleRate, int channels, int lowpassHz);
+    static std::optional<FileEncodingError> EncodeInto(int file, const SampleSource<float>& source, long long frames,
+                                                       int sampleRate, int channels, int lowpassHz);
 
     static constexpr int kHighestLowpassHz = 20000;
 };

@@ -195,7 +195,12 @@ float ToFloat(int sample)
 
 using Resampler = std::unique_ptr<soxr, decltype(&soxr_delete)>;
 
-Resampler MakeResampler(int sampleRate, int channels, std::string& error)
+struct MadeResampler {
+    Resampler Made;
+    std::optional<std::string> Error; // set exactly when Made is null
+};
+
+MadeResampler MakeResampler(int sampleRate, int channels)
 {
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     quality.passband_end = kOpusPassbandEnd;
@@ -205,21 +210,29 @@ Resampler MakeResampler(int sampleRate, int channels, std::string& error)
                                     &quality, nullptr),
                         soxr_delete);
     if (!resampler)
-        error = std::string("cannot resample the sound for Opus: ") + (failure ? failure : "no resampler");
-    return resampler;
+        return {std::move(resampler), std::string("cannot resample the sound for Opus: ") + (failure ? failure : "no resampler")};
+    return {std::move(resampler), std::nullopt};
 }
+
+// Why the samples were not all written: the resampler's message, or none when the source or
+// libsndfile gave up (libsndfile's own message then says why).
+struct WriteRefusal {
+    std::optional<std::string> Resampling;
+};
 
 // Resamples to 48000 Hz and writes the sound block by block: a block of frames in, whatever the
 // resampler gives out written at once, and at the end what it still holds. (Handed a whole long
 // sound at once, soxr grows its buffer by reallocating it again and again: ten minutes took
 // 235 s under the sanitizers.)
 template <typename Sample>
-bool WriteResampled(SNDFILE* sound, const SampleSource<Sample>& source, std::size_t frames, int sampleRate,
-                    int channels, std::string& error)
+std::optional<WriteRefusal> WriteResampled(SNDFILE* sound, const SampleSource<Sample>& source, std::size_t frames,
+                                           int sampleRate, int channels)
 {
-    const Resampler resampler = MakeResampler(sampleRate, channels, error);
-    if (!resampler)
-        return false;
+    MadeResampler created = MakeResampler(sampleRate, channels);
+    if (created.Error)
+        return WriteRefusal{std::move(created.Error)};
+    const Resampler resampler = std::move(created.Made);
+    std::optional<std::string> error; // the resampler's, when it fails
     const std::size_t width = static_cast<std::size_t>(channels);
     std::vector<Sample> block(kFramesPerWrite * width);
     std::vector<float> input(kFramesPerWrite * width);
@@ -240,23 +253,23 @@ bool WriteResampled(SNDFILE* sound, const SampleSource<Sample>& source, std::siz
     for (std::size_t done = 0; done < frames;) {
         const std::size_t count = std::min<std::size_t>(kFramesPerWrite, frames - done);
         if (!source(block.data(), count * width))
-            return false;
+            return WriteRefusal{};
         std::transform(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count * width), input.begin(),
                        [](Sample sample) { return ToFloat(sample); });
         for (std::size_t taken = 0; taken < count;) {
             std::size_t used = 0;
             if (!resample(input.data() + taken * width, count - taken, used))
-                return false;
+                return WriteRefusal{error};
             taken += used;
         }
         done += count;
     }
     for (;;) {
         std::size_t unused = 0;
-        const std::optional<std::size_t> made = resample(nullptr, 0, unused);
-        if (!made)
-            return false;
-        if (*made == 0)
+        const std::optional<std::size_t> flushed = resample(nullptr, 0, unused);
+        if (!flushed)
+            return WriteRefusal{error};
+        if (*flushed == 0)
             break;
     }
     // libsndfile's Opus writer ends some sounds with a burst many times full scale in the last
@@ -264,7 +277,9 @@ bool WriteResampled(SNDFILE* sound, const SampleSource<Sample>& source, std::siz
     // sound keeps it out. (An empty sound stays empty, and is refused as such.)
     const std::vector<float> silence(static_cast<std::size_t>(kOpusEndSilenceFrames) * width, 0.0f);
     const sf_count_t items = static_cast<sf_count_t>(silence.size());
-    return frames == 0 || sf_write_float(sound, silence.data(), items) == items;
+    if (frames != 0 && sf_write_float(sound, silence.data(), items) != items)
+        return WriteRefusal{};
+    return std::nullopt;
 }
 
 sf_count_t WriteItems(SNDFILE* sound, const short* items, sf_count_t count)
@@ -298,11 +313,11 @@ bool WriteFromSource(SNDFILE* sound, const SampleSource<Sample>& source, std::si
 
 // Writes the samples as they are, resampled for Opus, or as floats for Opus at its own rate.
 template <typename Sample>
-bool WriteSound(SNDFILE* sound, SoundFileKind kind, const SampleSource<Sample>& source, std::size_t items,
-                int sampleRate, int channels, std::string& error)
+std::optional<WriteRefusal> WriteSound(SNDFILE* sound, SoundFileKind kind, const SampleSource<Sample>& source,
+                                       std::size_t items, int sampleRate, int channels)
 {
     if (kind == SoundFileKind::OggOpus && sampleRate != kOpusSampleRate)
-        return WriteResampled(sound, source, items / static_cast<std::size_t>(channels), sampleRate, channels, error);
+        return WriteResampled(sound, source, items / static_cast<std::size_t>(channels), sampleRate, channels);
     if constexpr (std::is_same_v<Sample, short>) {
         if (kind == SoundFileKind::OggOpus) {
             std::vector<short> samples(kFramesPerWrite);
@@ -310,16 +325,18 @@ bool WriteSound(SNDFILE* sound, SoundFileKind kind, const SampleSource<Sample>& 
             for (std::size_t done = 0; done < items; done += kFramesPerWrite) {
                 const std::size_t count = std::min<std::size_t>(kFramesPerWrite, items - done);
                 if (!source(samples.data(), count))
-                    return false;
+                    return WriteRefusal{};
                 std::transform(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(count), block.begin(),
                                [](short sample) { return ToFloat(sample); });
                 if (sf_write_float(sound, block.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
-                    return false;
+                    return WriteRefusal{};
             }
-            return true;
+            return std::nullopt;
         }
     }
-    return WriteFromSource(sound, source, items);
+    if (!WriteFromSource(sound, source, items))
+        return WriteRefusal{};
+    return std::nullopt;
 }
 
 // Encodes items samples from the source into the file; the error when it cannot.
@@ -345,9 +362,8 @@ std::optional<std::string> EncodeInto(ByteFile& file, SoundFileKind kind, const 
     if (items == 0)
         sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     std::optional<std::string> error;
-    std::string resampling;
-    if (!WriteSound(sound, kind, source, items, sampleRate, channels, resampling))
-        error = !resampling.empty() ? resampling
+    if (std::optional<WriteRefusal> refusal = WriteSound(sound, kind, source, items, sampleRate, channels))
+        error = refusal->Resampling ? *refusal->Resampling
                                     : "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(sound);
     if (sf_close(sound) != 0 && !error)
         error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
@@ -371,14 +387,14 @@ EncodedSound EncodeSamples(SoundFileKind kind, std::span<const Sample> samples, 
 
 // An encoding into an open file, with the error number of a failed write.
 template <typename Sample>
-FileEncoding EncodeIntoFile(int fd, SoundFileKind kind, const SampleSource<Sample>& source, std::size_t items,
-                            int sampleRate, int channels, double compressionLevel = -1.0)
+std::optional<FileEncodingError> EncodeIntoFile(int fd, SoundFileKind kind, const SampleSource<Sample>& source,
+                                                std::size_t items, int sampleRate, int channels,
+                                                double compressionLevel = -1.0)
 {
     DescriptorFile file(fd);
-    FileEncoding encoding;
-    encoding.Error = EncodeInto<Sample>(file, kind, source, items, sampleRate, channels, compressionLevel);
-    encoding.WriteError = file.Error();
-    return encoding;
+    std::optional<std::string> error =
+        EncodeInto<Sample>(file, kind, source, items, sampleRate, channels, compressionLevel);
+    return EncodingFailure(file.Error(), std::move(error));
 }
 
 // The peak of a file's decoded samples (DecodedPeak).
@@ -404,6 +420,15 @@ std::optional<double> PeakDecoded(ByteFile& file, long long frames, int sampleRa
 }
 
 } // namespace
+
+std::optional<FileEncodingError> EncodingFailure(int writeError, std::optional<std::string> error)
+{
+    if (writeError != 0)
+        return FileEncodingError{FileError{writeError}, error.value_or("")};
+    if (error)
+        return FileEncodingError{std::nullopt, std::move(*error)};
+    return std::nullopt;
+}
 
 EncodedSound SoundFileEncoder::Encode(SoundFileKind kind, std::span<const short> samples, int sampleRate, int channels)
 {
@@ -438,22 +463,24 @@ std::optional<double> SoundFileEncoder::DecodedPeak(int file, long long frames, 
     return PeakDecoded(opened, frames, sampleRate);
 }
 
-FileEncoding SoundFileEncoder::EncodeInto(int file, SoundFileKind kind, const SampleSource<short>& source,
-                                                        long long items, int sampleRate, int channels)
+std::optional<FileEncodingError> SoundFileEncoder::EncodeInto(int file, SoundFileKind kind,
+                                                              const SampleSource<short>& source, long long items,
+                                                              int sampleRate, int channels)
 {
     return EncodeIntoFile<short>(file, kind, source, static_cast<std::size_t>(items), sampleRate, channels);
 }
 
-FileEncoding SoundFileEncoder::EncodeInto(int file, SoundFileKind kind, const SampleSource<float>& source,
-                                                        long long items, int sampleRate, int channels,
-                                                        double compressionLevel)
+std::optional<FileEncodingError> SoundFileEncoder::EncodeInto(int file, SoundFileKind kind,
+                                                              const SampleSource<float>& source, long long items,
+                                                              int sampleRate, int channels, double compressionLevel)
 {
     return EncodeIntoFile<float>(file, kind, source, static_cast<std::size_t>(items), sampleRate, channels,
                                  compressionLevel);
 }
 
-FileEncoding SoundFileEncoder::Encode24Into(int file, SoundFileKind kind, const SampleSource<int>& source,
-                                                          long long items, int sampleRate, int channels)
+std::optional<FileEncodingError> SoundFileEncoder::Encode24Into(int file, SoundFileKind kind,
+                                                                const SampleSource<int>& source, long long items,
+                                                                int sampleRate, int channels)
 {
     const SampleSource<int> shifted = [&source](int* to, std::size_t count) {
         if (!source(to, count))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SoundFileKind.h"
+#include "core/FileError.h"
 
 #include <cstddef>
 #include <functional>
@@ -13,13 +14,16 @@
 // frames, interleaved). False when they cannot be had, which ends the encoding without a file.
 template <typename Sample> using SampleSource = std::function<bool(Sample* to, std::size_t items)>;
 
-// An encoding written into an open file: why there is no file, and when a write of the file
-// failed, its error number (the file system's reason, such as ENOSPC).
-struct FileEncoding {
-    std::optional<std::string> Error;
-    int WriteError = 0;
-    bool Ok() const { return !Error && WriteError == 0; }
+// Why an encoding written into an open file left no file: a failed write's error number (the
+// file system's reason, such as ENOSPC), which comes first, else the encoder's message.
+struct FileEncodingError {
+    std::optional<FileError> Write;
+    std::string Message;
 };
+
+// The failure of an encoding whose writes gave writeError (0 for none) and whose encoder gave
+// error; nothing when neither failed.
+std::optional<FileEncodingError> EncodingFailure(int writeError, std::optional<std::string> error);
 
 struct EncodedSound {
     std::vector<unsigned char> Bytes; // the whole file
@@ -49,12 +53,13 @@ public:
                                              int sampleRate);
     // The same encodings written into an open file (read and write, empty) as they are made,
     // items samples from the source, instead of into memory: the same bytes.
-    static FileEncoding EncodeInto(int file, SoundFileKind kind, const SampleSource<short>& source, long long items,
-                                   int sampleRate, int channels);
-    static FileEncoding EncodeInto(int file, SoundFileKind kind, const SampleSource<float>& source, long long items,
-                                   int sampleRate, int channels, double compressionLevel = -1.0);
-    static FileEncoding Encode24Into(int file, SoundFileKind kind, const SampleSource<int>& source, long long items,
-                                     int sampleRate, int channels);
+    static std::optional<FileEncodingError> EncodeInto(int file, SoundFileKind kind, const SampleSource<short>& source,
+                                                       long long items, int sampleRate, int channels);
+    static std::optional<FileEncodingError> EncodeInto(int file, SoundFileKind kind, const SampleSource<float>& source,
+                                                       long long items, int sampleRate, int channels,
+                                                       double compressionLevel = -1.0);
+    static std::optional<FileEncodingError> Encode24Into(int file, SoundFileKind kind, const SampleSource<int>& source,
+                                                         long long items, int sampleRate, int channels);
     // DecodedPeak of an open file's bytes, read as they lie in the file.
     static std::optional<double> DecodedPeak(int file, long long frames, int sampleRate);
     // Whether this libsndfile writes the kind at all.

@@ -10,7 +10,7 @@ SoundFileStream::~SoundFileStream()
         sf_close(m_pSound);
 }
 
-bool SoundFileStream::Open(int file, SoundFileKind kind, int sampleRate, int channels)
+std::optional<std::string> SoundFileStream::Open(int file, SoundFileKind kind, int sampleRate, int channels)
 {
     m_Kind = kind;
     SF_INFO info{};
@@ -19,31 +19,34 @@ bool SoundFileStream::Open(int file, SoundFileKind kind, int sampleRate, int cha
     info.format = FormatOf(kind);
     m_pSound = sf_open_fd(file, SFM_WRITE, &info, SF_FALSE);
     if (!m_pSound)
-        return Fail(sf_strerror(nullptr));
-    return true;
+        return Failure(sf_strerror(nullptr));
+    return std::nullopt;
 }
 
-bool SoundFileStream::Write(std::span<const short> samples)
+std::optional<std::string> SoundFileStream::Write(std::span<const short> samples)
 {
-    return WriteInBlocks(m_pSound, samples, sf_write_short) || Fail(sf_strerror(m_pSound));
+    if (!WriteInBlocks(m_pSound, samples, sf_write_short))
+        return Failure(sf_strerror(m_pSound));
+    return std::nullopt;
 }
 
-bool SoundFileStream::Write(std::span<const float> samples)
+std::optional<std::string> SoundFileStream::Write(std::span<const float> samples)
 {
-    return WriteInBlocks(m_pSound, samples, sf_write_float) || Fail(sf_strerror(m_pSound));
+    if (!WriteInBlocks(m_pSound, samples, sf_write_float))
+        return Failure(sf_strerror(m_pSound));
+    return std::nullopt;
 }
 
-bool SoundFileStream::Close()
+std::optional<std::string> SoundFileStream::Close()
 {
     SNDFILE* sound = m_pSound;
     m_pSound = nullptr;
     if (sf_close(sound) != 0)
-        return Fail("cannot finish the file");
-    return true;
+        return Failure("cannot finish the file");
+    return std::nullopt;
 }
 
-bool SoundFileStream::Fail(const std::string& what)
+std::string SoundFileStream::Failure(const std::string& what) const
 {
-    m_Error = "cannot write " + std::string(SoundFileKindName(m_Kind)) + ": " + what;
-    return false;
+    return "cannot write " + std::string(SoundFileKindName(m_Kind)) + ": " + what;
 }

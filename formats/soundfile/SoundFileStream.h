@@ -2,6 +2,7 @@
 
 #include "SoundFileKind.h"
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,20 +18,18 @@ public:
     SoundFileStream(const SoundFileStream&) = delete;
     SoundFileStream& operator=(const SoundFileStream&) = delete;
 
-    // Writes into file, which stays open and the caller's; false when libsndfile refuses.
-    bool Open(int file, SoundFileKind kind, int sampleRate, int channels = 1);
-    bool Write(std::span<const short> samples);
+    // Each step gives the message when it fails ("cannot write KIND: reason").
+    // Writes into file, which stays open and the caller's; fails when libsndfile refuses.
+    std::optional<std::string> Open(int file, SoundFileKind kind, int sampleRate, int channels = 1);
+    std::optional<std::string> Write(std::span<const short> samples);
     // Full scale is 1.0.
-    bool Write(std::span<const float> samples);
-    // Finishes the file's header; false when that fails.
-    bool Close();
-    // Why the last call returned false.
-    const std::string& Error() const { return m_Error; }
+    std::optional<std::string> Write(std::span<const float> samples);
+    // Finishes the file's header.
+    std::optional<std::string> Close();
 
 private:
-    bool Fail(const std::string& what);
+    std::string Failure(const std::string& what) const;
 
     SNDFILE* m_pSound = nullptr;
     SoundFileKind m_Kind = SoundFileKind::Wav16;
-    std::string m_Error;
 };

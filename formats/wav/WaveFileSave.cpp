@@ -19,10 +19,12 @@ std::optional<std::string> SaveWaveFile(const std::string& fileName, const WaveF
                                         int count)
 {
     WaveFileOutput output;
-    if (!output.Open(fileName))
-        return "Can not create " + fileName + ": " + Reason(output.Error());
-    const auto write = [&output](const void* bytes, std::size_t size) { return output.Write(bytes, size); };
-    if (!WriteWaveFile(format, samples, count, write) || !output.Commit())
-        return "Can not write " + fileName + ": " + Reason(output.Error());
+    if (const std::optional<FileError> error = output.Open(fileName))
+        return "Can not create " + fileName + ": " + Reason(error->Number);
+    const auto write = [&output](const void* bytes, std::size_t size) { return !output.Write(bytes, size); };
+    // A piece that fails stops the writing; Commit then gives its failure.
+    WriteWaveFile(format, samples, count, write);
+    if (const std::optional<FileError> error = output.Commit())
+        return "Can not write " + fileName + ": " + Reason(error->Number);
     return std::nullopt;
 }

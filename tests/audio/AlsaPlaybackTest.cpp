@@ -36,9 +36,9 @@ std::vector<std::uint8_t> BytesOf(const PlaybackSound& sound, unsigned channels,
 
 std::unique_ptr<PlaybackStream> OpenAlsa(unsigned rate, unsigned channels, PlaybackListener* listener)
 {
-    std::string error;
-    std::unique_ptr<PlaybackStream> stream = PlaybackStream::Create({rate, channels, listener, {}}, error);
-    EXPECT_TRUE(stream) << error;
+    PlaybackStream::Opening opening = PlaybackStream::Create({rate, channels, listener, {}});
+    EXPECT_FALSE(opening.Error) << *opening.Error;
+    std::unique_ptr<PlaybackStream> stream = std::move(opening.Stream);
     if (stream) {
         EXPECT_EQ(stream->Kind(), PlaybackStream::Backend::Alsa) << "no sound server runs here";
     }
@@ -214,8 +214,9 @@ TEST(AlsaPlaybackTest, ARateOrChannelCountThatCannotPlayIsRefusedWithOneLine)
     TestSoundDevice device(TestSoundDevice::Output::File);
     for (const RefusedCase& c : kRefused) {
         SCOPED_TRACE(c.Name);
-        std::string error;
-        EXPECT_EQ(PlaybackStream::Create({c.Rate, c.Channels, nullptr, {}}, error), nullptr);
+        const PlaybackStream::Opening opening = PlaybackStream::Create({c.Rate, c.Channels, nullptr, {}});
+        EXPECT_EQ(opening.Stream, nullptr);
+        const std::string error = opening.Error.value_or("");
         EXPECT_THAT(error, StartsWith("cannot play sound of "));
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
@@ -225,8 +226,9 @@ TEST(AlsaPlaybackTest, AMissingDefaultDeviceFailsToOpenWithOneLineNamingIt)
 {
     TestSoundDevice device(TestSoundDevice::Output::Missing);
     const int threadsBefore = ThreadCount();
-    std::string error;
-    EXPECT_EQ(PlaybackStream::Create({44100, 1, nullptr, {}}, error), nullptr);
+    const PlaybackStream::Opening opening = PlaybackStream::Create({44100, 1, nullptr, {}});
+    EXPECT_EQ(opening.Stream, nullptr);
+    const std::string error = opening.Error.value_or("");
     EXPECT_THAT(error, StartsWith("cannot open the \"default\" device: "));
     EXPECT_THAT(error, HasSubstr("nosuchdevice"));
     EXPECT_EQ(error.find('\n'), std::string::npos);

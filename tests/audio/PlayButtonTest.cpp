@@ -690,7 +690,10 @@ TEST_P(PlayButtonOnServerTest, LoopPlaysPastTheEndWithTheButtonAtStopUntilStop)
 
 // With Live on, a tone change while the sound plays, as the sink's monitor records it: the old
 // sound up to the swap, the new one from the very moment the old one had reached (no gap, no
-// shift), and at the swap no step from sample to sample beyond the two sounds' own there.
+// shift), and at the swap no step from sample to sample beyond the two sounds' own there. The
+// sounds are the converter's: the window is its process's first (ctest runs each test alone),
+// so its colour table takes the first notes of the program's sequence of default notes, as the
+// converter's does; a later window's table continues the sequence and sounds otherwise.
 TEST_P(PlayButtonOnServerTest, ALiveChangeWhilePlayingIsRecordedWithoutAGapOrAStep)
 {
     const std::string folder = m_Server.Directory();

@@ -214,9 +214,9 @@ TEST_P(ServerPlaybackTest, AReplacementMidPlayContinuesAtTheSameSampleWithoutACl
     const std::vector<short> first = Glide(3, 200, 300);
     const std::vector<short> second = Glide(3, 500, 200, 2.0);
     PlaybackEndWaiter done;
-    std::string error;
-    std::unique_ptr<PlaybackStream> stream = PlaybackStream::Create({kTestRate, 1, &done, {}}, error);
-    ASSERT_TRUE(stream) << error;
+    PlaybackStream::Opening opening = PlaybackStream::Create({kTestRate, 1, &done, {}});
+    ASSERT_FALSE(opening.Error) << *opening.Error;
+    std::unique_ptr<PlaybackStream> stream = std::move(opening.Stream);
     EXPECT_EQ(stream->Kind(), PlaybackStream::Backend::Pulse);
     stream->Play(Shared(first), 0, false);
     ASSERT_TRUE(WaitUntilHeard(700ms));

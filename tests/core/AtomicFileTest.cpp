@@ -43,11 +43,10 @@ TEST_F(AtomicFileTest, ACommittedFileReplacesTheOldOneAndLeavesNoTemporaryFile)
     Write(target, "old");
     {
         AtomicFile output;
-        ASSERT_TRUE(output.Open(target)) << output.Error();
-        ASSERT_TRUE(output.Write("new", 3));
+        ASSERT_FALSE(output.Open(target));
+        ASSERT_FALSE(output.Write("new", 3));
         EXPECT_EQ(Contents(target), "old") << "the old file stays until the new one is complete";
-        EXPECT_TRUE(output.Commit());
-        EXPECT_EQ(output.Error(), 0);
+        EXPECT_FALSE(output.Commit());
     }
     EXPECT_EQ(Contents(target), "new");
     EXPECT_EQ(FileCount(), 1);
@@ -59,8 +58,8 @@ TEST_F(AtomicFileTest, AnUncommittedFileVanishesAndTheOldOneStays)
     Write(target, "old");
     {
         AtomicFile output;
-        ASSERT_TRUE(output.Open(target));
-        ASSERT_TRUE(output.Write("half", 4));
+        ASSERT_FALSE(output.Open(target));
+        ASSERT_FALSE(output.Write("half", 4));
     }
     EXPECT_EQ(Contents(target), "old");
     EXPECT_EQ(FileCount(), 1);
@@ -69,20 +68,21 @@ TEST_F(AtomicFileTest, AnUncommittedFileVanishesAndTheOldOneStays)
 TEST_F(AtomicFileTest, AFolderThatDoesNotExistIsReportedBeforeAndWhenOpening)
 {
     const std::string target = (m_Folder / "missing" / "out.wav").string();
-    EXPECT_EQ(AtomicFile::Probe(target), ENOENT);
+    EXPECT_EQ(AtomicFile::Probe(target).value_or(FileError{}).Number, ENOENT);
     AtomicFile output;
-    EXPECT_FALSE(output.Open(target));
-    EXPECT_EQ(output.Error(), ENOENT);
-    EXPECT_FALSE(output.Commit());
+    EXPECT_EQ(output.Open(target).value_or(FileError{}).Number, ENOENT);
+    // The steps after a failure give that failure again, so a caller may ask Commit alone.
+    EXPECT_EQ(output.Write("new", 3).value_or(FileError{}).Number, ENOENT);
+    EXPECT_EQ(output.Commit().value_or(FileError{}).Number, ENOENT);
 }
 
 TEST_F(AtomicFileTest, AProbeLeavesNothingBehind)
 {
     const std::string target = (m_Folder / "out.wav").string();
-    EXPECT_EQ(AtomicFile::Probe(target), 0);
+    EXPECT_FALSE(AtomicFile::Probe(target));
     EXPECT_EQ(FileCount(), 0);
     Write(target, "old");
-    EXPECT_EQ(AtomicFile::Probe(target), 0);
+    EXPECT_FALSE(AtomicFile::Probe(target));
     EXPECT_EQ(Contents(target), "old");
     EXPECT_EQ(FileCount(), 1);
 }

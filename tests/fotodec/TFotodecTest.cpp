@@ -123,7 +123,7 @@ TEST_F(TFotodecTest, TheErrorTextOfTheExportBelongsToTheCallingThread)
     // Empty before the new thread's first load, then its own failure.
     EXPECT_EQ(otherThreads, "|cannot open the file: No such file or directory");
     EXPECT_EQ(std::string(mine), before) << "the pointer stays valid and unchanged";
-    EXPECT_TRUE(FreeModule(module));
+    EXPECT_EQ(FreeModule(module), std::nullopt);
 }
 
 TEST(ModuleLoader, LoadsFindsAndFreesAnExport)
@@ -132,7 +132,7 @@ TEST(ModuleLoader, LoadsFindsAndFreesAnExport)
     ASSERT_NE(module, nullptr);
     EXPECT_NE(FindExport(module, kFotodecLoadName), nullptr);
     EXPECT_EQ(FindExport(module, "LoadJpegBitmapHandle"), nullptr);
-    EXPECT_TRUE(FreeModule(module));
+    EXPECT_EQ(FreeModule(module), std::nullopt);
 }
 
 TEST(ModuleLoader, NullModulesAndUnknownNamesGiveNothing)
@@ -140,7 +140,7 @@ TEST(ModuleLoader, NullModulesAndUnknownNamesGiveNothing)
     EXPECT_EQ(LoadModule("libsonopix-no-such-library.so"), nullptr);
     EXPECT_EQ(LoadModule(nullptr), nullptr);
     EXPECT_EQ(FindExport(nullptr, kFotodecLoadName), nullptr);
-    EXPECT_FALSE(FreeModule(nullptr));
+    EXPECT_TRUE(FreeModule(nullptr));
 }
 
 // Decoding into the caller's pixels gives the picture of the copying export, in the memory the
@@ -171,7 +171,7 @@ TEST_F(TFotodecTest, LoadingIntoABitmapDecodesIntoItsOwnPixels)
     ASSERT_EQ(handle->Width, copied->Width);
     ASSERT_EQ(handle->Height, copied->Height);
     EXPECT_TRUE(std::equal(copied->Pixels, copied->Pixels + copied->Width * copied->Height, handle->Pixels));
-    EXPECT_TRUE(FreeModule(module));
+    EXPECT_EQ(FreeModule(module), std::nullopt);
 
     const Bytes png = ReadBytes(m_Dir / "picture.png");
     WriteBytes(m_Dir / "cut.png", Bytes(png.begin(), png.begin() + png.size() - 30));
