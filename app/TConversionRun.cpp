@@ -26,8 +26,9 @@ struct SharedProgress {
 
 constexpr int kPollMs = 15;
 // The conversion runs at most this many columns ahead of what the window has seen, so that
-// Esc stops it within about as many columns of where the bar was when the key came, however
-// late the window gets to run; a wake-up costs the window some microseconds, and the
+// Esc stops it within about twice as many columns of where the bar was when the key came (a
+// key that comes while the window handles one wake-up is taken at the next), however late the
+// window gets to run; a wake-up costs the window some microseconds, and the
 // conversion waits only when the window falls that far behind.
 constexpr int kMostColumnsAhead = 32;
 // The conversion wakes the window once it is this many columns ahead of what the window has
@@ -101,7 +102,7 @@ void TConversionRun::Run(const Conversion& convert, TConversionInput& input, QPr
     QEventLoop loop;
     TBarFollower bar(progress);
     // The input that has come in is looked at before the window lets the conversion go on, so
-    // that an Esc pressed while the bar shows a column stops the conversion within
+    // that an Esc pressed while the bar shows a column stops the conversion within two steps of
     // kMostColumnsAhead columns after it. A wake-up reached while the input is handled waits
     // for the one that handles it.
     bool stepping = false;

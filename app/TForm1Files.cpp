@@ -1,7 +1,9 @@
 #include "TForm1.h"
 
 #include "ExceptionDisplay.h"
+#include "TConversionInput.h"
 #include "TFileDialog.h"
+#include "TWindowWait.h"
 #include "TMainMenu.h"
 #include "formats/wav/WaveFileLoad.h"
 #include "media/PictureSignal.h"
@@ -157,12 +159,20 @@ bool TForm1::OpenFile(const QString& path)
 }
 
 // A file that cannot be read leaves the picture, the sound and the caption as they were.
+// The picture is read and counted off the window's thread, which paints meanwhile and holds
+// the user's input back until the picture is there, as during a conversion.
 bool TForm1::OpenPicture(const QString& path, const std::string& shownName)
 {
+    // What was held back is handed out when this returns, after any message.
+    TConversionInput input;
     std::optional<PictureLoadError> error;
     {
         const TBusyCursor busy;
-        error = m_Document.OpenPicture(QFile::encodeName(path).toStdString(), shownName);
+        PictureRequest request = m_Document.RequestPicture(QFile::encodeName(path).toStdString(), shownName);
+        PictureRead read;
+        TWindowWait::Run([&] { read = ReadPicture(std::move(request)); }, m_pUi->ProgressBar1);
+        input.Release();
+        error = m_Document.TakePicture(std::move(read));
     }
     if (error) {
         ShowOpenFailure(path, error->Reason.empty() ? "the picture has no pixels" : error->Reason);

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -95,6 +97,36 @@ void RunWindowConversion(benchmark::State& state, const WindowCase& job)
     }
 }
 
+// A picture opened in the window while a timer of 1 ms counts how long the window's event loop
+// was away at most: the time the window could not repaint.
+void RunWindowOpen(benchmark::State& state, const std::string& picture)
+{
+    auto windows = std::make_unique<TWindows>();
+    windows->Form1.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        Clock::time_point last = Clock::now();
+        double longestS = 0.0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longestS = std::max(longestS, std::chrono::duration<double>(now - last).count());
+            last = now;
+        });
+        ticks.start(1);
+        const Clock::time_point start = Clock::now();
+        const bool opened = windows->Form1.OpenFile(QString::fromStdString(picture));
+        const double seconds = SecondsSince(start);
+        longestS = std::max(longestS, SecondsSince(last));
+        if (!opened) {
+            state.SkipWithError(("cannot open " + picture).c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["longest_without_repaint_ms"] = longestS * 1e3;
+    }
+}
+
 template <class Function> void Register(const std::string& name, Function function)
 {
     benchmark::RegisterBenchmark(name.c_str(), function)
@@ -111,6 +143,12 @@ void RegisterWindowBenchmarks()
 {
     Register("window convert example 5s/production", [](benchmark::State& state) {
         RunWindowConversion(state, {SONOPIX_EXAMPLE_PICTURE, 5.0});
+    });
+    Register("window open 24MP JPEG", [](benchmark::State& state) {
+        if (Files().Error.empty())
+            RunWindowOpen(state, Files().Jpeg);
+        else
+            state.SkipWithError(Files().Error.c_str());
     });
     Register("window convert 1080p bitmap 60s/production", [](benchmark::State& state) {
         if (Files().Error.empty())

@@ -9,7 +9,6 @@
 #include "music/Scale.h"
 #include "music/ToneMapping.h"
 #include "palette/census/ColorCensus.h"
-#include "palette/census/RowCensus.h"
 
 #include <algorithm>
 #include <new>
@@ -65,26 +64,25 @@ void Document::Tell(DocumentChange change)
 
 std::optional<PictureLoadError> Document::OpenPicture(const std::string& path, const std::string& shownName)
 {
-    auto picture = std::make_shared<PictureSignal>(nullptr);
-    // The fast census counts the rows the decoder has finished while it decodes the others.
-    RowCensus rows;
-    std::function<void(const TBitmap&, int)> rowsDone;
-    if (!m_bReferenceForms)
-        rowsDone = [&rows](const TBitmap& bitmap, int done) { rows.RowsDone(bitmap, done); };
-    if (std::optional<PictureLoadError> error = picture->Load(path.c_str(), rowsDone))
-        return error;
-    TCanvas& canvas = picture->GetBitmap()->Canvas();
-    if (m_bReferenceForms)
-        m_Caption = CountColorsReference(shownName, canvas, picture->GetWidth(), picture->GetHeight(),
-                                         m_Settings.Downgrade, m_Table);
-    else
-        m_Caption = CountColors(shownName, canvas, picture->GetWidth(), picture->GetHeight(), m_Settings.Downgrade,
-                                m_Table, rows);
-    m_pPicture = std::move(picture);
+    return TakePicture(ReadPicture(RequestPicture(path, shownName)));
+}
+
+PictureRequest Document::RequestPicture(const std::string& path, const std::string& shownName) const
+{
+    return PictureRequest{path, shownName, m_Table, m_Settings.Downgrade, m_bReferenceForms};
+}
+
+std::optional<PictureLoadError> Document::TakePicture(PictureRead read)
+{
+    if (read.Error)
+        return std::move(read.Error);
+    m_Caption = std::move(read.Caption);
+    m_Table = std::move(read.Table);
+    m_pPicture = std::move(read.Picture);
     m_pSound.reset();
     m_Mix.clear();
     m_bUnsaved = false;
-    m_Path = path;
+    m_Path = std::move(read.Path);
     Tell(DocumentChange::Picture);
     Tell(DocumentChange::Sound);
     Tell(DocumentChange::Tones);

@@ -3,6 +3,7 @@
 #include "Conversion.h"
 #include "ConversionSettings.h"
 #include "DocumentChange.h"
+#include "PictureRead.h"
 #include "formats/soundfile/SoundFileKind.h"
 #include "media/PictureSignal.h"
 #include "media/Sound.h"
@@ -46,6 +47,11 @@ public:
     // old picture and sound. A file that gives no picture changes nothing and comes back as
     // the reason.
     std::optional<PictureLoadError> OpenPicture(const std::string& path, const std::string& shownName);
+    // The same in two steps, the reading elsewhere (ReadPicture, PictureRead.h): what the
+    // reading needs from the present state, and the picture read taking the old one's place, or
+    // its error, which changes nothing.
+    PictureRequest RequestPicture(const std::string& path, const std::string& shownName) const;
+    std::optional<PictureLoadError> TakePicture(PictureRead read);
     // Reads a WAV file in place of the sound; the picture goes and the palette is empty.
     // A file that cannot be read changes nothing and comes back as the message that says why,
     // which is empty when there is nothing to say (a cancelled channel question).

@@ -250,7 +250,7 @@ void ConversionTest::keysDuringTheConversion_data()
     QTest::newRow("no key: the whole sound") << kNoKey << 0 << kTotal << none;
     QTest::newRow("Esc waiting before the start: stopped after the first column")
         << int(Qt::Key_Escape) << 0 << 0 << "Stopped at 0%: the rest of the sound is silent";
-    QTest::newRow("Esc once the bar shows column 100: stopped within 33 columns of the bar")
+    QTest::newRow("Esc once the bar shows column 100: stopped within 66 columns of the bar")
         << int(Qt::Key_Escape) << 100 << 0 << "Stopped at %1%: the rest of the sound is silent";
     QTest::newRow("another key is dropped") << int(Qt::Key_X) << 0 << kTotal << none;
 }
@@ -294,7 +294,7 @@ void ConversionTest::keysDuringTheConversion()
     // The very last samples may round to 0 like any quiet sample.
     const int end = EndOfSound(sound.Samples);
     // Esc stops the conversion after the column it is converting when the window looks at the
-    // key, at most 33 columns past the column the bar showed; the bar tells where.
+    // key, at most 66 columns past the column the bar showed; the bar tells where.
     // A sound stopped after c columns ends within the ramp from column c - 1 down to silence at
     // column c.
     const bool late = atColumn > 0;
@@ -302,7 +302,9 @@ void ConversionTest::keysDuringTheConversion()
         QVERIFY(shownAtKey >= atColumn && shownAtKey < kWidth);
         endOfSound = (shownAtKey - 1) * kSamplesPerColumn;
     }
-    const int latest = late ? (shownAtKey + kMostColumnsAhead) * kSamplesPerColumn : endOfSound;
+    // A key that comes while the window handles one wake-up of the conversion is taken at the
+    // next: the conversion may have gone twice as far by then.
+    const int latest = late ? (shownAtKey + 2 * kMostColumnsAhead) * kSamplesPerColumn : endOfSound;
     QVERIFY2(end <= latest && end >= endOfSound - 20,
              qPrintable(QStringLiteral("end %1, bar at %2").arg(end).arg(shownAtKey)));
     QCOMPARE(duration->text(), QStringLiteral("5"));

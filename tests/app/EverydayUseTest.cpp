@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QDir>
@@ -276,7 +277,10 @@ void EverydayUseTest::theSpectrumWindowTakesTheMainWindowsKeys()
 
     TMessageCapture messages;
     spectrum->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(spectrum));
+    // A file dialog made for this Save and closed at once may take its activation after it is
+    // hidden (the offscreen platform queues it), so the wait is for the application's own
+    // active window rather than the spectrum's native one.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(spectrum));
     QTest::keyClick(spectrum, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(messages.Boxes().size(), std::size_t(1));
     QVERIFY(messages.Texts().front().endsWith(QStringLiteral("Are you sure you want to close the program?")));

@@ -1,13 +1,16 @@
 #include "AppTestSupport.h"
 #include "AppTests.h"
+#include "document/Document.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -83,6 +86,7 @@ private slots:
     void recentFileThatIsGoneIsReportedAndDropped();
     void recentListKeepsTheLatestEight();
     void typedPathLeavesNoCompletionListOnScreen();
+    void aLargePictureOpensWhileTheWindowPaints();
     void soundOpensIntoTheSoundArea_data();
     void soundOpensIntoTheSoundArea();
 
@@ -114,6 +118,51 @@ QStringList FilesTest::RecentEntries()
     for (const QAction* entry : m_pProgram->Find<QMenu>("RecentMenu")->actions())
         texts << entry->text();
     return texts;
+}
+
+// The picture is read and counted off the window's thread: the window runs its timers and
+// paints meanwhile, holds a click back until the picture is there, and ends as the document's
+// own open of the same file does.
+void FilesTest::aLargePictureOpensWhileTheWindowPaints()
+{
+    // Many colours, which the census coarsens.
+    WritePicture(PathOf("large.bmp"), 2000, 1500,
+                 [](int x, int y) { return MakeColor(x % 256, y % 256, (x + 2 * y) % 256); });
+    // Both tables take their notes from the note step (a new table takes the process's next ones).
+    m_pProgram->Find<QLineEdit>("NoteStepEdit")->setText(QStringLiteral("5"));
+    auto* bar = m_pProgram->Find<QWidget>("ProgressBar1");
+    auto* downgrade = m_pProgram->Find<QCheckBox>("DowngradeCheckBox");
+    bool opening = true;
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = opening; });
+    const TPaintCounter paints(bar);
+    bar->update();
+    const QPointF at = QRectF(downgrade->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(downgrade, new QMouseEvent(type, at, downgrade->mapToGlobal(at), Qt::LeftButton,
+                                                               type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                                : Qt::NoButton,
+                                                               Qt::NoModifier));
+
+    QVERIFY(m_pProgram->Form().OpenFile(PathOf("large.bmp")));
+    opening = false;
+
+    QVERIFY(timerRan);
+    QVERIFY(paints.Count() > 0);
+    QVERIFY(downgrade->isChecked());
+    Document document;
+    document.AssignNoteStep(5);
+    const std::string path = QFile::encodeName(PathOf("large.bmp")).toStdString();
+    QVERIFY(!document.OpenPicture(path, path));
+    QCOMPARE(Caption(), QString::fromStdString(document.GetCaption()));
+    // The same picture and tones give the same sound.
+    m_pProgram->Convert();
+    m_pProgram->Save(PathOf("window"));
+    QVERIFY(!document.Convert().Error);
+    QVERIFY(!document.SaveSound(QFile::encodeName(PathOf("document.wav")).toStdString()));
+    QCOMPARE(ReadWaveFile(PathOf("window.wav")).Samples, ReadWaveFile(PathOf("document.wav")).Samples);
+    // The click waited for the picture.
+    QTRY_VERIFY(!downgrade->isChecked());
 }
 
 void FilesTest::openDialogOffersPicturesAndSounds_data()
