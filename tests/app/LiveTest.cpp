@@ -8,8 +8,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -139,6 +141,25 @@ void LiveTest::eachKindOfChangeGivesTheSoundConvertWouldHaveMade_data()
             TypeInto(dialog->findChild<QLineEdit*>(QStringLiteral("FreqEdit")), QStringLiteral("523.25"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
         });
+    });
+    QTest::newRow("a pan set in the colour dialog") << Change([](LiveTest&, TProgramFixture& program, const QString&) {
+        program.ClickPalette(5, [](TColPropForm* dialog) {
+            dialog->findChild<QDoubleSpinBox*>(QStringLiteral("PanBox"))->setValue(-0.5);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+        });
+    });
+    QTest::newRow("a timbre chosen in the colour dialog") << Change([](LiveTest&, TProgramFixture& program, const QString&) {
+        program.ClickPalette(5, [](TColPropForm* dialog) {
+            dialog->findChild<QComboBox*>(QStringLiteral("TimbreBox"))->setCurrentText(QStringLiteral("Square"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+        });
+    });
+    QTest::newRow("the ends faded") << Change([](LiveTest&, TProgramFixture& program, const QString&) {
+        WhenModal<QInputDialog>([](QInputDialog* dialog) {
+            dialog->setIntValue(50);
+            dialog->accept();
+        });
+        program.Find<QAction>("FadeAction")->trigger();
     });
     QTest::newRow("Note Step typed") << Change([](LiveTest&, TProgramFixture& program, const QString&) {
         TypeInto(program.Find<QLineEdit>("NoteStepEdit"), QStringLiteral("7"));
