@@ -142,6 +142,8 @@ void TForm1::ConnectUi()
         connect(edit, &QLineEdit::textChanged, this, &TForm1::ReadSettings);
     connect(m_pUi->DowngradeCheckBox, &QCheckBox::toggled, this, &TForm1::ReadSettings);
     ReadSettings();
+    // The window plays, shows and saves the 16-bit samples; the floats would be a second copy.
+    m_Document.KeepFloats(false);
     m_Document.Observe([this](DocumentChange change) { DocumentChanged(change); });
     ConnectMenu();
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -46,7 +47,8 @@ double ConverterSeconds(Document& document)
     const Clock::time_point start = Clock::now();
     const ConversionReport report = document.Convert(callbacks);
     const double seconds = SecondsSince(start);
-    benchmark::DoNotOptimize(report.SampleCount);
+    if (report.Error)
+        std::fprintf(stderr, "the converter's conversion failed: %s\n", report.Error->c_str());
     return seconds;
 }
 
@@ -75,7 +77,11 @@ void RunWindowConversion(benchmark::State& state, const WindowCase& job)
     windows->Form1.show();
     QCoreApplication::processEvents();
     windows->Form1.findChild<QLineEdit*>(QStringLiteral("DurationEdit"))->setText(QString::number(job.durationS));
+    // A new table takes the process's next notes, which run out of range after a few windows:
+    // both are given the first note step's.
+    windows->Form1.findChild<QLineEdit*>(QStringLiteral("NoteStepEdit"))->setText(QStringLiteral("1"));
     Document converter;
+    converter.AssignNoteStep(1);
     ConversionSettings settings = converter.GetSettings();
     settings.DurationS = job.durationS;
     converter.SetSettings(settings);

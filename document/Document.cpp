@@ -11,6 +11,7 @@
 #include "palette/census/ColorCensus.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 namespace {
@@ -181,9 +182,19 @@ ConversionReport Document::Convert(const ConversionCallbacks& callbacks)
 void Document::Fill(ConvertedSound converted)
 {
     m_pSound = std::make_shared<const Sound>(std::move(converted.Result));
-    m_Mix = std::move(converted.Mix);
+    if (m_bKeepsFloats)
+        m_Mix = std::move(converted.Mix);
+    else
+        m_Mix.clear();
     m_bUnsaved = !m_pSound->Samples.empty();
     Tell(DocumentChange::Sound);
+}
+
+void Document::KeepFloats(bool keep)
+{
+    m_bKeepsFloats = keep;
+    if (!keep)
+        std::vector<float>().swap(m_Mix);
 }
 
 std::optional<std::string> Document::SaveSound(const std::string& path)
@@ -204,6 +215,9 @@ std::optional<std::string> Document::SaveSoundAs(const std::string& path, SoundF
         return "There is no sound to save. Convert a picture first.";
     const bool fromMix = IsLossyKind(kind) || kind == SoundFileKind::Wav24 || kind == SoundFileKind::Flac24 ||
                          kind == SoundFileKind::WavFloat;
+    assert((!fromMix || m_bKeepsFloats) && "a document that keeps no floats saves through SaveSound");
+    if (fromMix && !m_bKeepsFloats)
+        return path + ": the sound's floats are not kept";
     std::optional<std::string> error;
     // The encoders take copies of the sound (resampled for Opus, scaled, shifted): memory that
     // may run out after the conversion had enough.

@@ -79,6 +79,9 @@ public:
     ConversionReport Convert(const ConversionCallbacks& callbacks = {});
     // Puts a converted sound in place of the old one; it counts as not saved.
     void Fill(ConvertedSound converted);
+    // Whether a converted sound's floats are kept beside its samples for SaveSoundAs (the
+    // default). The window saves from the samples alone and keeps no second copy of the sound.
+    void KeepFloats(bool keep);
     // Writes the sound's samples: WAV, or FLAC, Ogg Vorbis, Opus or MP3 by the name's
     // extension, as the window saves. An earlier file of that name stays until the new one is
     // complete. Counts as saved after.
@@ -114,6 +117,7 @@ private:
     ConversionSettings m_Settings;
     std::shared_ptr<const Sound> m_pSound;
     std::vector<float> m_Mix; // the floats of the last conversion; empty for a loaded sound
+    bool m_bKeepsFloats = true;
     bool m_bUnsaved = false;
     bool m_bReferenceForms = false;
     std::string m_Path;

@@ -224,7 +224,10 @@ void ConversionTest::progressBarFollowsTheColumnsOnceAFrame()
     QVERIFY2(values.size() >= 5, qPrintable(QString::number(values.size())));
     QCOMPARE(values[values.size() - 2], kWidth);
     QCOMPARE(values.back(), 0);
-    QVERIFY(paints.Count() >= static_cast<int>(values.size()) - 2);
+    // The bar is painted as it moves, not only at the end; a move that comes while the window
+    // is kept busy can share one paint with the move before it, so at least every other move.
+    QVERIFY2(paints.Count() >= static_cast<int>(values.size()) / 2,
+             qPrintable(QStringLiteral("%1 paints, %2 moves").arg(paints.Count()).arg(values.size())));
     for (std::size_t i = 0; i + 1 < values.size(); ++i) {
         const QByteArray where = QByteArray::number(static_cast<int>(i)) + ": " + QByteArray::number(values[i]);
         const int previous = i == 0 ? 0 : values[i - 1];

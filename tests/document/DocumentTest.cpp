@@ -179,6 +179,29 @@ TEST_F(DocumentTest, ConvertingAndSavingGivesTheSoundObjectsFile)
     EXPECT_EQ(ReadFile(m_Folder / "document.wav"), ReadFile(m_Folder / "object.wav"));
 }
 
+// The window's document keeps the samples alone; what it saves is what a document that keeps
+// the floats as well saves, byte for byte.
+TEST_F(DocumentTest, ADocumentThatKeepsNoFloatsSavesTheSameFiles)
+{
+    Document samplesOnly;
+    samplesOnly.KeepFloats(false);
+    samplesOnly.SetSettings(m_Settings);
+    // Both tables are given the same notes (a new table takes the process's next ones).
+    for (Document* document : {&m_Document, &samplesOnly}) {
+        document->AssignNoteStep(5);
+        ASSERT_FALSE(document->OpenPicture(m_Picture, "sea.bmp"));
+        ASSERT_FALSE(document->Convert().Error);
+    }
+    for (const char* extension : {".wav", ".flac", ".mp3"}) {
+        SCOPED_TRACE(extension);
+        ASSERT_FALSE(m_Document.SaveSound(m_Folder / (std::string("both") + extension)));
+        ASSERT_FALSE(samplesOnly.SaveSound(m_Folder / (std::string("samples") + extension)));
+        EXPECT_GT(ReadFile(m_Folder / (std::string("samples") + extension)).size(), 44u);
+        EXPECT_EQ(ReadFile(m_Folder / (std::string("both") + extension)),
+                  ReadFile(m_Folder / (std::string("samples") + extension)));
+    }
+}
+
 TEST_F(DocumentTest, AConvertedSoundIsUnsavedUntilASaveSucceeds)
 {
     EXPECT_FALSE(m_Document.IsUnsaved());
