@@ -1,6 +1,7 @@
 #include "Benchmarks.h"
 #include "BusyMachine.h"
 #include "JobFiles.h"
+#include "ManualRuns.h"
 #include "ProgramRun.h"
 
 #include "core/WorkerThreads.h"
@@ -150,12 +151,7 @@ void RunJobAndFloor(benchmark::State& state, const JobCase& job, FloorParts part
 
 template <class Function> void Register(const std::string& name, Function function)
 {
-    benchmark::RegisterBenchmark(name.c_str(), function)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true)
-        ->Unit(benchmark::kMillisecond);
+    RegisterManualRuns(name, kRepetitions, function);
 }
 
 // A job's case, or the reason why it cannot run.

@@ -1,6 +1,7 @@
 #include "Benchmarks.h"
 #include "BenchPictures.h"
 #include "JobFiles.h"
+#include "ManualRuns.h"
 #include "ProgramRun.h"
 
 #include "formats/bmp/BitmapWriter.h"
@@ -222,12 +223,7 @@ void RunLongStems(benchmark::State& state, int minutes, const std::vector<std::s
 
 template <class Function> void Register(const std::string& name, Function function)
 {
-    benchmark::RegisterBenchmark(name.c_str(), function)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true)
-        ->Unit(benchmark::kMillisecond);
+    RegisterManualRuns(name, kRepetitions, function);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "WindowBench.h"
 
 #include "JobFiles.h"
+#include "ManualRuns.h"
 
 #include "app/TWindows.h"
 #include "document/Document.h"
@@ -135,12 +136,7 @@ void RunWindowOpen(benchmark::State& state, const std::string& picture)
 
 template <class Function> void Register(const std::string& name, Function function)
 {
-    benchmark::RegisterBenchmark(name.c_str(), function)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true)
-        ->Unit(benchmark::kMillisecond);
+    RegisterManualRuns(name, kRepetitions, function);
 }
 
 } // namespace
