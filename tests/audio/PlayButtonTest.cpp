@@ -89,6 +89,21 @@ protected:
         ASSERT_TRUE(PlayButton()->isEnabled());
     }
 
+    // View > Live on, then the picture converted, its live sound in the window.
+    void OpenAndConvertLive(const char* seconds)
+    {
+        m_pForm->findChild<QAction*>("LiveAction")->setChecked(true);
+        OpenAndConvert(seconds);
+        WaitForLiveSound();
+    }
+
+    // Until the live conversion of the last change has handed its sound to the window.
+    void WaitForLiveSound()
+    {
+        m_pForm->findChild<TLiveConversion*>("LiveConversion")->WaitUntilDone();
+        QCoreApplication::processEvents();
+    }
+
     // Runs the window's event loop until done says so; false after the timeout.
     static bool ProcessEventsUntil(const std::function<bool()>& done)
     {
@@ -421,11 +436,7 @@ TEST_F(PlayButtonTest, LoopPlaysTheSoundAgainAndAgainUntilStoppedOrUntilLoopIsTu
 // With Live on, the new sound of a change takes over the looping and loops in turn.
 TEST_F(PlayButtonTest, ALiveChangeWhileLoopingKeepsLooping)
 {
-    m_pForm->findChild<QAction*>("LiveAction")->setChecked(true);
-    OpenAndConvert("0.2");
-    auto* conversion = m_pForm->findChild<TLiveConversion*>("LiveConversion");
-    conversion->WaitUntilDone();
-    QCoreApplication::processEvents();
+    OpenAndConvertLive("0.2");
     TestSoundDevice device(TestSoundDevice::Output::Fifo);
     FifoReader reader(device.OutputPath());
     PressShiftSpace();
@@ -434,8 +445,7 @@ TEST_F(PlayButtonTest, ALiveChangeWhileLoopingKeepsLooping)
     auto* duration = m_pForm->findChild<QLineEdit*>("DurationEdit");
     duration->selectAll();
     QTest::keyClicks(duration, "0.3");
-    conversion->WaitUntilDone();
-    QCoreApplication::processEvents();
+    WaitForLiveSound();
     const std::size_t atChange = reader.Received().size();
     ASSERT_TRUE(ProcessEventsUntil([&] { return reader.Received().size() > atChange + 4 * 26460; }));
     EXPECT_EQ(PlayButton()->text(), "Sto&p") << "the new sound played once";
@@ -597,11 +607,7 @@ TEST_P(PlayButtonOnServerTest, StopRemovesTheCursorAndPlayStartsItAgain)
 // not a whole new sound later (a restart from its start).
 TEST_P(PlayButtonOnServerTest, ALiveChangeWhilePlayingContinuesAtTheSameMoment)
 {
-    m_pForm->findChild<QAction*>("LiveAction")->setChecked(true);
-    OpenAndConvert("4");
-    auto* conversion = m_pForm->findChild<TLiveConversion*>("LiveConversion");
-    conversion->WaitUntilDone();
-    QCoreApplication::processEvents();
+    OpenAndConvertLive("4");
     const int width = m_pForm->findChild<QWidget*>("ResImage")->width();
     QTest::mouseClick(PlayButton(), Qt::LeftButton);
     ASSERT_TRUE(ProcessEventsUntil([&] { return Cursor()->isVisible() && Cursor()->x() >= width / 4; }));
@@ -609,8 +615,7 @@ TEST_P(PlayButtonOnServerTest, ALiveChangeWhilePlayingContinuesAtTheSameMoment)
     auto* duration = m_pForm->findChild<QLineEdit*>("DurationEdit");
     duration->selectAll();
     QTest::keyClicks(duration, "2");
-    conversion->WaitUntilDone();
-    QCoreApplication::processEvents();
+    WaitForLiveSound();
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(PlayButton()->text(), "Sto&p");
@@ -709,12 +714,7 @@ TEST_P(PlayButtonOnServerTest, ALiveChangeWhilePlayingIsRecordedWithoutAGapOrASt
     ASSERT_EQ(before.size(), after.size());
     ASSERT_TRUE(m_Server.StartRecording()) << "the sink's monitor cannot be recorded";
 
-    QAction* live = m_pForm->findChild<QAction*>("LiveAction");
-    live->setChecked(true);
-    OpenAndConvert("4");
-    auto* conversion = m_pForm->findChild<TLiveConversion*>("LiveConversion");
-    conversion->WaitUntilDone();
-    QCoreApplication::processEvents();
+    OpenAndConvertLive("4");
     const int width = Area("ResImage")->width();
     const long recordedAtPlay = m_Server.RecordedFrames();
     QTest::mouseClick(PlayButton(), Qt::LeftButton);
@@ -722,9 +722,9 @@ TEST_P(PlayButtonOnServerTest, ALiveChangeWhilePlayingIsRecordedWithoutAGapOrASt
     auto* noteStep = m_pForm->findChild<QLineEdit*>("NoteStepEdit");
     noteStep->selectAll();
     QTest::keyClicks(noteStep, "7");
-    conversion->WaitUntilDone();
+    m_pForm->findChild<TLiveConversion*>("LiveConversion")->WaitUntilDone();
     EXPECT_TRUE(ProcessEventsUntilPlayShows());
-    live->setChecked(false);
+    m_pForm->findChild<QAction*>("LiveAction")->setChecked(false);
     // The recorder may lag behind what is heard by a second or more: it has the whole sound once
     // it has recorded that long past the Play.
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_Server.RecordedFrames() > recordedAtPlay + long(before.size()) + kTestRate / 2; }));
