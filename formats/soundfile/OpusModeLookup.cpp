@@ -1,0 +1,52 @@
+// libopus' own opus_custom_mode_create, answered for its standard mode without asking the
+// processor again. Debian's libopus is built with custom modes, where every call first asks the
+// processor what it can do (cpuid), and its Opus encoder and decoder call it two to four times a
+// frame to find their parts. Under a virtual machine each cpuid costs about 7 us: 60 s of Opus
+// spent 0.14 s of its encoding's 0.44 s and 0.08 s of each decoding there. The standard mode
+// (48000 Hz, 960 samples, which the encoder and decoder ask for) is a table inside libopus that
+// every call returns; it is asked for once, and every other mode is left to libopus. The
+// program's definition stands in for libopus' (its calls go through the dynamic linker), so
+// every file and every sample stays as libopus makes them.
+
+#include <dlfcn.h>
+#include <opus/opus_custom.h>
+
+namespace {
+
+constexpr opus_int32 kStandardRateHz = 48000;
+constexpr int kStandardFrameSize = 960;
+
+using ModeCreator = OpusCustomMode* (*)(opus_int32, int, int*);
+
+ModeCreator LibopusCreator()
+{
+    static const ModeCreator creator = reinterpret_cast<ModeCreator>(dlsym(RTLD_NEXT, "opus_custom_mode_create"));
+    return creator;
+}
+
+struct StandardMode {
+    OpusCustomMode* Mode = nullptr;
+    int Error = 0;
+};
+
+const StandardMode& TheStandardMode()
+{
+    static const StandardMode standard = [] {
+        StandardMode made;
+        made.Mode = LibopusCreator()(kStandardRateHz, kStandardFrameSize, &made.Error);
+        return made;
+    }();
+    return standard;
+}
+
+} // namespace
+
+extern "C" OpusCustomMode* opus_custom_mode_create(opus_int32 Fs, int frame_size, int* error)
+{
+    if (Fs != kStandardRateHz || frame_size != kStandardFrameSize)
+        return LibopusCreator()(Fs, frame_size, error);
+    const StandardMode& standard = TheStandardMode();
+    if (error)
+        *error = standard.Error;
+    return standard.Mode;
+}
