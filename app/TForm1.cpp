@@ -10,6 +10,7 @@
 #include "TSpaceKeeper.h"
 #include "TSpectrumForm.h"
 #include "TWindowPlacement.h"
+#include "TColPropForm.h"
 #include "THelpForm.h"
 #include "audio/PlayableWaveSignal.h"
 #include "core/NumberText.h"
@@ -56,10 +57,19 @@ TForm1::~TForm1()
     delete m_pLive;
 }
 
-void TForm1::UseDialogs(TColPropForm& colorProperties, THelpForm& about)
+// Made when first shown: the dialogs that a window does not show cost a sixth of its start-up.
+TColPropForm& TForm1::ColPropForm()
 {
-    m_pColPropForm = &colorProperties;
-    m_pHelpForm = &about;
+    if (!m_pColPropForm)
+        m_pColPropForm = new TColPropForm(this);
+    return *m_pColPropForm;
+}
+
+THelpForm& TForm1::HelpForm()
+{
+    if (!m_pHelpForm)
+        m_pHelpForm = new THelpForm(this);
+    return *m_pHelpForm;
 }
 
 void TForm1::CreateUi()
@@ -220,8 +230,7 @@ void TForm1::ShowTonesInSpectrum()
 
 void TForm1::AboutButtonClick()
 {
-    if (m_pHelpForm)
-        m_pHelpForm->exec();
+    HelpForm().exec();
 }
 
 void TForm1::CloseButtonClick()

@@ -40,9 +40,10 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The dialogs that a palette row and the About button show; they outlive this window's
-    // use of them.
-    void UseDialogs(TColPropForm& colorProperties, THelpForm& about);
+    // The dialogs that a palette row and the About button show, made when first asked for and
+    // kept for the rest of the run.
+    TColPropForm& ColPropForm();
+    THelpForm& HelpForm();
     // Opens the spectrum window, or brings it to the front, with the current sound and tones.
     void ShowSpectrum();
 
@@ -175,8 +176,8 @@ private:
     TMainMenu* m_pMenu = nullptr;           // owned by the menu bar
     TFileDialog* OpenDialog1 = nullptr;     // owned by this window; made by the first OpenDialog
     TFileDialog* SaveDialog1 = nullptr;     // owned by this window; made by the first SaveDialog
-    TColPropForm* m_pColPropForm = nullptr; // owned by the program's window set
-    THelpForm* m_pHelpForm = nullptr;       // owned by the program's window set
+    TColPropForm* m_pColPropForm = nullptr; // owned by this window; made by the first ColPropForm
+    THelpForm* m_pHelpForm = nullptr;       // owned by this window; made by the first HelpForm
     TSpectrumForm* m_pSpectrumForm = nullptr; // owned by this window; made by the first ShowSpectrum
     std::unique_ptr<TWidgetControl> m_pSrcImageHint;
     TFileHistory m_FileHistory;

@@ -142,11 +142,9 @@ int TForm1::SelectedRow() const
 // The dialog edits a copy, which takes the slot's place when it is accepted.
 void TForm1::OpenPaletteRow(int row)
 {
-    if (!m_pColPropForm)
-        return;
     TColorTone tone = m_Document.GetTable().Tones[row];
-    m_pColPropForm->LoadTone(tone);
-    if (m_pColPropForm->exec() == TColPropForm::mrOk)
+    ColPropForm().LoadTone(tone);
+    if (ColPropForm().exec() == TColPropForm::mrOk)
         m_Document.SetTone(row, tone);
 }
 

@@ -81,8 +81,6 @@ TMusicTools::TMusicTools(QWidget* window, Document& document)
     ExportMidiAction = MakeAction("ExportMidiAction", QStringLiteral("Export &MIDI…"), [this] { ExportMidi(); });
     FadeAction = MakeAction("FadeAction", QStringLiteral("&Fade ends…"), [this] { ChooseFade(); });
 
-    m_pScaleForm = new TScaleForm(window);
-    m_pStemsForm = new TStemsForm(window);
     UpdateActions();
     m_nObserver = m_Document.Observe([this](DocumentChange change) {
         if (change == DocumentChange::Picture)
@@ -118,6 +116,22 @@ QFileDialog* TMusicTools::FileDialog(QFileDialog*& made, const char* name, const
     return dialog;
 }
 
+// The dialogs are made when first shown, and keep what was chosen in them for the next showing:
+// making them all at start-up took a sixth of the window's start.
+TScaleForm& TMusicTools::ScaleForm()
+{
+    if (!m_pScaleForm)
+        m_pScaleForm = new TScaleForm(m_pWindow);
+    return *m_pScaleForm;
+}
+
+TStemsForm& TMusicTools::StemsForm()
+{
+    if (!m_pStemsForm)
+        m_pStemsForm = new TStemsForm(m_pWindow);
+    return *m_pStemsForm;
+}
+
 bool TMusicTools::SelectFile(QFileDialog* dialog, QString& path)
 {
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
@@ -128,9 +142,9 @@ bool TMusicTools::SelectFile(QFileDialog* dialog, QString& path)
 
 void TMusicTools::ChooseScale()
 {
-    if (m_pScaleForm->exec() != QDialog::Accepted)
+    if (ScaleForm().exec() != QDialog::Accepted)
         return;
-    const ScaleChoice choice = m_pScaleForm->Choice();
+    const ScaleChoice choice = ScaleForm().Choice();
     m_Document.AssignScale(choice.Notes, choice.LowestNote, choice.HighestNote);
     m_LastScale = choice.Notes;
 }
@@ -212,12 +226,12 @@ const Sound* TMusicTools::ConvertedSound()
 void TMusicTools::SaveStems()
 {
     const Sound* sound = ConvertedSound();
-    if (!sound || m_pStemsForm->exec() != QDialog::Accepted)
+    if (!sound || StemsForm().exec() != QDialog::Accepted)
         return;
     StemRequest request;
-    request.Folder = PathOf(m_pStemsForm->Folder());
+    request.Folder = PathOf(StemsForm().Folder());
     request.Name = PathOf(PictureName());
-    request.Float = m_pStemsForm->Float();
+    request.Float = StemsForm().Float();
     PictureSignal* picture = ShownPicture();
     if (!picture)
         return;

@@ -50,6 +50,8 @@ public:
 private:
     // The window's picture when it has pixels, else null.
     PictureSignal* ShownPicture() const;
+    TScaleForm& ScaleForm();
+    TStemsForm& StemsForm();
     QAction* MakeAction(const char* name, const QString& text, std::function<void()> handler);
     // The dialog made, or made now into made.
     QFileDialog* FileDialog(QFileDialog*& made, const char* name, const QString& filter, bool save);
@@ -63,8 +65,8 @@ private:
     QWidget* m_pWindow;
     Document& m_Document; // the window's
     int m_nObserver = 0;
-    TScaleForm* m_pScaleForm = nullptr;   // owned by the window
-    TStemsForm* m_pStemsForm = nullptr;   // owned by the window
+    TScaleForm* m_pScaleForm = nullptr;   // owned by the window; made by the first ScaleForm
+    TStemsForm* m_pStemsForm = nullptr;   // owned by the window; made by the first StemsForm
     QFileDialog* m_pMappingOpenDialog = nullptr;
     QFileDialog* m_pMappingSaveDialog = nullptr;
     QFileDialog* m_pMidiDialog = nullptr;

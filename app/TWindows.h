@@ -1,24 +1,27 @@
 #pragma once
 
 #include "TChannelForm.h"
-#include "TColPropForm.h"
 #include "TForm1.h"
-#include "THelpForm.h"
 
-// The program's four windows, made at start-up in this order and kept for the whole run: the
-// main window first, the three dialogs hidden until they are shown modally over it.
-class TWindows {
+#include <memory>
+
+// The program's windows: the main window, made at start-up and kept for the whole run, and the
+// Channel-to-use dialog that loading a stereo file asks, made when first asked. The main
+// window makes its own dialogs when first shown.
+class TWindows : private ChannelChooser {
 public:
     TWindows();
-    ~TWindows();
+    ~TWindows() override;
     TWindows(const TWindows&) = delete;
     TWindows& operator=(const TWindows&) = delete;
 
+    TChannelForm& ChannelForm();
+
     TForm1 Form1;
-    TChannelForm ChannelForm{&Form1};
-    TColPropForm ColPropForm{&Form1};
-    THelpForm HelpForm{&Form1};
 
 private:
+    void ChooseChannel(const std::string& fileName, int& channel) override;
+
+    std::unique_ptr<TChannelForm> m_pChannelForm; // goes before the window it stands over
     ChannelChooser* m_pPreviousChooser = nullptr; // not owned
 };

@@ -4,8 +4,8 @@
 
 #include <string>
 
-// A benchmark that times itself (each run one iteration, its time set by the run), repeated
-// and reported as the aggregates of its repetitions, in milliseconds.
+// A benchmark that times itself (SetIterationTime), run once per repetition, with only the
+// aggregates of the repetitions reported, in milliseconds.
 template <class Function> void RegisterManualRuns(const std::string& name, int repetitions, Function function)
 {
     benchmark::RegisterBenchmark(name.c_str(), function)

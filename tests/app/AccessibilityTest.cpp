@@ -8,6 +8,7 @@
 #include "palette/TColorTone.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QAccessibleInterface>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,15 @@ TReading ReadWindow(QWidget* window)
     TReading reading;
     Read(Accessible(window), reading);
     return reading;
+}
+
+// A dialog that is made when first shown: shown once by its action and cancelled, it is there to
+// be shown again.
+template <class Dialog> Dialog* MadeByCancelling(TForm1& window, const char* action)
+{
+    WhenModal<Dialog>([](Dialog* dialog) { dialog->reject(); });
+    window.findChild<QAction*>(QString::fromLatin1(action))->trigger();
+    return window.findChild<Dialog*>();
 }
 
 } // namespace
@@ -131,16 +141,16 @@ void AccessibilityTest::everyControlOfEveryWindowHasANameAndARole()
     TWindows& windows = m_pProgram->Windows();
     QWidget* shown = &windows.Form1;
     if (window == QLatin1String("Color Properties")) {
-        windows.ColPropForm.LoadTone(m_Tone);
-        shown = &windows.ColPropForm;
+        windows.Form1.ColPropForm().LoadTone(m_Tone);
+        shown = &windows.Form1.ColPropForm();
     } else if (window == QLatin1String("Channel to use")) {
-        shown = &windows.ChannelForm;
+        shown = &windows.ChannelForm();
     } else if (window == QLatin1String("About")) {
-        shown = &windows.HelpForm;
+        shown = &windows.Form1.HelpForm();
     } else if (window == QLatin1String("Scale")) {
-        shown = windows.Form1.findChild<TScaleForm*>();
+        shown = MadeByCancelling<TScaleForm>(windows.Form1, "ScaleAction");
     } else if (window == QLatin1String("Save stems")) {
-        shown = windows.Form1.findChild<TStemsForm*>();
+        shown = MadeByCancelling<TStemsForm>(windows.Form1, "SaveStemsAction");
     } else if (window == QLatin1String("Spectrum")) {
         windows.Form1.ShowSpectrum();
         shown = windows.Form1.findChild<TSpectrumForm*>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/TColPropForm.h"
+#include "app/THelpForm.h"
 #include "app/TWindows.h"
 #include "core/TColor.h"
 #include "platform/MessageBox.h"

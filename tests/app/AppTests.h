@@ -13,3 +13,4 @@ int RunMusicToolsTests(int argc, char** argv);
 int RunAccessibilityTests(int argc, char** argv);
 int RunLiveTests(int argc, char** argv);
 int RunEverydayUseTests(int argc, char** argv);
+int RunFirstShowingTests(int argc, char** argv);

@@ -479,7 +479,7 @@ void MainWindowTest::aboutShowsTheAboutWindow()
         QTest::keyClicks(memo, QStringLiteral("typed"));
         QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
     });
-    connect(&m_pProgram->Windows().HelpForm, &QDialog::finished, this, [&](int code) { result = code; });
+    connect(&m_pProgram->Form().HelpForm(), &QDialog::finished, this, [&](int code) { result = code; });
 
     showAbout();
 

@@ -312,10 +312,12 @@ void WindowManagerTest::dialogsShowTheirLabelsWhole()
     TWindows& windows = m_pProgram->Windows();
     TColorTone tone;
     tone.SetColor(MakeColor(40, 210, 210));
-    QDialog* shown = &windows.ChannelForm;
+    QDialog* shown = nullptr;
     if (dialog == QLatin1String("color-properties")) {
-        windows.ColPropForm.LoadTone(tone);
-        shown = &windows.ColPropForm;
+        windows.Form1.ColPropForm().LoadTone(tone);
+        shown = &windows.Form1.ColPropForm();
+    } else {
+        shown = &windows.ChannelForm();
     }
     shown->show();
     // Not the frame: what is checked is inside the dialog, and Qt at times learns the frame of a

@@ -25,6 +25,7 @@ constexpr TestClass kTestClasses[] = {
     {"AccessibilityTest", RunAccessibilityTests},
     {"LiveTest", RunLiveTests},
     {"EverydayUseTest", RunEverydayUseTests},
+    {"FirstShowingTest", RunFirstShowingTests},
 };
 
 } // namespace
