@@ -5,10 +5,11 @@
 // spent 0.14 s of its encoding's 0.44 s and 0.08 s of each decoding there. The standard mode
 // (48000 Hz, 960 samples, which the encoder and decoder ask for) is a table inside libopus that
 // every call returns; it is asked for once, and every other mode is left to libopus. The
-// program's definition stands in for libopus' (its calls go through the dynamic linker), so
-// every file and every sample stays as libopus makes them.
+// program's definition stands in for libopus' (libopus' own calls of it go through the dynamic
+// linker, which looks in the program first), so every file and sample stays as libopus makes them.
 
-#include <dlfcn.h>
+#include "CodecLibraries.h"
+
 #include <opus/opus_custom.h>
 
 namespace {
@@ -16,12 +17,16 @@ namespace {
 constexpr opus_int32 kStandardRateHz = 48000;
 constexpr int kStandardFrameSize = 960;
 
-using ModeCreator = OpusCustomMode* (*)(opus_int32, int, int*);
-
-ModeCreator LibopusCreator()
+// libopus' own, from its table: only libopus calls the program's, so libopus is loaded.
+OpusCustomMode* LibopusCreate(opus_int32 rateHz, int frameSize, int* error)
 {
-    static const ModeCreator creator = reinterpret_cast<ModeCreator>(dlsym(RTLD_NEXT, "opus_custom_mode_create"));
-    return creator;
+    const OpusLibrary* opus = OpenOpusLibrary();
+    if (!opus) {
+        if (error)
+            *error = OPUS_ALLOC_FAIL;
+        return nullptr;
+    }
+    return opus->opus_custom_mode_create(rateHz, frameSize, error);
 }
 
 struct StandardMode {
@@ -33,7 +38,7 @@ const StandardMode& TheStandardMode()
 {
     static const StandardMode standard = [] {
         StandardMode made;
-        made.Mode = LibopusCreator()(kStandardRateHz, kStandardFrameSize, &made.Error);
+        made.Mode = LibopusCreate(kStandardRateHz, kStandardFrameSize, &made.Error);
         return made;
     }();
     return standard;
@@ -44,7 +49,7 @@ const StandardMode& TheStandardMode()
 extern "C" OpusCustomMode* opus_custom_mode_create(opus_int32 Fs, int frame_size, int* error)
 {
     if (Fs != kStandardRateHz || frame_size != kStandardFrameSize)
-        return LibopusCreator()(Fs, frame_size, error);
+        return LibopusCreate(Fs, frame_size, error);
     const StandardMode& standard = TheStandardMode();
     if (error)
         *error = standard.Error;

@@ -1,6 +1,8 @@
 // The program's answer to libopus' mode lookup (OpusModeLookup.cpp) against libopus' own: the
 // same standard mode, the same errors, and every other mode still made by libopus.
 
+#include "formats/soundfile/CodecLibraries.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,7 +15,8 @@ using ModeCreator = OpusCustomMode* (*)(opus_int32, int, int*);
 // libopus' own definition, which the program's stands in for.
 ModeCreator LibopusCreator()
 {
-    return reinterpret_cast<ModeCreator>(dlsym(RTLD_NEXT, "opus_custom_mode_create"));
+    const OpusLibrary* opus = OpenOpusLibrary();
+    return opus ? opus->opus_custom_mode_create : nullptr;
 }
 
 TEST(OpusModeLookup, TheProgramsLookupIsTheOneLibopusCalls)
