@@ -3,7 +3,6 @@
 #include <lame/lame.h>
 #include <ogg/ogg.h>
 #include <opus/opus.h>
-#include <opus/opus_custom.h>
 #include <opus/opus_multistream.h>
 #include <sndfile.h>
 #include <soxr.h>
@@ -53,7 +52,6 @@
 
 // The Opus pages decoded as they are written, for the lossy peak check.
 #define SONOPIX_OPUS_FUNCTIONS(FUNCTION) \
-    FUNCTION(opus_custom_mode_create) \
     FUNCTION(opus_multistream_decode_float) \
     FUNCTION(opus_multistream_decoder_create) \
     FUNCTION(opus_multistream_decoder_ctl) \

@@ -10,6 +10,7 @@
 
 #include "CodecLibraries.h"
 
+#include <dlfcn.h>
 #include <opus/opus_custom.h>
 
 namespace {
@@ -17,16 +18,28 @@ namespace {
 constexpr opus_int32 kStandardRateHz = 48000;
 constexpr int kStandardFrameSize = 960;
 
-// libopus' own, from its table: only libopus calls the program's, so libopus is loaded.
+using ModeCreator = OpusCustomMode* (*)(opus_int32, int, int*);
+
+// libopus' own, from the libopus that calls the program's: the one the program opened, or the
+// one libsndfile brought along, which is the same file.
+ModeCreator LibopusCreator()
+{
+    static const ModeCreator s_Creator = [] {
+        void* libopus = dlopen(kOpusModule, RTLD_NOW | RTLD_NOLOAD);
+        return libopus ? reinterpret_cast<ModeCreator>(dlsym(libopus, "opus_custom_mode_create")) : nullptr;
+    }();
+    return s_Creator;
+}
+
 OpusCustomMode* LibopusCreate(opus_int32 rateHz, int frameSize, int* error)
 {
-    const OpusLibrary* opus = OpenOpusLibrary();
-    if (!opus) {
+    const ModeCreator creator = LibopusCreator();
+    if (!creator) {
         if (error)
             *error = OPUS_ALLOC_FAIL;
         return nullptr;
     }
-    return opus->opus_custom_mode_create(rateHz, frameSize, error);
+    return creator(rateHz, frameSize, error);
 }
 
 struct StandardMode {

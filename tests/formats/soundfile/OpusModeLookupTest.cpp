@@ -15,8 +15,8 @@ using ModeCreator = OpusCustomMode* (*)(opus_int32, int, int*);
 // libopus' own definition, which the program's stands in for.
 ModeCreator LibopusCreator()
 {
-    const OpusLibrary* opus = OpenOpusLibrary();
-    return opus ? opus->opus_custom_mode_create : nullptr;
+    void* libopus = dlopen(kOpusModule, RTLD_NOW | RTLD_NOLOAD);
+    return libopus ? reinterpret_cast<ModeCreator>(dlsym(libopus, "opus_custom_mode_create")) : nullptr;
 }
 
 TEST(OpusModeLookup, TheProgramsLookupIsTheOneLibopusCalls)
