@@ -142,9 +142,10 @@ int ConvertJob::ColumnCount() const
 std::optional<std::string> ConvertJob::CheckOutput() const
 {
     const bool converting = !m_Options.PaletteOnly;
-    if (std::optional<SoundFileKind> kind = EncodedKindForPath(m_Options.OutputPath);
-        converting && kind && !SoundFileEncoder::CanWrite(*kind))
-        return m_Options.OutputPath + ": this system's libsndfile writes no " + std::string(SoundFileKindName(*kind));
+    if (std::optional<SoundFileKind> kind = EncodedKindForPath(m_Options.OutputPath); converting && kind) {
+        if (std::optional<std::string> reason = SoundFileEncoder::CannotWrite(*kind))
+            return m_Options.OutputPath + ": " + *reason;
+    }
     const std::vector<NamedFile> inputs = {{m_Options.PicturePath, "", "the picture"},
                                            {m_Options.MappingPath, "--mapping", "the tone mapping"}};
     std::vector<NamedFile> outputs;

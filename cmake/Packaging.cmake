@@ -73,10 +73,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The dependencies are those of the programs' and the picture library's own linked libraries,
 # and the libraries opened only when first needed, which dpkg-shlibdeps cannot see: libpulse and
-# libasound, which the sound output opens when a sound is first played, and libheif, which the
-# picture library opens for the first file that may be HEIF.
+# libasound, which the sound output opens when a sound is first played, libheif, which the
+# picture library opens for the first file that may be HEIF, and the codec libraries (libsndfile,
+# soxr, LAME, libopus, libogg), which the first sound file other than a 16-bit WAV opens.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpulse0, libasound2, libheif1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libpulse0, libasound2, libheif1, libsndfile1, libsoxr0, libmp3lame0, libopus0, libogg0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SONOPIX_DLOPEN_IS_WRAPPED 1
@@ -58,11 +59,27 @@ void* Open(const char* fileName)
     return dlopen(fileName, kOpenFlags);
 }
 
+// Whether the tests make the module missing: SONOPIX_TEST_MISSING_MODULES lists file names,
+// separated by colons. A system library cannot be taken from one process otherwise (the loader
+// finds it in its own directories whatever the search path says), yet the programs must still
+// do every job that does not need it, and say which library a job lacks.
+bool MissingForTests(std::string_view fileName)
+{
+    const char* listed = std::getenv("SONOPIX_TEST_MISSING_MODULES");
+    for (std::string_view rest = listed ? listed : ""; !rest.empty();) {
+        const std::size_t end = rest.find(':');
+        if (rest.substr(0, end) == fileName)
+            return true;
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return false;
+}
+
 } // namespace
 
 ModuleHandle LoadModule(const char* fileName)
 {
-    if (!fileName || !*fileName)
+    if (!fileName || !*fileName || MissingForTests(fileName))
         return nullptr;
     return static_cast<ModuleHandle>(Open(fileName));
 }

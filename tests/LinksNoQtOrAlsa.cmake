@@ -1,6 +1,8 @@
 # Fails when one of FILES (separated by "|") uses Qt, ALSA or the sound server's client library: a
 # static library by a symbol it leaves to others, an executable by a library it needs. With
-# QT_ONLY set, the sound libraries are allowed.
+# QT_ONLY set, the sound libraries are allowed. With CODECS set, an executable needs no codec
+# library either (libsndfile, soxr, LAME, libopus, libogg): those are opened when a job first
+# needs them.
 string(REPLACE "|" ";" files "${FILES}")
 foreach(file IN LISTS files)
     if(file MATCHES "\\.a$")
@@ -15,6 +17,9 @@ foreach(file IN LISTS files)
         if(QT_ONLY)
             set(pattern "NEEDED.*libQt")
         endif()
+        if(CODECS)
+            string(APPEND pattern "|NEEDED.*(libsndfile|libsoxr|libmp3lame|libopus|libogg)")
+        endif()
     endif()
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "cannot read ${file}")
@@ -22,7 +27,7 @@ foreach(file IN LISTS files)
     string(REGEX MATCHALL "[^\n]+" lines "${used}")
     foreach(line IN LISTS lines)
         if(line MATCHES "${pattern}")
-            message(FATAL_ERROR "${file} uses Qt, ALSA or libpulse: ${line}")
+            message(FATAL_ERROR "${file} uses Qt, ALSA, libpulse or a codec library: ${line}")
         endif()
     endforeach()
 endforeach()

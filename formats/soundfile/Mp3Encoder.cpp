@@ -1,6 +1,7 @@
 #include "Mp3Encoder.h"
 
-#include <lame/lame.h>
+#include "CodecLibraries.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,25 +19,25 @@ constexpr float kVbrQuality = 2.0f;
 constexpr int kFramesPerBlock = 4096;
 
 struct LameClose {
-    void operator()(lame_global_flags* flags) const { lame_close(flags); }
+    void operator()(lame_global_flags* flags) const { Mp3Lame().lame_close(flags); }
 };
 using Lame = std::unique_ptr<lame_global_flags, LameClose>;
 
 Lame Open(int sampleRate, int channels, int lowpassHz)
 {
-    Lame lame(lame_init());
+    Lame lame(Mp3Lame().lame_init());
     if (!lame)
         return lame;
-    lame_set_in_samplerate(lame.get(), sampleRate);
-    lame_set_num_channels(lame.get(), channels);
-    lame_set_mode(lame.get(), channels == 1 ? MONO : JOINT_STEREO);
-    lame_set_VBR(lame.get(), vbr_default);
-    lame_set_VBR_quality(lame.get(), kVbrQuality);
+    Mp3Lame().lame_set_in_samplerate(lame.get(), sampleRate);
+    Mp3Lame().lame_set_num_channels(lame.get(), channels);
+    Mp3Lame().lame_set_mode(lame.get(), channels == 1 ? MONO : JOINT_STEREO);
+    Mp3Lame().lame_set_VBR(lame.get(), vbr_default);
+    Mp3Lame().lame_set_VBR_quality(lame.get(), kVbrQuality);
     // The first frame is kept for the tag that gives decoders the exact length.
-    lame_set_bWriteVbrTag(lame.get(), 1);
+    Mp3Lame().lame_set_bWriteVbrTag(lame.get(), 1);
     if (lowpassHz > 0)
-        lame_set_lowpassfreq(lame.get(), lowpassHz);
-    if (lame_init_params(lame.get()) < 0)
+        Mp3Lame().lame_set_lowpassfreq(lame.get(), lowpassHz);
+    if (Mp3Lame().lame_init_params(lame.get()) < 0)
         lame.reset();
     return lame;
 }
@@ -58,6 +59,8 @@ struct Mp3Output {
 std::optional<std::string> EncodeFrames(const SampleSource<float>& source, std::size_t frames, int sampleRate,
                                         int channels, int lowpassHz, Mp3Output& output)
 {
+    if (!OpenLameLibrary())
+        return "cannot write MP3: " + CannotLoadText(kLameModule);
     Lame lame = Open(sampleRate, channels, lowpassHz);
     if (!lame)
         return "LAME cannot encode this sound as MP3";
@@ -73,21 +76,21 @@ std::optional<std::string> EncodeFrames(const SampleSource<float>& source, std::
         if (!source(samples.data(), static_cast<std::size_t>(count) * static_cast<std::size_t>(channels)))
             return "the sound could not be made";
         const int made = channels == 1
-                             ? lame_encode_buffer_ieee_float(lame.get(), from, from, count, block.data(),
+                             ? Mp3Lame().lame_encode_buffer_ieee_float(lame.get(), from, from, count, block.data(),
                                                              static_cast<int>(block.size()))
-                             : lame_encode_buffer_interleaved_ieee_float(lame.get(), from, count, block.data(),
-                                                                         static_cast<int>(block.size()));
+                             : Mp3Lame().lame_encode_buffer_interleaved_ieee_float(
+                                   lame.get(), from, count, block.data(), static_cast<int>(block.size()));
         if (made < 0)
             return "LAME failed to encode the sound as MP3 (" + std::to_string(made) + ")";
         if (!append(block.data(), made))
             return "cannot write the MP3 file";
     }
-    const int flushed = lame_encode_flush(lame.get(), block.data(), static_cast<int>(block.size()));
+    const int flushed = Mp3Lame().lame_encode_flush(lame.get(), block.data(), static_cast<int>(block.size()));
     if (flushed > 0 && !append(block.data(), flushed))
         return "cannot write the MP3 file";
     // The tag frame takes the place LAME kept for it at the start.
     std::vector<unsigned char> tag(RoomFor(0));
-    const std::size_t tagSize = lame_get_lametag_frame(lame.get(), tag.data(), tag.size());
+    const std::size_t tagSize = Mp3Lame().lame_get_lametag_frame(lame.get(), tag.data(), tag.size());
     if (tagSize > 0 && tagSize <= output.Written && tagSize <= tag.size() && !output.PutTag(tag.data(), tagSize))
         return "cannot write the MP3 file";
     if (output.Written == 0)

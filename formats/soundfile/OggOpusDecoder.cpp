@@ -1,7 +1,6 @@
 #include "OggOpusDecoder.h"
 
-#include <opus/opus.h>
-#include <opus/opus_multistream.h>
+#include "CodecLibraries.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +20,8 @@ std::uint64_t DurationOf(const std::vector<ogg_packet>& packets)
 {
     std::uint64_t duration = 0;
     for (const ogg_packet& packet : packets) {
-        const int samples = opus_packet_get_nb_samples(packet.packet, static_cast<opus_int32>(packet.bytes), 48000);
+        const int samples =
+            Opus().opus_packet_get_nb_samples(packet.packet, static_cast<opus_int32>(packet.bytes), 48000);
         if (samples > 0)
             duration += static_cast<std::uint64_t>(samples);
     }
@@ -32,31 +32,40 @@ std::uint64_t DurationOf(const std::vector<ogg_packet>& packets)
 
 OggOpusDecoder::OggOpusDecoder(FrameSink sink) : m_Sink(std::move(sink))
 {
-    ogg_sync_init(&m_Sync);
+    // Without either library the decoder fails at once, and the file is read back through
+    // libsndfile instead.
+    m_bLoaded = OpenOggLibrary() && OpenOpusLibrary();
+    if (!m_bLoaded) {
+        Fail();
+        return;
+    }
+    Ogg().ogg_sync_init(&m_Sync);
 }
 
 OggOpusDecoder::~OggOpusDecoder()
 {
+    if (!m_bLoaded)
+        return;
     if (m_pDecoder)
-        opus_multistream_decoder_destroy(m_pDecoder);
+        Opus().opus_multistream_decoder_destroy(m_pDecoder);
     if (m_bStreamOpen)
-        ogg_stream_clear(&m_Stream);
-    ogg_sync_clear(&m_Sync);
+        Ogg().ogg_stream_clear(&m_Stream);
+    Ogg().ogg_sync_clear(&m_Sync);
 }
 
 void OggOpusDecoder::Feed(const unsigned char* bytes, std::size_t count)
 {
     if (m_bFailed || m_bEnded || count == 0)
         return;
-    char* buffer = ogg_sync_buffer(&m_Sync, static_cast<long>(count));
+    char* buffer = Ogg().ogg_sync_buffer(&m_Sync, static_cast<long>(count));
     if (!buffer) {
         Fail();
         return;
     }
     std::memcpy(buffer, bytes, count);
-    ogg_sync_wrote(&m_Sync, static_cast<long>(count));
+    Ogg().ogg_sync_wrote(&m_Sync, static_cast<long>(count));
     ogg_page page;
-    for (int got; !m_bFailed && !m_bEnded && (got = ogg_sync_pageout(&m_Sync, &page)) != 0;) {
+    for (int got; !m_bFailed && !m_bEnded && (got = Ogg().ogg_sync_pageout(&m_Sync, &page)) != 0;) {
         if (got < 0) {
             Fail(); // bytes skipped before a page: not a file this program wrote
             return;
@@ -69,27 +78,27 @@ void OggOpusDecoder::ReadPage(ogg_page& page)
 {
     ++m_nPages;
     if (m_nPages == 1) {
-        if (!ogg_page_bos(&page) || ogg_page_packets(&page) != 1) {
+        if (!Ogg().ogg_page_bos(&page) || Ogg().ogg_page_packets(&page) != 1) {
             Fail();
             return;
         }
-        ogg_stream_init(&m_Stream, ogg_page_serialno(&page));
+        Ogg().ogg_stream_init(&m_Stream, Ogg().ogg_page_serialno(&page));
         m_bStreamOpen = true;
     }
-    if (ogg_stream_pagein(&m_Stream, &page) != 0) {
+    if (Ogg().ogg_stream_pagein(&m_Stream, &page) != 0) {
         Fail();
         return;
     }
     std::vector<ogg_packet> packets;
     ogg_packet packet;
-    for (int got; (got = ogg_stream_packetout(&m_Stream, &packet)) != 0;) {
+    for (int got; (got = Ogg().ogg_stream_packetout(&m_Stream, &packet)) != 0;) {
         if (got < 0) {
             Fail(); // a hole, which libsndfile reads otherwise
             return;
         }
         packets.push_back(packet);
     }
-    const bool endOfStream = ogg_page_eos(&page) != 0;
+    const bool endOfStream = Ogg().ogg_page_eos(&page) != 0;
     if (m_nPages == 1) {
         if (packets.size() != 1 || !ReadHead(packets[0]))
             Fail();
@@ -135,10 +144,10 @@ bool OggOpusDecoder::ReadHead(const ogg_packet& packet)
     m_nRateHz = 48000 / m_nSrFactor;
     const unsigned char mapping[2] = {0, 1};
     int error = OPUS_OK;
-    m_pDecoder = opus_multistream_decoder_create(m_nRateHz, m_nChannels, 1, m_nChannels - 1, mapping, &error);
+    m_pDecoder = Opus().opus_multistream_decoder_create(m_nRateHz, m_nChannels, 1, m_nChannels - 1, mapping, &error);
     if (error != OPUS_OK || !m_pDecoder)
         return false;
-    opus_multistream_decoder_ctl(m_pDecoder, OPUS_SET_GAIN(gain));
+    Opus().opus_multistream_decoder_ctl(m_pDecoder, OPUS_SET_GAIN(gain));
     m_nBufferFrames = 20 * m_nRateHz / 1000;
     m_Buffer.resize(static_cast<std::size_t>(kMostPacketFrames * m_nChannels));
     return true;
@@ -167,15 +176,16 @@ bool OggOpusDecoder::StartData(const std::vector<ogg_packet>& packets, bool endO
 bool OggOpusDecoder::Decode(const ogg_packet& packet, bool endOfStream)
 {
     const auto bytes = static_cast<opus_int32>(packet.bytes);
-    int frames = opus_multistream_decode_float(m_pDecoder, packet.packet, bytes, m_Buffer.data(), m_nBufferFrames, 0);
+    const OpusLibrary& opus = Opus();
+    int frames = opus.opus_multistream_decode_float(m_pDecoder, packet.packet, bytes, m_Buffer.data(), m_nBufferFrames, 0);
     if (frames == OPUS_BUFFER_TOO_SMALL) {
-        const int needed = opus_packet_get_nb_samples(packet.packet, bytes, m_nRateHz);
+        const int needed = opus.opus_packet_get_nb_samples(packet.packet, bytes, m_nRateHz);
         if (needed > kMostPacketFrames) {
             Fail();
             return false;
         }
         m_nBufferFrames = needed;
-        frames = opus_multistream_decode_float(m_pDecoder, packet.packet, bytes, m_Buffer.data(), m_nBufferFrames, 0);
+        frames = opus.opus_multistream_decode_float(m_pDecoder, packet.packet, bytes, m_Buffer.data(), m_nBufferFrames, 0);
     }
     if (frames < 0) {
         Fail();

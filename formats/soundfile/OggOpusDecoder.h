@@ -43,6 +43,7 @@ private:
     void Fail() { m_bFailed = true; }
 
     FrameSink m_Sink;
+    bool m_bLoaded = false; // libogg and libopus
     ogg_sync_state m_Sync{};
     ogg_stream_state m_Stream{};
     bool m_bStreamOpen = false;

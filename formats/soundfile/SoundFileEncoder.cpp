@@ -1,9 +1,8 @@
 #include "SoundFileEncoder.h"
 
+#include "CodecLibraries.h"
 #include "SoundFileFormat.h"
 
-#include <sndfile.h>
-#include <soxr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,7 +195,7 @@ float ToFloat(int sample)
     return static_cast<float>(static_cast<double>(sample) / 2147483648.0);
 }
 
-using Resampler = std::unique_ptr<soxr, decltype(&soxr_delete)>;
+using Resampler = std::unique_ptr<soxr, decltype(&::soxr_delete)>;
 
 struct MadeResampler {
     Resampler Made;
@@ -205,13 +204,15 @@ struct MadeResampler {
 
 MadeResampler MakeResampler(int sampleRate, int channels)
 {
-    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    if (!OpenSoxrLibrary())
+        return {Resampler(nullptr, nullptr), "cannot resample the sound for Opus: " + CannotLoadText(kSoxrModule)};
+    soxr_quality_spec_t quality = Soxr().soxr_quality_spec(SOXR_HQ, 0);
     quality.passband_end = kOpusPassbandEnd;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_io_spec_t io = Soxr().soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_error_t failure = nullptr;
-    Resampler resampler(soxr_create(sampleRate, kOpusSampleRate, static_cast<unsigned>(channels), &failure, &io,
+    Resampler resampler(Soxr().soxr_create(sampleRate, kOpusSampleRate, static_cast<unsigned>(channels), &failure, &io,
                                     &quality, nullptr),
-                        soxr_delete);
+                        Soxr().soxr_delete);
     if (!resampler)
         return {std::move(resampler), std::string("cannot resample the sound for Opus: ") + (failure ? failure : "no resampler")};
     return {std::move(resampler), std::nullopt};
@@ -243,13 +244,13 @@ std::optional<WriteRefusal> WriteResampled(SNDFILE* sound, const SampleSource<Sa
     // Frames in (none: the end), frames written; nothing on a failure.
     const auto resample = [&](const float* in, std::size_t frames, std::size_t& used) {
         std::size_t made = 0;
-        if (soxr_error_t failure = soxr_process(resampler.get(), in, frames, in ? &used : nullptr, output.data(),
+        if (soxr_error_t failure = Soxr().soxr_process(resampler.get(), in, frames, in ? &used : nullptr, output.data(),
                                                 kResampledRoom, &made)) {
             error = std::string("cannot resample the sound for Opus: ") + failure;
             return std::optional<std::size_t>();
         }
         const sf_count_t items = static_cast<sf_count_t>(made * width);
-        if (made > 0 && sf_write_float(sound, output.data(), items) != items)
+        if (made > 0 && Sndfile().sf_write_float(sound, output.data(), items) != items)
             return std::optional<std::size_t>();
         return std::optional<std::size_t>(made);
     };
@@ -280,24 +281,24 @@ std::optional<WriteRefusal> WriteResampled(SNDFILE* sound, const SampleSource<Sa
     // sound keeps it out. (An empty sound stays empty, and is refused as such.)
     const std::vector<float> silence(static_cast<std::size_t>(kOpusEndSilenceFrames) * width, 0.0f);
     const sf_count_t items = static_cast<sf_count_t>(silence.size());
-    if (frames != 0 && sf_write_float(sound, silence.data(), items) != items)
+    if (frames != 0 && Sndfile().sf_write_float(sound, silence.data(), items) != items)
         return WriteRefusal{};
     return std::nullopt;
 }
 
 sf_count_t WriteItems(SNDFILE* sound, const short* items, sf_count_t count)
 {
-    return sf_write_short(sound, items, count);
+    return Sndfile().sf_write_short(sound, items, count);
 }
 
 sf_count_t WriteItems(SNDFILE* sound, const float* items, sf_count_t count)
 {
-    return sf_write_float(sound, items, count);
+    return Sndfile().sf_write_float(sound, items, count);
 }
 
 sf_count_t WriteItems(SNDFILE* sound, const int* items, sf_count_t count)
 {
-    return sf_write_int(sound, items, count);
+    return Sndfile().sf_write_int(sound, items, count);
 }
 
 // Writes the items kFramesPerWrite at a time, as WriteInBlocks does.
@@ -331,7 +332,8 @@ std::optional<WriteRefusal> WriteSound(SNDFILE* sound, SoundFileKind kind, const
                     return WriteRefusal{};
                 std::transform(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(count), block.begin(),
                                [](short sample) { return ToFloat(sample); });
-                if (sf_write_float(sound, block.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
+                const sf_count_t items = static_cast<sf_count_t>(count);
+                if (Sndfile().sf_write_float(sound, block.data(), items) != items)
                     return WriteRefusal{};
             }
             return std::nullopt;
@@ -351,24 +353,27 @@ std::optional<std::string> EncodeInto(ByteFile& file, SoundFileKind kind, const 
     if (items == 0 && kind != SoundFileKind::Wav16 && kind != SoundFileKind::WavFloat && kind != SoundFileKind::Flac &&
         kind != SoundFileKind::Wav24 && kind != SoundFileKind::Flac24)
         return "an empty sound cannot be written as " + std::string(SoundFileKindName(kind)) + "; choose WAV or FLAC";
+    if (!OpenSndfileLibrary())
+        return "cannot write " + std::string(SoundFileKindName(kind)) + ": " + CannotLoadText(kSndfileModule);
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
     info.samplerate = RateFor(kind, sampleRate);
     info.channels = channels;
     info.format = FormatOf(kind);
-    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    SNDFILE* sound = Sndfile().sf_open_virtual(&io, SFM_WRITE, &info, &file);
     if (!sound)
-        return "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(nullptr);
+        return "cannot write " + std::string(SoundFileKindName(kind)) + ": " + Sndfile().sf_strerror(nullptr);
     if (compressionLevel >= 0.0)
-        sf_command(sound, SFC_SET_COMPRESSION_LEVEL, &compressionLevel, sizeof compressionLevel);
+        Sndfile().sf_command(sound, SFC_SET_COMPRESSION_LEVEL, &compressionLevel, sizeof compressionLevel);
     // The FLAC writer puts nothing down before the first samples: an empty sound still gets its header.
     if (items == 0)
-        sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        Sndfile().sf_command(sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     std::optional<std::string> error;
     if (std::optional<WriteRefusal> refusal = WriteSound(sound, kind, source, items, sampleRate, channels))
         error = refusal->Resampling ? *refusal->Resampling
-                                    : "cannot write " + std::string(SoundFileKindName(kind)) + ": " + sf_strerror(sound);
-    if (sf_close(sound) != 0 && !error)
+                                    : "cannot write " + std::string(SoundFileKindName(kind)) + ": " +
+                                          Sndfile().sf_strerror(sound);
+    if (Sndfile().sf_close(sound) != 0 && !error)
         error = "cannot finish the " + std::string(SoundFileKindName(kind)) + " file";
     if (!error && file.Length() <= 0)
         error = "libsndfile wrote no " + std::string(SoundFileKindName(kind)) + " file of the sound";
@@ -403,23 +408,37 @@ std::optional<FileEncodingError> EncodeIntoFile(int fd, SoundFileKind kind, cons
 // The peak of a file's decoded samples (DecodedPeak).
 std::optional<double> PeakDecoded(ByteFile& file, long long frames, int sampleRate)
 {
+    if (!OpenSndfileLibrary())
+        return std::nullopt;
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+    SNDFILE* sound = Sndfile().sf_open_virtual(&io, SFM_READ, &info, &file);
     if (!sound)
         return std::nullopt;
     const int channels = std::max(info.channels, 1);
     std::vector<float> block(static_cast<std::size_t>(kFramesPerWrite * channels));
     sf_count_t left = static_cast<sf_count_t>(static_cast<double>(frames) * info.samplerate / sampleRate);
     double peak = 0.0;
-    for (sf_count_t got; left > 0 && (got = sf_readf_float(sound, block.data(),
+    for (sf_count_t got; left > 0 && (got = Sndfile().sf_readf_float(sound, block.data(),
                                                            std::min<sf_count_t>(kFramesPerWrite, left))) > 0;) {
         for (sf_count_t i = 0; i < got * channels; ++i)
             peak = std::max(peak, static_cast<double>(std::abs(block[i])));
         left -= got;
     }
-    sf_close(sound);
+    Sndfile().sf_close(sound);
     return peak;
+}
+
+// The first library that a file of the kind needs and that cannot be loaded, or null.
+const char* MissingModuleFor(SoundFileKind kind)
+{
+    if (!OpenSndfileLibrary())
+        return kSndfileModule;
+    if (kind == SoundFileKind::OggOpus && !OpenSoxrLibrary())
+        return kSoxrModule;
+    if (kind == SoundFileKind::Mp3 && !OpenLameLibrary())
+        return kLameModule;
+    return nullptr;
 }
 
 } // namespace
@@ -495,11 +514,16 @@ std::optional<FileEncodingError> SoundFileEncoder::Encode24Into(int file, SoundF
     return EncodeIntoFile<int>(file, kind, shifted, static_cast<std::size_t>(items), sampleRate, channels);
 }
 
-bool SoundFileEncoder::CanWrite(SoundFileKind kind)
+std::optional<std::string> SoundFileEncoder::CannotWrite(SoundFileKind kind)
 {
+    const std::string name(SoundFileKindName(kind));
+    if (const char* missing = MissingModuleFor(kind))
+        return "cannot write " + name + ": " + CannotLoadText(missing);
     SF_INFO info{};
     info.samplerate = RateFor(kind, 44100);
     info.channels = 1;
     info.format = FormatOf(kind);
-    return sf_format_check(&info) != 0;
+    if (Sndfile().sf_format_check(&info) == 0)
+        return "this system's libsndfile writes no " + name;
+    return std::nullopt;
 }

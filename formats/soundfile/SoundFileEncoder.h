@@ -65,6 +65,9 @@ public:
                                                          long long items, int sampleRate, int channels);
     // DecodedPeak of an open file's bytes, read as they lie in the file.
     static std::optional<double> DecodedPeak(int file, long long frames, int sampleRate);
-    // Whether this libsndfile writes the kind at all.
-    static bool CanWrite(SoundFileKind kind);
+    // Why this system writes no file of the kind, or nothing when it does: a library that the
+    // kind needs cannot be loaded (libsndfile; soxr for Opus, LAME for MP3; without libogg or
+    // libopus an Opus file's peak is read back through libsndfile), or this libsndfile lacks
+    // the format.
+    static std::optional<std::string> CannotWrite(SoundFileKind kind);
 };

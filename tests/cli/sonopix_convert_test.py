@@ -767,6 +767,103 @@ class SoundInfo(Folder):
                 self.assertIn(message, result.stderr)
 
 
+class MissingLibraries(Folder):
+    """The libraries opened when a job first needs them: without one, the jobs that need it fail
+    with one line that names it, the exit status of a file not written and nothing left behind,
+    and every other job runs as before. SONOPIX_TEST_MISSING_MODULES makes them missing, since a
+    system library cannot be taken away from one process otherwise."""
+
+    CODECS = ["libsndfile.so.1", "libsoxr.so.0", "libmp3lame.so.0", "libopus.so.0", "libogg.so.0"]
+
+    def setUp(self):
+        super().setUp()
+        self.picture = self.path("good.bmp")
+        write_bmp24(self.picture, 40, 10, stripes)
+
+    def run_without(self, modules, *arguments, output=None):
+        environment = dict(os.environ, SONOPIX_TEST_MISSING_MODULES=":".join(modules))
+        environment.update(output or {})
+        return subprocess.run([PROGRAM, *arguments], capture_output=True, text=True, cwd=self.folder,
+                              env=environment, timeout=120)
+
+    def test_a_job_that_needs_a_missing_library_fails_with_one_line_naming_it(self):
+        heif = self.path("good.heic")
+        png = self.path("good.png")
+        write_png(png, 40, 10, stripes)
+        subprocess.run(["heif-enc", "-q", "90", png, "-o", heif], capture_output=True, check=True)
+        os.remove(png)
+        cases = [
+            # missing, arguments, the sound output asked for, the line
+            (["libsndfile.so.1"], ["-o", "s.flac"], None, "s.flac: cannot write FLAC: libsndfile.so.1 cannot be loaded"),
+            (["libsndfile.so.1"], ["-o", "s.ogg"], None,
+             "s.ogg: cannot write Ogg Vorbis: libsndfile.so.1 cannot be loaded"),
+            (["libsndfile.so.1"], ["-o", "s.wav", "--bits", "24"], None,
+             "cannot write 24-bit WAV: libsndfile.so.1 cannot be loaded"),
+            (["libsoxr.so.0"], ["-o", "s.opus"], None, "s.opus: cannot write Ogg Opus: libsoxr.so.0 cannot be loaded"),
+            (["libmp3lame.so.0"], ["-o", "s.mp3"], None, "s.mp3: cannot write MP3: libmp3lame.so.0 cannot be loaded"),
+            (self.CODECS, ["-o", "s.wav", "--stems", "stems"], None,
+             "cannot write 16-bit WAV: libsndfile.so.1 cannot be loaded"),
+            (["libheif.so.1"], [heif, "-o", "h.wav"], None, "the HEIF library (libheif) cannot be loaded"),
+            # The sound is written before it plays: the files are kept, only the playing fails.
+            (["libpulse.so.0"], ["-o", "s.wav", "--play"], {"SONOPIX_AUDIO": "pulse"},
+             "the sound server's client library (libpulse) cannot be loaded"),
+            (["libpulse.so.0", "libasound.so.2"], ["-o", "s.wav", "--play"], None,
+             "ALSA's library (libasound) cannot be loaded"),
+        ]
+        for missing, arguments, output, line in cases:
+            with self.subTest(missing=missing, arguments=arguments):
+                before = self.files()
+                if not arguments[0].endswith(".heic"):
+                    arguments = [self.picture, *arguments]
+                result = self.run_without(missing, *arguments, "--duration", "0.5", output=output)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(line, result.stderr)
+                if "--play" in arguments:
+                    self.assertEqual(sorted(set(self.files()) - set(before)), ["s.wav"])
+                    os.remove(self.path("s.wav"))
+                    continue
+                if "--stems" in arguments:
+                    self.assertIn("s.wav", self.files(), "the sound comes first, then its stems")
+                    shutil.rmtree(self.path("stems"))
+                    os.remove(self.path("s.wav"))
+                else:
+                    self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertTrue(result.stderr.startswith("sonopix-convert: "), result.stderr)
+                self.assertEqual(self.files(), before, "nothing is written or left behind")
+
+    def test_jobs_that_need_no_codec_run_without_them_as_before(self):
+        reference = run(self.picture, "-o", self.path("with.wav"), "--midi", self.path("with.mid"))
+        self.assertEqual(reference.returncode, 0, reference.stderr)
+        cases = [
+            ["-o", "without.wav", "--midi", "without.mid"],
+            ["--palette"],
+            ["--version"],
+            ["--help"],
+            ["--sound-info", "with.wav"],
+        ]
+        for arguments in cases:
+            with self.subTest(arguments=arguments):
+                if arguments[0].startswith("-o") or arguments[0] == "--palette":
+                    arguments = [self.picture, *arguments]
+                result = self.run_without(self.CODECS, *arguments)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                self.assertEqual(result.stdout, run(*arguments, cwd=self.folder).stdout)
+        for kind in ("wav", "mid"):
+            with open(self.path("with." + kind), "rb") as made, open(self.path("without." + kind), "rb") as alone:
+                self.assertEqual(made.read(), alone.read(), kind)
+
+    def test_without_libogg_or_libopus_opus_files_are_checked_through_libsndfile(self):
+        for missing in (["libopus.so.0"], ["libogg.so.0"]):
+            with self.subTest(missing=missing):
+                result = self.run_without(missing, self.picture, "-o", "s.opus", "--duration", "1")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", self.path("s.opus")],
+                                       capture_output=True, text=True, check=True)
+                stream, = json.loads(probe.stdout)["streams"]
+                self.assertEqual(stream["codec_name"], "opus")
+
+
 class Help(unittest.TestCase):
     def test_help_explains_the_mapping_and_names_every_option(self):
         result = run("--help")

@@ -91,7 +91,7 @@ TEST(SoundFileEncoder, EveryKindIsWrittenAndOpusIsResampledTo48000Hz)
     for (SoundFileKind kind : {SoundFileKind::Wav16, SoundFileKind::Flac, SoundFileKind::OggVorbis,
                                SoundFileKind::OggOpus, SoundFileKind::Mp3}) {
         SCOPED_TRACE(std::string(SoundFileKindName(kind)));
-        ASSERT_TRUE(SoundFileEncoder::CanWrite(kind));
+        ASSERT_EQ(SoundFileEncoder::CannotWrite(kind), std::nullopt);
         const EncodedSound encoded = SoundFileEncoder::Encode(kind, std::span<const short>(samples), 44100);
         ASSERT_TRUE(encoded.Ok()) << encoded.Error.value_or("");
         SF_INFO info;
