@@ -2,7 +2,6 @@
 
 #include "ExceptionDisplay.h"
 #include "FormText.h"
-#include "ProgramIcon.h"
 #include "TMainMenu.h"
 #include "TLiveConversion.h"
 #include "TMusicTools.h"
@@ -75,7 +74,7 @@ THelpForm& TForm1::HelpForm()
 void TForm1::CreateUi()
 {
     m_pUi->setupUi(this);
-    setWindowIcon(ProgramIcon());
+    // The window shows the application's icon (TApplication), read once at start-up.
     CreateMenu();
     // The form opens at its design size below the menu bar, so the window is taller by the
     // bar's height; the picture, the palette and the waveform take what the window grows by.

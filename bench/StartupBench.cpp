@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kRepetitions = 15;
 constexpr int kMapTimeoutMs = 10000;
+// The window is to be mapped within this many times the bare window's time.
+constexpr double kTargetRatio = 1.5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -185,6 +187,7 @@ void RunStartup(benchmark::State& state)
         state.counters["floor_ms"] = *bare * 1e3;
         state.counters["bare_window_ms"] = *bare * 1e3;
         state.counters["ratio"] = *window / *bare;
+        state.counters["target_ratio"] = kTargetRatio;
     }
 }
 

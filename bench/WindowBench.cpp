@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int kRepetitions = 15;
+// A conversion clicked in the window is to take at most this many times the converter's.
+constexpr double kTargetRatio = 1.2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -101,6 +103,7 @@ void RunWindowConversion(benchmark::State& state, const WindowCase& job)
         state.counters["floor_ms"] = converterS * 1e3;
         state.counters["converter_ms"] = converterS * 1e3;
         state.counters["ratio"] = windowS / converterS;
+        state.counters["target_ratio"] = kTargetRatio;
     }
 }
 
