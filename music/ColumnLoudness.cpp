@@ -14,7 +14,7 @@ ColumnLoudness::ColumnLoudness(const TCanvas& canvas, int width, int height, con
     // The conversion's own sums, band by band, so that the score hears what the sound holds.
     const SlotLookup slots(table);
     const std::vector<double> gains = MakeGainTable(std::max(height, 0), rangeDb);
-    ColumnTargets targets;
+    ColumnTargets targets(width);
     for (int first = 0; first < width; first += ColumnTargets::kBandColumns) {
         targets.SumBand(canvas.Bitmap(), width, first, gains, slots);
         for (int x = first; x < std::min(width, first + ColumnTargets::kBandColumns); ++x) {

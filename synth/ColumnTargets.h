@@ -17,9 +17,13 @@ public:
     // band's sums, 540 KiB, stay in the second-level cache.
     static constexpr int kBandColumns = 2048;
 
-    ColumnTargets();
+    // Room for the bands of a picture `width` columns wide: kBandColumns, or its width when it
+    // is narrower (the example's 320 columns take 84 KiB instead of 540 KiB, whose page faults
+    // cost each job a quarter of a millisecond).
+    explicit ColumnTargets(int width);
 
-    // Sums the band of columns first ... first + kBandColumns - 1 (fewer at the right edge).
+    // Sums the band of columns first ... first + kBandColumns - 1 (fewer at the right edge) of
+    // a picture as wide as the room was made for, or narrower.
     // Rows and columns beyond the bitmap read as black and add nothing. Large bands are shared
     // out by columns among up to `threads` threads.
     void SumBand(const TBitmap& bitmap, int width, int first, const std::vector<double>& gains,
@@ -36,6 +40,7 @@ private:
     static constexpr long long kFewestPixelsPerThread = 1 << 18;
     static constexpr int kColumnsPerGrain = 16;
 
-    std::vector<double> m_Sums; // kBandColumns x kStride
+    int m_nColumns = 0;         // of the room
+    std::vector<double> m_Sums; // m_nColumns x kStride
     int m_nFirst = 0;
 };

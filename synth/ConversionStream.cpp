@@ -19,7 +19,8 @@ constexpr int kTonesPerPhaseThread = 2 * ToneBank::kLanes;
 ConversionStream::ConversionStream(const TBitmap& picture, int width, int height, const ColorTable& table,
                                    double durationS, double rangeDb, double fadeMs, int threads)
     : m_Picture(picture), m_nWidth(width), m_Table(table), m_FadeMs(fadeMs),
-      m_Plan(PlanConversion(width, height, table, durationS, rangeDb)), m_nThreads(std::max(threads, 1))
+      m_Plan(PlanConversion(width, height, table, durationS, rangeDb)), m_Targets(width),
+      m_nThreads(std::max(threads, 1))
 {
     if (!m_Plan.Ok() || m_Plan.Total == 0)
         return;

@@ -40,7 +40,7 @@ public:
         // memory back to the system and takes it again for the next conversion, and splitting
         // huge pages each time costs more than they save.)
         samples.reserve(static_cast<std::size_t>(plan.Total));
-        m_Targets.emplace();
+        m_Targets.emplace(m_nWidth);
         if (NeedsVoices(m_Table)) {
             const VoicePlan voices = PlanVoices(m_Table);
             m_nChannels = voices.Channels;

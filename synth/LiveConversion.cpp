@@ -103,7 +103,7 @@ void LiveConversion::SumTargets(const TargetsKey& key, int threads)
     m_TargetsKey.reset();
     const std::vector<double> gains = MakeGainTable(key.Height, key.RangeDb);
     const SlotLookup slots(key.Colors);
-    ColumnTargets band;
+    ColumnTargets band(key.Width);
     m_Targets.resize(static_cast<std::size_t>(key.Width) * kColorTableSize);
     for (int first = 0; first < key.Width; first += ColumnTargets::kBandColumns) {
         band.SumBand(*key.Picture, key.Width, first, gains, slots, threads);
