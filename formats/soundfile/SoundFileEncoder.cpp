@@ -1,6 +1,7 @@
 #include "SoundFileEncoder.h"
 
 #include "CodecLibraries.h"
+#include "ResamplingThread.h"
 #include "SoundFileFormat.h"
 
 #include <sys/stat.h>
@@ -171,14 +172,6 @@ template <typename Sample> SampleSource<Sample> SourceOf(std::span<const Sample>
     };
 }
 
-// soxr's high quality with its passband widened to 95 % of 22050 Hz: every tone up to 21 kHz
-// keeps its level within 0.01 dB (Opus itself keeps 20 kHz), at a fortieth of the cost of
-// libsamplerate's best sinc filter, which took 1.1 s of a 60 s sound's 2.45 s.
-constexpr double kOpusPassbandEnd = 0.95;
-
-// Room for the resampled frames of one block and what the resampler still holds.
-constexpr std::size_t kResampledRoom = 2 * kFramesPerWrite + 1024;
-
 float ToFloat(short sample)
 {
     return static_cast<float>(sample) / kShortFullScale;
@@ -195,90 +188,38 @@ float ToFloat(int sample)
     return static_cast<float>(static_cast<double>(sample) / 2147483648.0);
 }
 
-using Resampler = std::unique_ptr<soxr, decltype(&::soxr_delete)>;
-
-struct MadeResampler {
-    Resampler Made;
-    std::optional<std::string> Error; // set exactly when Made is null
-};
-
-MadeResampler MakeResampler(int sampleRate, int channels)
-{
-    if (!OpenSoxrLibrary())
-        return {Resampler(nullptr, nullptr), "cannot resample the sound for Opus: " + CannotLoadText(kSoxrModule)};
-    soxr_quality_spec_t quality = Soxr().soxr_quality_spec(SOXR_HQ, 0);
-    quality.passband_end = kOpusPassbandEnd;
-    const soxr_io_spec_t io = Soxr().soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    soxr_error_t failure = nullptr;
-    Resampler resampler(Soxr().soxr_create(sampleRate, kOpusSampleRate, static_cast<unsigned>(channels), &failure, &io,
-                                    &quality, nullptr),
-                        Soxr().soxr_delete);
-    if (!resampler)
-        return {std::move(resampler), std::string("cannot resample the sound for Opus: ") + (failure ? failure : "no resampler")};
-    return {std::move(resampler), std::nullopt};
-}
-
 // Why the samples were not all written: the resampler's message, or none when the source or
 // libsndfile gave up (libsndfile's own message then says why).
 struct WriteRefusal {
     std::optional<std::string> Resampling;
 };
 
-// Resamples to 48000 Hz and writes the sound block by block: a block of frames in, whatever the
-// resampler gives out written at once, and at the end what it still holds. (Handed a whole long
-// sound at once, soxr grows its buffer by reallocating it again and again: ten minutes took
-// 235 s under the sanitizers.)
+// Resamples to 48000 Hz on a thread of its own and writes each block the resampler gives as
+// it comes, so that the resampling, the encoding and the source's own work overlap.
 template <typename Sample>
 std::optional<WriteRefusal> WriteResampled(SNDFILE* sound, const SampleSource<Sample>& source, std::size_t frames,
                                            int sampleRate, int channels)
 {
-    MadeResampler created = MakeResampler(sampleRate, channels);
-    if (created.Error)
-        return WriteRefusal{std::move(created.Error)};
-    const Resampler resampler = std::move(created.Made);
-    std::optional<std::string> error; // the resampler's, when it fails
-    const std::size_t width = static_cast<std::size_t>(channels);
-    std::vector<Sample> block(kFramesPerWrite * width);
-    std::vector<float> input(kFramesPerWrite * width);
-    std::vector<float> output(kResampledRoom * width);
-    // Frames in (none: the end), frames written; nothing on a failure.
-    const auto resample = [&](const float* in, std::size_t frames, std::size_t& used) {
-        std::size_t made = 0;
-        if (soxr_error_t failure = Soxr().soxr_process(resampler.get(), in, frames, in ? &used : nullptr, output.data(),
-                                                kResampledRoom, &made)) {
-            error = std::string("cannot resample the sound for Opus: ") + failure;
-            return std::optional<std::size_t>();
-        }
-        const sf_count_t items = static_cast<sf_count_t>(made * width);
-        if (made > 0 && Sndfile().sf_write_float(sound, output.data(), items) != items)
-            return std::optional<std::size_t>();
-        return std::optional<std::size_t>(made);
-    };
-    for (std::size_t done = 0; done < frames;) {
-        const std::size_t count = std::min<std::size_t>(kFramesPerWrite, frames - done);
-        if (!source(block.data(), count * width))
-            return WriteRefusal{};
-        std::transform(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count * width), input.begin(),
+    std::vector<Sample> block(kFramesPerWrite * static_cast<std::size_t>(channels));
+    const auto floats = [&source, &block](float* to, std::size_t items) {
+        if (!source(block.data(), items))
+            return false;
+        std::transform(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(items), to,
                        [](Sample sample) { return ToFloat(sample); });
-        for (std::size_t taken = 0; taken < count;) {
-            std::size_t used = 0;
-            if (!resample(input.data() + taken * width, count - taken, used))
-                return WriteRefusal{error};
-            taken += used;
-        }
-        done += count;
+        return true;
+    };
+    ResamplingThread resampled(floats, frames, sampleRate, channels, kOpusSampleRate);
+    while (const std::optional<std::vector<float>> made = resampled.Next()) {
+        const sf_count_t items = static_cast<sf_count_t>(made->size());
+        if (Sndfile().sf_write_float(sound, made->data(), items) != items)
+            return WriteRefusal{};
     }
-    for (;;) {
-        std::size_t unused = 0;
-        const std::optional<std::size_t> flushed = resample(nullptr, 0, unused);
-        if (!flushed)
-            return WriteRefusal{error};
-        if (*flushed == 0)
-            break;
-    }
+    if (!resampled.Complete())
+        return WriteRefusal{resampled.Error()};
     // libsndfile's Opus writer ends some sounds with a burst many times full scale in the last
     // packet (a 15 kHz tone ending at 5 s: 24 times); a packet's length of silence after the
     // sound keeps it out. (An empty sound stays empty, and is refused as such.)
+    const std::size_t width = static_cast<std::size_t>(channels);
     const std::vector<float> silence(static_cast<std::size_t>(kOpusEndSilenceFrames) * width, 0.0f);
     const sf_count_t items = static_cast<sf_count_t>(silence.size());
     if (frames != 0 && Sndfile().sf_write_float(sound, silence.data(), items) != items)
