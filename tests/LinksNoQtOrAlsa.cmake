@@ -2,7 +2,7 @@
 # static library by a symbol it leaves to others, an executable by a library it needs. With
 # QT_ONLY set, the sound libraries are allowed. With CODECS set, an executable needs no codec
 # library either (libsndfile, soxr, LAME, libopus, libogg): those are opened when a job first
-# needs them.
+# needs them. With CODECS_ONLY set, only the codec libraries are refused (the window needs Qt).
 string(REPLACE "|" ";" files "${FILES}")
 foreach(file IN LISTS files)
     if(file MATCHES "\\.a$")
@@ -17,8 +17,11 @@ foreach(file IN LISTS files)
         if(QT_ONLY)
             set(pattern "NEEDED.*libQt")
         endif()
-        if(CODECS)
-            string(APPEND pattern "|NEEDED.*(libsndfile|libsoxr|libmp3lame|libopus|libogg)")
+        set(codecs "NEEDED.*(libsndfile|libsoxr|libmp3lame|libopus|libogg)")
+        if(CODECS_ONLY)
+            set(pattern "${codecs}")
+        elseif(CODECS)
+            string(APPEND pattern "|${codecs}")
         endif()
     endif()
     if(NOT result EQUAL 0)
