@@ -4,22 +4,7 @@
 
 #include <cassert>
 
-namespace {
-
-bool FindAll(ModuleHandle module, AlsaLibrary& library)
-{
-    bool found = true;
-    SONOPIX_ALSA_FUNCTIONS(SONOPIX_FIND_EXPORT)
-    return found;
-}
-
-} // namespace
-
-const AlsaLibrary* OpenAlsaLibrary()
-{
-    static const AlsaLibrary* const s_pLibrary = OpenKeptModuleTable("libasound.so.2", FindAll);
-    return s_pLibrary;
-}
+SONOPIX_KEPT_MODULE_TABLE(AlsaLibrary, OpenAlsaLibrary, "libasound.so.2", SONOPIX_ALSA_FUNCTIONS)
 
 const AlsaLibrary& Alsa()
 {

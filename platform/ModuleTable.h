@@ -6,8 +6,8 @@
 // from the module when first asked for and kept loaded until the program ends: the libraries
 // opened this way start threads, error handlers and configuration that outlive any one use.
 
-// Inside a FindAll(ModuleHandle module, Table& library) that starts with `bool found = true;`:
-// looks up one function of the table's list, for the list's X-macro.
+// Looks up one function of a table's list, for the list's X-macro (inside the finder that
+// SONOPIX_KEPT_MODULE_TABLE defines).
 #define SONOPIX_FIND_EXPORT(name)                                                                  \
     library.name = reinterpret_cast<decltype(library.name)>(FindExport(module, #name));            \
     found = found && library.name != nullptr;
@@ -26,3 +26,17 @@ const Table* OpenKeptModuleTable(const char* moduleName, bool (*findAll)(ModuleH
     FreeModule(module);
     return nullptr;
 }
+
+// Defines `const Table* OpenName()`: the kept table of the module moduleName, whose functions the
+// X-macro FUNCTIONS lists (each library's header says which it uses).
+#define SONOPIX_KEPT_MODULE_TABLE(Table, OpenName, moduleName, FUNCTIONS)                          \
+    const Table* OpenName()                                                                        \
+    {                                                                                              \
+        static const Table* const s_pLibrary =                                                     \
+            OpenKeptModuleTable<Table>(moduleName, [](ModuleHandle module, Table& library) {       \
+                bool found = true;                                                                 \
+                FUNCTIONS(SONOPIX_FIND_EXPORT)                                                     \
+                return found;                                                                      \
+            });                                                                                    \
+        return s_pLibrary;                                                                         \
+    }

@@ -6,41 +6,6 @@
 
 namespace {
 
-bool FindSndfile(ModuleHandle module, SndfileLibrary& library)
-{
-    bool found = true;
-    SONOPIX_SNDFILE_FUNCTIONS(SONOPIX_FIND_EXPORT)
-    return found;
-}
-
-bool FindSoxr(ModuleHandle module, SoxrLibrary& library)
-{
-    bool found = true;
-    SONOPIX_SOXR_FUNCTIONS(SONOPIX_FIND_EXPORT)
-    return found;
-}
-
-bool FindLame(ModuleHandle module, LameLibrary& library)
-{
-    bool found = true;
-    SONOPIX_LAME_FUNCTIONS(SONOPIX_FIND_EXPORT)
-    return found;
-}
-
-bool FindOpus(ModuleHandle module, OpusLibrary& library)
-{
-    bool found = true;
-    SONOPIX_OPUS_FUNCTIONS(SONOPIX_FIND_EXPORT)
-    return found;
-}
-
-bool FindOgg(ModuleHandle module, OggLibrary& library)
-{
-    bool found = true;
-    SONOPIX_OGG_FUNCTIONS(SONOPIX_FIND_EXPORT)
-    return found;
-}
-
 template <class Table> const Table& Opened(const Table* library)
 {
     assert(library && "a codec's functions are called only once its library was opened");
@@ -49,35 +14,15 @@ template <class Table> const Table& Opened(const Table* library)
 
 } // namespace
 
-const SndfileLibrary* OpenSndfileLibrary()
-{
-    static const SndfileLibrary* const s_pLibrary = OpenKeptModuleTable(kSndfileModule, FindSndfile);
-    return s_pLibrary;
-}
+SONOPIX_KEPT_MODULE_TABLE(SndfileLibrary, OpenSndfileLibrary, kSndfileModule, SONOPIX_SNDFILE_FUNCTIONS)
 
-const SoxrLibrary* OpenSoxrLibrary()
-{
-    static const SoxrLibrary* const s_pLibrary = OpenKeptModuleTable(kSoxrModule, FindSoxr);
-    return s_pLibrary;
-}
+SONOPIX_KEPT_MODULE_TABLE(SoxrLibrary, OpenSoxrLibrary, kSoxrModule, SONOPIX_SOXR_FUNCTIONS)
 
-const LameLibrary* OpenLameLibrary()
-{
-    static const LameLibrary* const s_pLibrary = OpenKeptModuleTable(kLameModule, FindLame);
-    return s_pLibrary;
-}
+SONOPIX_KEPT_MODULE_TABLE(LameLibrary, OpenLameLibrary, kLameModule, SONOPIX_LAME_FUNCTIONS)
 
-const OpusLibrary* OpenOpusLibrary()
-{
-    static const OpusLibrary* const s_pLibrary = OpenKeptModuleTable(kOpusModule, FindOpus);
-    return s_pLibrary;
-}
+SONOPIX_KEPT_MODULE_TABLE(OpusLibrary, OpenOpusLibrary, kOpusModule, SONOPIX_OPUS_FUNCTIONS)
 
-const OggLibrary* OpenOggLibrary()
-{
-    static const OggLibrary* const s_pLibrary = OpenKeptModuleTable(kOggModule, FindOgg);
-    return s_pLibrary;
-}
+SONOPIX_KEPT_MODULE_TABLE(OggLibrary, OpenOggLibrary, kOggModule, SONOPIX_OGG_FUNCTIONS)
 
 const SndfileLibrary& Sndfile()
 {
