@@ -493,8 +493,9 @@ TEST_F(PlayButtonInterruptionTest, OpeningConvertingOrClosingWhileTheSoundPlaysS
         ASSERT_TRUE(reader.WaitForEnd(20s));
         EXPECT_LT(reader.Received().size(), std::size_t{20 * 88200});
         // The button shows the stop at once.
-        if (m_pForm)
+        if (m_pForm) {
             EXPECT_EQ(PlayButton()->text(), "&Play");
+        }
         QCoreApplication::processEvents();
     }
 }
@@ -514,6 +515,17 @@ protected:
     }
 
     QWidget* Cursor() const { return m_pForm->findChild<QWidget*>("PlaybackCursor"); }
+
+    // Stop pressed while playing: the button turns back at once and the cursor goes.
+    void ExpectStopReturnsAtOnce()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(PlayButton(), Qt::LeftButton);
+        EXPECT_LT(clock.elapsed(), 200);
+        EXPECT_EQ(PlayButton()->text(), "&Play");
+        EXPECT_FALSE(Cursor()->isVisible());
+    }
 
     SoundServer m_Server{GetParam()};
 };
@@ -585,12 +597,7 @@ TEST_P(PlayButtonOnServerTest, StopRemovesTheCursorAndPlayStartsItAgain)
     OpenAndConvert("20");
     QTest::mouseClick(PlayButton(), Qt::LeftButton);
     ASSERT_TRUE(ProcessEventsUntil([this] { return Cursor()->isVisible() && Cursor()->x() > 0; }));
-    QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(PlayButton(), Qt::LeftButton);
-    EXPECT_LT(clock.elapsed(), 200);
-    EXPECT_EQ(PlayButton()->text(), "&Play");
-    EXPECT_FALSE(Cursor()->isVisible());
+    ExpectStopReturnsAtOnce();
 
     QTest::mouseClick(PlayButton(), Qt::LeftButton);
     EXPECT_EQ(PlayButton()->text(), "Sto&p");
@@ -684,12 +691,7 @@ TEST_P(PlayButtonOnServerTest, LoopPlaysPastTheEndWithTheButtonAtStopUntilStop)
     }));
     EXPECT_TRUE(atStop) << "the loop ended";
     EXPECT_GE(rounds, 2);
-    QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(PlayButton(), Qt::LeftButton);
-    EXPECT_LT(clock.elapsed(), 200);
-    EXPECT_EQ(PlayButton()->text(), "&Play");
-    EXPECT_FALSE(Cursor()->isVisible());
+    ExpectStopReturnsAtOnce();
     EXPECT_TRUE(ProcessEventsUntil([this] { return m_Server.StreamCount() == 0; })) << "the stream is still there";
 }
 
